@@ -1,0 +1,1 @@
+// The shared library's own translation unit; all code comes from qorcal_front.

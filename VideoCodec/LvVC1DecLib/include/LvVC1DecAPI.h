@@ -1,0 +1,31 @@
+// Handle API of the decoder library.
+#pragma once
+
+#include <cstdint>
+
+struct DecoderInstance;
+
+struct LvVC1DecHandle {
+    DecoderInstance* instance;
+    int32_t width;
+    int32_t height;
+    int32_t pitch;  // luma pitch of the output planes
+};
+
+// Codec kinds.
+enum LvVC1CodecKind {
+    LV_CODEC_WMV1 = 1,
+    LV_CODEC_WMV2 = 2,
+    LV_CODEC_WMV3 = 3,
+    LV_CODEC_WVC1 = 4,
+};
+
+// Luma pitch of the output planes for a coded width.
+inline int32_t lv_output_pitch(int32_t width) { return ((width + 15) & ~15) + 64; }
+
+LvVC1DecHandle* LvVC1DecInit(int32_t width, int32_t height, int32_t codec_kind);
+int32_t LvVC1DecConfig(LvVC1DecHandle* handle, const uint8_t* config, int32_t config_len);
+int32_t LvVC1DecDecode(LvVC1DecHandle* handle, const uint8_t* data, int32_t length);
+void LvVC1DecGetFrame(LvVC1DecHandle* handle, uint8_t** y, uint8_t** u, uint8_t** v);
+void LvVC1DecClose(LvVC1DecHandle* handle);
+const char* LvVC1DecGetVersion(int32_t index);

@@ -1,0 +1,13 @@
+// All memory of the decoder library: 64-byte-aligned blocks that are never
+// cleared implicitly.
+#pragma once
+
+#include <cstddef>
+
+void* lv_malloc(size_t size);
+void lv_free(void* ptr);
+
+// Header layout of an aligned block: on the 32-bit targets the requested
+// size sits at p - 4 and the raw address at p - 8; the 64-bit host keeps the
+// size at p - 4 and the raw address at p - 16.
+size_t lv_block_size(const void* ptr);

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what the build needs from Debian's packages, only when missing.
+set -euo pipefail
+PKGS=(cmake ninja-build g++ g++-arm-linux-gnueabi qemu-user googletest libgtest-dev libpng-dev pkg-config python3 binutils-arm-linux-gnueabi)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}" >&2
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
