@@ -4,7 +4,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 variant="${1:?usage: build.sh host|asan|armv5|armv6|armv7}"
 jobs="${JOBS:-$(nproc)}"
-dir="$ROOT/build/$variant"
+dir="${BUILD_ROOT:-$ROOT/build}/$variant"
 args=(-G Ninja -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 case "$variant" in
   host) ;;

@@ -1,0 +1,3 @@
+#include "checkasm.h"
+
+void checkasm_mc(CheckRun*) {}

@@ -1,0 +1,3 @@
+#include "checkasm.h"
+
+void checkasm_pixel(CheckRun*) {}
