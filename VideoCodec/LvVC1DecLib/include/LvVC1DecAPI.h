@@ -21,7 +21,11 @@ enum LvVC1CodecKind {
 };
 
 // Luma pitch of the output planes for a coded width.
-inline int32_t lv_output_pitch(int32_t width) { return ((width + 15) & ~15) + 64; }
+// Computed wide so that a hostile width cannot overflow; 0 when it does not fit.
+inline int32_t lv_output_pitch(int32_t width) {
+    int64_t pitch = ((static_cast<int64_t>(width) + 15) & ~static_cast<int64_t>(15)) + 64;
+    return pitch > INT32_MAX || pitch < INT32_MIN ? 0 : static_cast<int32_t>(pitch);
+}
 
 LvVC1DecHandle* LvVC1DecInit(int32_t width, int32_t height, int32_t codec_kind);
 int32_t LvVC1DecConfig(LvVC1DecHandle* handle, const uint8_t* config, int32_t config_len);

@@ -5,10 +5,22 @@
 #include <cstdint>
 
 struct PictureSlot;
+struct CodecContext;
+struct DecodedFrame;
+struct CodecPacket;
+
+// The three entries through which open, close and dispatch reach a codec.
+struct CodecEntries {
+    int32_t (*init)(CodecContext* ctx);
+    int32_t (*end)(CodecContext* ctx);
+    int32_t (*decode_frame)(CodecContext* ctx, DecodedFrame* frame, int32_t* picture_produced,
+                            const CodecPacket* packet);
+};
 
 struct CodecDescriptor {
     int32_t codec_id;      // 1 WMV1, 2 WMV2, 3 WMV3, 4 WVC1
     int32_t private_size;  // bytes of the codec's decoder record
+    const CodecEntries* entries;
 };
 
 // Public head of every picture slot.
@@ -57,6 +69,7 @@ struct CodecContext {
     PictureSlot* current_picture;  // most recently finished picture
     int32_t buffers_in_use;
     FrameBufferEntry* pool;  // N + 1 entries, owned
+    uint32_t pool_entries;   // N at the time the pool was filled
     int32_t coded_width;
     int32_t coded_height;
 };
