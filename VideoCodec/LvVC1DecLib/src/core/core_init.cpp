@@ -1,0 +1,181 @@
+// Initialisation and teardown of the decoder core. Everything a decoder
+// needs while decoding is allocated here, once per codec open.
+#include <cstring>
+
+#include "core/decoder_core.h"
+#include "frame/frame_pool.h"
+#include "frame/lib_memory.h"
+
+namespace {
+// Cleared block of at least one byte, so that a 0 x 0 core still owns
+// valid tables; null only when memory runs out.
+void* alloc_cleared(size_t bytes) {
+    void* p = lv_malloc(bytes ? bytes : 1);
+    if (p) std::memset(p, 0, bytes ? bytes : 1);
+    return p;
+}
+
+template <typename T>
+bool alloc_array(T*& out, size_t count) {
+    out = static_cast<T*>(alloc_cleared(count * sizeof(T)));
+    return out != nullptr;
+}
+
+bool alloc_slot_tables(DecoderCore* core, PictureSlot* slot) {
+    const size_t positions = static_cast<size_t>(core->mb_positions);
+    const size_t stride = static_cast<size_t>(core->mb_stride);
+    const size_t mv_pairs = static_cast<size_t>(core->b8_stride) * core->mb_height * 2 + 4;
+    if (!alloc_array(slot->qscale_table_base, positions)) return false;
+    if (!alloc_array(slot->skip_table_base, positions + 2)) return false;
+    if (!alloc_array(slot->mb_type_base, positions + 2 * stride + 1 + stride)) return false;
+    for (int list = 0; list < 2; list++) {
+        if (!alloc_array(slot->motion_val_base[list], mv_pairs)) return false;
+        if (!alloc_array(slot->ref_index_base[list], 4 * positions)) return false;
+        slot->f.motion_val[list] = slot->motion_val_base[list] + 4;
+        slot->f.ref_index[list] = slot->ref_index_base[list];
+    }
+    slot->f.qscale_table = slot->qscale_table_base;
+    slot->f.skip_table = slot->skip_table_base;
+    slot->f.mb_type = slot->mb_type_base + 2 * stride + 1;
+    slot->f.mb_stride = core->mb_stride;
+    slot->f.motion_subsample_log2 = 3;
+    return true;
+}
+
+void free_slot_tables(PictureSlot* slot) {
+    lv_free(slot->qscale_table_base);
+    lv_free(slot->skip_table_base);
+    lv_free(slot->mb_type_base);
+    for (int list = 0; list < 2; list++) {
+        lv_free(slot->motion_val_base[list]);
+        lv_free(slot->ref_index_base[list]);
+    }
+}
+
+void build_scan(DecoderCore* core, ScanOrder* scan, const uint8_t* source) {
+    scan_order_setup(core->ops.coeff_permutation, scan, source);
+}
+}  // namespace
+
+int32_t core_alloc_picture_buffer(DecoderCore* core, PictureSlot* slot) {
+    return frame_pool_alloc_picture(core->ctx, &core->linesize, &core->uvlinesize, &slot->f);
+}
+
+int32_t core_init(DecoderCore* core) {
+    core->mb_height = (core->height + 15) / 16;
+    if ((core->width || core->height) && picture_size_check(core->width, core->height)) return -1;
+    if (core->width < 0 || core->height < 0) return -1;
+
+    pixel_ops_setup(&core->ops, core->ctx);
+    build_scan(core, &core->inter_scantable, kAlternateVerticalScan);
+    build_scan(core, &core->intra_scantable, kAlternateVerticalScan);
+    build_scan(core, &core->intra_h_scantable, kAlternateHorizontalScan);
+    build_scan(core, &core->intra_v_scantable, kAlternateVerticalScan);
+
+    core->mb_width = (core->width + 15) / 16;
+    core->mb_stride = core->mb_width + 1;
+    core->b8_stride = 2 * core->mb_width + 1;
+    core->mb_num = core->mb_width * core->mb_height;
+    core->h_edge_pos = core->mb_width * 16;
+    core->v_edge_pos = core->mb_height * 16;
+    core->chroma_x_shift = 1;
+    core->chroma_y_shift = 1;
+    // A spare row below the last one keeps neighbour lookups in bounds.
+    core->mb_positions = core->mb_stride * (core->mb_height + 1);
+
+    const int32_t s = core->mb_stride, s2 = core->b8_stride;
+    const size_t luma_blocks = static_cast<size_t>(s2) * (2 * core->mb_height + 1);
+    const size_t chroma_blocks = static_cast<size_t>(s) * (core->mb_height + 1);
+    const size_t pred_entries = luma_blocks + 2 * chroma_blocks;
+
+    bool ok = alloc_array(core->mb_index2xy, static_cast<size_t>(core->mb_num) + 1);
+    if (ok) {
+        for (int32_t y = 0; y < core->mb_height; y++)
+            for (int32_t x = 0; x < core->mb_width; x++) core->mb_index2xy[x + y * core->mb_width] = y * s + x;
+        core->mb_index2xy[core->mb_num] = (core->mb_height - 1) * s + core->mb_width;
+    }
+
+    core->picture_count = g_lv_picture_buffer_count;
+    ok = ok && alloc_array(core->picture, core->picture_count);
+    for (uint32_t i = 0; ok && i < core->picture_count; i++) {
+        core->picture[i].f.key_frame = 1;
+        ok = alloc_slot_tables(core, &core->picture[i]);
+    }
+
+    const size_t positions = static_cast<size_t>(core->mb_positions);
+    ok = ok && alloc_array(core->coded_block_base, luma_blocks);
+    ok = ok && alloc_array(core->cbp_table, positions);
+    ok = ok && alloc_array(core->pred_dir_table, positions);
+    ok = ok && alloc_array(core->mbintra_table, positions);
+    ok = ok && alloc_array(core->mbskip_table, positions + 2);
+    if (ok) {
+        std::memset(core->mbintra_table, 1, positions);
+        core->coded_block = core->coded_block_base + s2 + 1;
+    }
+
+    const size_t edge_bytes = 84 * (static_cast<size_t>(core->width) + 64);
+    ok = ok && alloc_array(core->edge_emu_buffer, edge_bytes);
+    ok = ok && alloc_array(core->blocks, 6);
+    ok = ok && alloc_array(core->ac_val_base, pred_entries);
+    ok = ok && alloc_array(core->dc_val_base, pred_entries);
+    if (!ok) {
+        core_teardown(core);
+        return -1;
+    }
+    core->edge_emu_second = core->edge_emu_buffer + edge_bytes / 2;
+    for (size_t i = 0; i < pred_entries; i++) core->dc_val_base[i] = 1024;
+    core->dc_val[0] = core->dc_val_base + s2 + 1;
+    core->dc_val[1] = core->dc_val_base + luma_blocks + s + 1;
+    core->dc_val[2] = core->dc_val[1] + chroma_blocks;
+    core->ac_val[0] = core->ac_val_base + s2 + 1;
+    core->ac_val[1] = core->ac_val_base + luma_blocks + s + 1;
+    core->ac_val[2] = core->ac_val[1] + chroma_blocks;
+
+    core->start_mb_y = 0;
+    core->end_mb_y = core->mb_height;
+    core->context_initialized = 1;
+
+    if (frame_pool_fill(core->ctx) < 0) {
+        core_teardown(core);
+        return -1;
+    }
+    return 0;
+}
+
+void core_teardown(DecoderCore* core) {
+    lv_free(core->edge_emu_buffer);
+    lv_free(core->blocks);
+    lv_free(core->ac_val_base);
+    lv_free(core->dc_val_base);
+    lv_free(core->coded_block_base);
+    lv_free(core->mbintra_table);
+    lv_free(core->cbp_table);
+    lv_free(core->pred_dir_table);
+    lv_free(core->mbskip_table);
+    lv_free(core->mb_index2xy);
+    core->edge_emu_buffer = core->edge_emu_second = nullptr;
+    core->blocks = nullptr;
+    core->ac_val_base = nullptr;
+    core->dc_val_base = nullptr;
+    core->coded_block_base = core->coded_block = nullptr;
+    core->mbintra_table = core->cbp_table = core->pred_dir_table = core->mbskip_table = nullptr;
+    core->mb_index2xy = nullptr;
+    for (int i = 0; i < 3; i++) {
+        core->dc_val[i] = nullptr;
+        core->ac_val[i] = nullptr;
+    }
+    if (core->picture) {
+        for (uint32_t i = 0; i < core->picture_count; i++) {
+            PictureSlot* slot = &core->picture[i];
+            if (slot->f.planes[0] && core->ctx) frame_pool_release(core->ctx, &slot->f);
+            free_slot_tables(slot);
+        }
+        lv_free(core->picture);
+    }
+    core->picture = nullptr;
+    core->picture_count = 0;
+    core->current_picture_ptr = core->last_picture_ptr = core->next_picture_ptr = nullptr;
+    core->linesize = core->uvlinesize = 0;
+    core->context_initialized = 0;
+    if (core->ctx) frame_pool_free_all(core->ctx);
+}

@@ -1,0 +1,138 @@
+// State shared by every decoder: geometry, picture slots and references,
+// per-macroblock tables, predictors, quantiser and the kernel table. It is
+// the first member of each codec's private record.
+#pragma once
+
+#include <cstdint>
+
+#include "core/pixel_ops.h"
+#include "frame/codec_context.h"
+
+// One entry of the picture array: the public head, then the allocation
+// bases of the side tables, which belong to the slot, not to its buffer.
+struct PictureSlot {
+    DecodedFrame f;
+    uint8_t* skip_table_base;
+    int8_t* qscale_table_base;
+    uint32_t* mb_type_base;
+    int16_t (*motion_val_base[2])[2];
+    int8_t* ref_index_base[2];
+};
+
+enum { PICTURE_I = 1, PICTURE_P = 2, PICTURE_B = 3 };
+enum { PICTURE_REFERENCE = 3 };
+enum { MV_TYPE_16X16 = 0, MV_TYPE_8X8 = 1 };
+enum { MV_DIR_FORWARD = 1, MV_DIR_BACKWARD = 2 };
+enum { MB_TYPE_SKIP = 0x800 };
+
+struct DecoderCore;
+using DecodeMacroblockFn = int32_t (*)(DecoderCore* core, int16_t (*blocks)[64]);
+// Codec hooks of macroblock reconstruction (WMV2 fills them).
+using PredictMotionFn = void (*)(DecoderCore* core, uint8_t* dest_y, uint8_t* dest_cb, uint8_t* dest_cr,
+                                 uint8_t* const ref[3], int mx, int my);
+using AddResidualFn = void (*)(DecoderCore* core, int16_t (*blocks)[64], uint8_t* dest_y, uint8_t* dest_cb,
+                               uint8_t* dest_cr);
+
+struct DecoderCore {
+    CodecContext* ctx;
+    int32_t flags;
+    int32_t decoder_version;  // 4 WMV1, 5 WMV2, 0 others
+
+    // Geometry.
+    int32_t width, height;
+    int32_t mb_width, mb_height;
+    int32_t mb_stride;  // mb_width + 1
+    int32_t b8_stride;  // 2 * mb_width + 1
+    int32_t mb_num;
+    int32_t h_edge_pos, v_edge_pos;  // area whose borders frame end extends
+    int32_t chroma_x_shift, chroma_y_shift;
+    int32_t linesize, uvlinesize;  // 0 until the first picture takes a buffer
+
+    // Pictures.
+    PictureSlot* picture;
+    uint32_t picture_count;
+    PictureSlot* current_picture_ptr;
+    PictureSlot* last_picture_ptr;  // forward reference
+    PictureSlot* next_picture_ptr;  // backward reference, the latest reference
+    int32_t pict_type;
+    int32_t picture_number;
+    int32_t low_delay;
+    int32_t context_initialized;
+
+    // Per-macroblock tables.
+    int32_t* mb_index2xy;  // mb_num + 1 entries
+    int32_t mb_positions;  // entries of each per-position table
+    uint8_t* mbskip_table;
+    uint8_t* mbintra_table;
+    uint8_t* cbp_table;
+    uint8_t* pred_dir_table;
+    uint8_t* coded_block_base;
+    uint8_t* coded_block;  // one row and one column in
+
+    // Prediction: indexed through block_index from dc_val[0] / ac_val[0].
+    int16_t* dc_val_base;
+    int16_t* dc_val[3];
+    int16_t (*ac_val_base)[16];
+    int16_t (*ac_val[3])[16];
+
+    // Scratch.
+    int16_t (*blocks)[64];  // six coefficient blocks
+    uint8_t* edge_emu_buffer;
+    uint8_t* edge_emu_second;  // second half of the edge scratch
+
+    // Quantiser.
+    int32_t qscale, chroma_qscale;
+    int32_t y_dc_scale, c_dc_scale;
+    const uint8_t* y_dc_scale_table;
+    const uint8_t* c_dc_scale_table;
+    const uint8_t* chroma_qscale_table;
+
+    // Position of the current macroblock.
+    int32_t mb_x, mb_y;
+    int32_t start_mb_y, end_mb_y;  // slice range
+    int32_t first_slice_line;
+    int32_t resync_mb_x, resync_mb_y;
+    int32_t slice_height;
+    int32_t block_index[6];
+    uint8_t* dest[3];
+
+    // The macroblock being decoded.
+    int32_t mb_intra;
+    int32_t mb_skipped;
+    int32_t mv_type, mv_dir;
+    int16_t mv[2][4][2];
+    int32_t block_last_index[6];
+    int32_t ac_pred;
+    int32_t no_rounding;
+    int32_t loop_filter;
+    DecodeMacroblockFn decode_mb;
+    PredictMotionFn predict_motion;  // null: half-sample prediction
+    AddResidualFn add_residual;      // null: WMV inverse DCT per coded block
+
+    // Kernels.
+    PixelOps ops;
+    ScanOrder intra_scantable;
+    ScanOrder intra_h_scantable;
+    ScanOrder intra_v_scantable;
+    ScanOrder inter_scantable;
+};
+
+// 8 for every quantiser, and the identity chroma mapping.
+extern const uint8_t kDefaultDcScale[32];
+extern const uint8_t kIdentityQscale[32];
+extern const uint8_t kAlternateHorizontalScan[64];
+extern const uint8_t kAlternateVerticalScan[64];
+
+void core_set_defaults(DecoderCore* core);
+int32_t core_init(DecoderCore* core);
+void core_teardown(DecoderCore* core);
+int32_t core_find_unused_slot(DecoderCore* core, int32_t shared);
+int32_t core_frame_start(DecoderCore* core, CodecContext* ctx);
+void core_frame_end(DecoderCore* core);
+void core_set_qscale(DecoderCore* core, int32_t qscale);
+// Block indices and destinations name the macroblock left of mb_x; the
+// macroblock loop advances them before each macroblock.
+void core_init_block_index(DecoderCore* core);
+void core_update_block_index(DecoderCore* core);
+void core_reconstruct_macroblock(DecoderCore* core, int16_t (*blocks)[64]);
+int32_t core_alloc_picture_buffer(DecoderCore* core, PictureSlot* slot);
