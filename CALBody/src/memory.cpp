@@ -26,6 +26,8 @@ void* qorCAL_MemCalloc(size_t count, size_t size) {
         std::puts("MemCalloc size is zero");
         return nullptr;
     }
+    // Refused here rather than trusting every platform calloc to check.
+    if (count > SIZE_MAX / size) return nullptr;
     return std::calloc(count, size);
 }
 

@@ -65,7 +65,7 @@ TEST(PlainAlloc, ZeroSizesAndClearing) {
     for (int i = 0; i < 256; ++i) ASSERT_EQ(c[i], 0) << i;
     qorCAL_MemFree(c);
 
-    // The element count times size overflow is refused by calloc itself.
+    // A count times size that overflows is refused.
     EXPECT_EQ(qorCAL_MemCalloc(SIZE_MAX / 2, 4), nullptr);
 }
 
