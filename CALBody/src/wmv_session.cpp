@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t kSizeChangedFlag = 16;
-
 // Null bytes with a length are treated as no bytes, so the library is never
 // handed a length it cannot read.
 int32_t readable_length(const uint8_t* bytes, int32_t length) { return (bytes && length > 0) ? length : 0; }
@@ -168,7 +166,7 @@ int qorCALBody_Video_WMV_Dec(const uint8_t* frame, int32_t frame_len, uint32_t t
             out_status = QOR_STATUS_DECODE_FAILED;
             WMV_TRACE(412, "Video Decoding Failed(%d)", result);
         } else {
-            out_status = size_changed ? QOR_STATUS_DECODED + kSizeChangedFlag : QOR_STATUS_DECODED;
+            out_status = size_changed ? QOR_STATUS_DECODED_NEW_SIZE : QOR_STATUS_DECODED;
             LvVC1DecGetFrame(d, &s->y, &s->u, &s->v);
         }
     }

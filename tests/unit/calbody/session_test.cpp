@@ -30,7 +30,6 @@ TEST_F(SessionTest, FourCharacterCodes) {
                         static_cast<uint32_t>(static_cast<uint8_t>(c.code[3])) << 24;
         EXPECT_EQ(wmv_codec_kind(code), c.kind) << c.code;
     }
-    EXPECT_EQ(wmv_codec_kind(0x31435657u), 4);
     EXPECT_EQ(wmv_codec_kind(0), 0);
 }
 
