@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Compares the dynamic symbol table of a shared library with the global names
+# of its version script: every listed name must be exported, nothing else.
+# usage: check_exports.sh NM LIBRARY VERSION_SCRIPT
+set -euo pipefail
+nm_tool="${1:?usage: check_exports.sh NM LIBRARY VERSION_SCRIPT}"
+lib="${2:?missing library}"
+map="${3:?missing version script}"
+
+expected=$(sed -n '/global:/,/local:/p' "$map" | sed -e 's/#.*//' -e '/global:/d' -e '/local:/d' |
+  tr -d ' \t;' | sed '/^$/d' | sort -u)
+actual=$("$nm_tool" -D --defined-only "$lib" | awk 'NF >= 3 { print $3 }' | sed 's/@.*//' | sort -u)
+
+missing=$(comm -23 <(echo "$expected") <(echo "$actual"))
+extra=$(comm -13 <(echo "$expected") <(echo "$actual"))
+status=0
+if [ -n "$missing" ]; then
+  echo "not exported by $lib:"; echo "$missing" | sed 's/^/  /'; status=1
+fi
+if [ -n "$extra" ]; then
+  echo "exported by $lib beyond $map:"; echo "$extra" | sed 's/^/  /'; status=1
+fi
+[ $status -eq 0 ] && echo "$(echo "$expected" | wc -l) exports of $(basename "$lib") match $(basename "$map")"
+exit $status
