@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Compares the dynamic symbol table of a shared library with the global names
 # of its version script: every listed name must be exported, nothing else.
-# usage: check_exports.sh NM LIBRARY VERSION_SCRIPT
+# With READELF given, it also checks that the library needs no C++ runtime
+# and no other deliverable.
+# usage: check_exports.sh NM LIBRARY VERSION_SCRIPT [READELF]
 set -euo pipefail
 nm_tool="${1:?usage: check_exports.sh NM LIBRARY VERSION_SCRIPT}"
 lib="${2:?missing library}"
 map="${3:?missing version script}"
+readelf_tool="${4:-}"
 
 expected=$(sed -n '/global:/,/local:/p' "$map" | sed -e 's/#.*//' -e '/global:/d' -e '/local:/d' |
   tr -d ' \t;' | sed '/^$/d' | sort -u)
@@ -19,6 +22,13 @@ if [ -n "$missing" ]; then
 fi
 if [ -n "$extra" ]; then
   echo "exported by $lib beyond $map:"; echo "$extra" | sed 's/^/  /'; status=1
+fi
+if [ -n "$readelf_tool" ]; then
+  needed=$("$readelf_tool" -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  bad=$(echo "$needed" | grep -E '^(libstdc\+\+|libgcc_s|libqor)' || true)
+  if [ -n "$bad" ]; then
+    echo "$lib needs what it must carry or not link:"; echo "$bad" | sed 's/^/  /'; status=1
+  fi
 fi
 [ $status -eq 0 ] && echo "$(echo "$expected" | wc -l) exports of $(basename "$lib") match $(basename "$map")"
 exit $status
