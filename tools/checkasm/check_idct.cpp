@@ -64,6 +64,8 @@ bool check_add(CheckRun* run, AddFn lib, AddFn ref) {
         lib(d0, kStride, c0);
         ref(d1, kStride, c1);
         if (std::memcmp(d0, d1, sizeof d0)) return false;
+        // Every variant leaves the same row-pass intermediate in the block.
+        if (std::memcmp(c0, c1, sizeof c0)) return false;
     }
     return true;
 }
