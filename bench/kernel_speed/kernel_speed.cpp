@@ -1,0 +1,136 @@
+// Prints nanoseconds per call of each pixel kernel and inverse transform.
+// Usage: kernel_speed [iterations-scale]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/inverse_dct.h"
+#include "core/pixel_ops.h"
+
+namespace {
+
+volatile uint32_t g_sink;
+
+struct Bench {
+    std::vector<uint8_t> picture;  // 352 x 288 luma-sized plane with borders
+    uint8_t* origin;
+    int stride = 352 + 64;
+    alignas(16) int16_t coeffs[6 * 64];
+    alignas(16) int16_t work[6 * 64];
+    uint8_t block[8 * 64];
+    uint32_t rng = 12345;
+
+    Bench() : picture(static_cast<size_t>(288 + 64) * (352 + 64)) {
+        origin = picture.data() + 32 * stride + 32;
+        for (auto& v : picture) v = static_cast<uint8_t>(next());
+    }
+    uint32_t next() {
+        rng = rng * 1664525u + 1013904223u;
+        return rng >> 8;
+    }
+    // Typical inter block: a handful of low-frequency coefficients.
+    void sparse_coeffs() {
+        std::memset(coeffs, 0, sizeof coeffs);
+        for (int b = 0; b < 6; b++) {
+            coeffs[64 * b] = static_cast<int16_t>(next() % 512) - 256;
+            coeffs[64 * b + 1] = static_cast<int16_t>(next() % 64) - 32;
+            coeffs[64 * b + 8] = static_cast<int16_t>(next() % 64) - 32;
+        }
+    }
+    void dense_coeffs() {
+        for (auto& c : coeffs) c = static_cast<int16_t>(next() % 512) - 256;
+    }
+};
+
+template <typename F>
+void report(const char* name, long iterations, F&& body) {
+    for (long i = 0; i < iterations / 16; i++) body(i);  // warm-up
+    const auto t0 = std::chrono::steady_clock::now();
+    for (long i = 0; i < iterations; i++) body(i);
+    const auto t1 = std::chrono::steady_clock::now();
+    std::printf("%-28s %9.1f ns/call\n", name, std::chrono::duration<double, std::nano>(t1 - t0).count() / iterations);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long scale = argc > 1 ? std::atol(argv[1]) : 1;
+    const long n = 200000 * (scale > 0 ? scale : 1);
+    Bench b;
+
+    using AddFn = void (*)(uint8_t*, int, int16_t*);
+    struct Transform {
+        const char* name;
+        AddFn fn;
+    } transforms[] = {
+        {"simple_idct_block_add", simple_idct_block_add}, {"simple_idct_8x4_add", simple_idct_8x4_add},
+        {"simple_idct_4x8_add", simple_idct_4x8_add},     {"simple_idct_4x4_add", simple_idct_4x4_add},
+        {"wmv_idct_block_put", wmv_idct_block_put},       {"wmv_idct_block_add", wmv_idct_block_add},
+    };
+    for (int dense = 0; dense < 2; dense++) {
+        std::printf("-- inverse transforms, %s blocks (includes a 128-byte block copy)\n", dense ? "dense" : "sparse");
+        if (dense) b.dense_coeffs(); else b.sparse_coeffs();
+        for (const Transform& t : transforms) {
+            report(t.name, n, [&](long i) {
+                std::memcpy(b.work, b.coeffs + 64 * (i % 6), 128);
+                t.fn(b.origin + (i % 40) * 8, b.stride, b.work);
+            });
+        }
+        report("simple_idct_block", n, [&](long i) {
+            std::memcpy(b.work, b.coeffs + 64 * (i % 6), 128);
+            simple_idct_block(b.work);
+            g_sink = static_cast<uint32_t>(b.work[i % 64]);
+        });
+    }
+
+    std::printf("-- block stores and clearing\n");
+    b.dense_coeffs();
+    report("store_block_clamped", n, [&](long i) { store_block_clamped(b.coeffs + 64 * (i % 6), b.origin + (i % 40) * 8, b.stride); });
+    report("store_signed_block_clamped", n,
+           [&](long i) { store_signed_block_clamped(b.coeffs + 64 * (i % 6), b.origin + (i % 40) * 8, b.stride); });
+    report("add_block_clamped", n, [&](long i) { add_block_clamped(b.coeffs + 64 * (i % 6), b.origin + (i % 40) * 8, b.stride); });
+    report("zero_block", n, [&](long i) { zero_block(b.work + 64 * (i % 6)); g_sink = static_cast<uint32_t>(b.work[0]); });
+    report("zero_macroblock_blocks", n, [&](long) { zero_macroblock_blocks(b.work); g_sink = static_cast<uint32_t>(b.work[5]); });
+
+    std::printf("-- deblocking\n");
+    report("deblock_edge_h263_horz", n, [&](long i) { deblock_edge_h263_horz(b.origin + 8 * b.stride + (i % 40) * 8, b.stride, 8); });
+    report("deblock_edge_h263_vert", n, [&](long i) { deblock_edge_h263_vert(b.origin + 8 * b.stride + (i % 40) * 8, b.stride, 8); });
+
+    std::printf("-- edge emulation (19x19 luma reach, 9x9 chroma reach)\n");
+    std::vector<uint8_t> edge(static_cast<size_t>(19) * b.stride);
+    report("emulate_block_edges 19x19", n, [&](long i) {
+        const int sx = static_cast<int>(i % 7) * 60 - 30, sy = -5;
+        emulate_block_edges(edge.data(), b.origin + sy * b.stride + sx, b.stride, 19, 19, sx, sy, 352, 288);
+    });
+    report("emulate_block_edges 9x9", n, [&](long i) {
+        const int sx = 170 + static_cast<int>(i % 8), sy = 140;
+        emulate_block_edges(edge.data(), b.origin + sy * b.stride + sx, b.stride, 9, 9, sx, sy, 176, 144);
+    });
+
+    std::printf("-- per picture\n");
+    std::vector<uint8_t> cb(static_cast<size_t>(144 + 32) * (b.stride / 2)), cr(cb.size());
+    uint8_t* cbo = cb.data() + 16 * (b.stride / 2) + 16;
+    uint8_t* cro = cr.data() + 16 * (b.stride / 2) + 16;
+    report("fill_picture_borders 352x288", n / 100, [&](long) { fill_picture_borders(b.origin, cbo, cro, b.stride, 352, 288); });
+
+    std::printf("-- setup\n");
+    report("pixel_ops_setup", n, [&](long) {
+        PixelOps ops;
+        pixel_ops_setup(&ops, nullptr);
+        g_sink = ops.coeff_permutation[7];
+    });
+    uint8_t perm[64];
+    for (int i = 0; i < 64; i++) perm[i] = static_cast<uint8_t>(i);
+    report("scan_order_setup", n, [&](long) {
+        ScanOrder s;
+        scan_order_setup(perm, &s, perm);
+        g_sink = s.running_max[63];
+    });
+
+    uint32_t sum = 0;
+    for (uint8_t v : b.picture) sum += v;
+    g_sink = sum;
+    return 0;
+}

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/inverse_dct.h"
+
+namespace {
+
+using AddFn = void (*)(uint8_t*, int, int16_t*);
+constexpr int kStride = 16;
+
+struct Dst {
+    std::vector<uint8_t> px = std::vector<uint8_t>(static_cast<size_t>(kStride) * 8);
+    explicit Dst(int fill) { std::fill(px.begin(), px.end(), static_cast<uint8_t>(fill)); }
+    int at(int x, int y) const { return px[y * kStride + x]; }
+};
+
+// The row shortcut makes a DC-only row 8 * DC truncated to 16 bits; the
+// column pass then gives (16383 * (row value + 32)) >> 20 everywhere.
+TEST(SimpleIdct, DcOnlyBlockInPlace) {
+    struct Case {
+        int dc, expect;
+    } cases[] = {{0, 0}, {1, 0}, {77, 10}, {100, 12}, {-56, -7}, {-100, -12}, {1024, 128},
+                 {2047, 256}, {4095, 512}, {4096, -512}, {32767, 0}};
+    for (const Case& c : cases) {
+        alignas(16) int16_t b[64] = {};
+        b[0] = static_cast<int16_t>(c.dc);
+        simple_idct_block(b);
+        for (int i = 0; i < 64; i++) ASSERT_EQ(b[i], c.expect) << "dc " << c.dc << " at " << i;
+    }
+}
+
+// One coefficient at (row 0, column 1): both families give the same first-
+// order basis, -11..11 down each column after rounding.
+TEST(Idct, SingleHorizontalAcCoefficient) {
+    const int expect[8] = {11, 9, 6, 2, -2, -6, -9, -11};
+    struct Case {
+        const char* name;
+        AddFn fn;
+        int base;
+    } cases[] = {{"simple_idct_block_add", simple_idct_block_add, 128},
+                 {"wmv_idct_block_add", wmv_idct_block_add, 128},
+                 {"wmv_idct_block_put", wmv_idct_block_put, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alignas(16) int16_t b[64] = {};
+        b[1] = 64;
+        Dst d(128);
+        c.fn(d.px.data(), kStride, b);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                const int v = c.base + expect[x];
+                EXPECT_EQ(d.at(x, y), v < 0 ? 0 : v) << x << "," << y;
+            }
+    }
+    alignas(16) int16_t b[64] = {};
+    b[1] = 64;
+    simple_idct_block(b);
+    for (int i = 0; i < 64; i++) EXPECT_EQ(b[i], expect[i % 8]) << i;
+}
+
+// DC-only blocks of each size: every covered sample moves by the same amount,
+// samples outside the block size stay.
+TEST(SimpleIdct, DcOnlyReducedForms) {
+    struct Case {
+        const char* name;
+        AddFn fn;
+        int w, h, delta;
+    } cases[] = {
+        {"8x8", simple_idct_block_add, 8, 8, 12},
+        {"8x4", simple_idct_8x4_add, 8, 4, 18},
+        {"4x8", simple_idct_4x8_add, 4, 8, 18},
+        {"4x4", simple_idct_4x4_add, 4, 4, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alignas(16) int16_t b[64] = {};
+        b[0] = 100;
+        Dst d(100);
+        c.fn(d.px.data(), kStride, b);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < kStride; x++)
+                EXPECT_EQ(d.at(x, y), x < c.w && y < c.h ? 100 + c.delta : 100) << x << "," << y;
+    }
+}
+
+TEST(SimpleIdct, ReducedFormsIgnoreCoefficientsOutsideTheirArea) {
+    struct Case {
+        const char* name;
+        AddFn fn;
+        bool outside(int i) const { return name[0] == '8' ? i >= 32 : (name[2] == '8' ? i % 8 >= 4 : (i >= 32 || i % 8 >= 4)); }
+    } cases[] = {{"8x4", simple_idct_8x4_add}, {"4x8", simple_idct_4x8_add}, {"4x4", simple_idct_4x4_add}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alignas(16) int16_t clean[64], noisy[64];
+        for (int i = 0; i < 64; i++) {
+            clean[i] = static_cast<int16_t>((i * 37) % 61 - 30);
+            noisy[i] = c.outside(i) ? static_cast<int16_t>(i * 101 - 3000) : clean[i];
+        }
+        Dst a(90), b(90);
+        c.fn(a.px.data(), kStride, clean);
+        c.fn(b.px.data(), kStride, noisy);
+        EXPECT_EQ(a.px, b.px);
+    }
+}
+
+TEST(Idct, ZeroBlockAddLeavesDestination) {
+    const AddFn fns[] = {simple_idct_block_add, simple_idct_8x4_add, simple_idct_4x8_add, simple_idct_4x4_add,
+                         wmv_idct_block_add};
+    for (AddFn fn : fns) {
+        alignas(16) int16_t b[64] = {};
+        Dst d(0);
+        for (size_t i = 0; i < d.px.size(); i++) d.px[i] = static_cast<uint8_t>(i * 13);
+        const std::vector<uint8_t> before = d.px;
+        fn(d.px.data(), kStride, b);
+        EXPECT_EQ(d.px, before);
+    }
+}
+
+TEST(Idct, AddSaturatesPerSample) {
+    // DC 77 adds 10, DC -56 adds -7 in the simple transform; in the WMV one a
+    // DC of d adds (d + 4) >> 3.
+    struct Case {
+        const char* name;
+        AddFn fn;
+        int dc, before, after;
+    } cases[] = {
+        {"simple +10 at 250", simple_idct_block_add, 77, 250, 255},
+        {"simple -7 at 3", simple_idct_block_add, -56, 3, 0},
+        {"simple -7 at 100", simple_idct_block_add, -56, 100, 93},
+        {"wmv +13 at 250", wmv_idct_block_add, 100, 250, 255},
+        {"wmv -12 at 5", wmv_idct_block_add, -100, 5, 0},
+        {"wmv +1 at 0", wmv_idct_block_add, 4, 0, 1},
+        {"wmv +0 at 0", wmv_idct_block_add, 3, 0, 0},
+        {"wmv put 13", wmv_idct_block_put, 100, 200, 13},
+        {"wmv put clamps -12", wmv_idct_block_put, -100, 200, 0},
+        {"wmv put clamps 512", wmv_idct_block_put, 4095, 0, 255},
+        // The row pass keeps 16-bit intermediates in the block: 8 * 32767 wraps to -8.
+        {"wmv put 16-bit row intermediate", wmv_idct_block_put, 32767, 9, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alignas(16) int16_t b[64] = {};
+        b[0] = static_cast<int16_t>(c.dc);
+        Dst d(c.before);
+        c.fn(d.px.data(), kStride, b);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < kStride; x++) EXPECT_EQ(d.at(x, y), x < 8 ? c.after : c.before) << x << "," << y;
+    }
+}
+
+// A full block of extreme coefficients wraps like 32-bit arithmetic: the
+// result is fixed, saturated, and nothing outside the block is written.
+TEST(Idct, ExtremeFullBlocksStayInTheBlock) {
+    const AddFn fns[] = {simple_idct_block_add, simple_idct_8x4_add, simple_idct_4x8_add, simple_idct_4x4_add,
+                         wmv_idct_block_add, wmv_idct_block_put};
+    for (AddFn fn : fns) {
+        for (int16_t v : {int16_t{32767}, int16_t{-32768}}) {
+            alignas(16) int16_t b[64];
+            for (int i = 0; i < 64; i++) b[i] = (i & 1) ? v : static_cast<int16_t>(-v - 1);
+            Dst d(60);
+            fn(d.px.data(), kStride, b);
+            for (int y = 0; y < 8; y++)
+                for (int x = 8; x < kStride; x++) EXPECT_EQ(d.at(x, y), 60);
+        }
+    }
+}
+
+}  // namespace

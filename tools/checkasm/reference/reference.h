@@ -1,0 +1,27 @@
+// Plain reference versions of the library kernels, written straight from
+// their defining formulas (no shortcuts, no word tricks), for the checker.
+#pragma once
+
+#include <cstdint>
+
+// Pixel kernels. ref_emulate_block_edges takes the picture origin instead of
+// the block's source pointer.
+void ref_fill_picture_borders(uint8_t* luma, uint8_t* cb, uint8_t* cr, int luma_stride, int width, int height);
+void ref_emulate_block_edges(uint8_t* dst, const uint8_t* pic, int stride, int block_w, int block_h, int src_x,
+                             int src_y, int pic_w, int pic_h);
+void ref_store_block_clamped(const int16_t* block, uint8_t* dst, int stride);
+void ref_store_signed_block_clamped(const int16_t* block, uint8_t* dst, int stride);
+void ref_add_block_clamped(const int16_t* block, uint8_t* dst, int stride);
+void ref_deblock_edge_h263_horz(uint8_t* src, int stride, int quantiser);
+void ref_deblock_edge_h263_vert(uint8_t* src, int stride, int quantiser);
+void ref_scan_order(const uint8_t* permutation, const uint8_t* source, uint8_t permuted[64],
+                    uint8_t running_max[64]);
+
+// Inverse transforms.
+void ref_simple_idct_block(int16_t* block);
+void ref_simple_idct_block_add(uint8_t* dst, int stride, int16_t* block);
+void ref_simple_idct_8x4_add(uint8_t* dst, int stride, int16_t* block);
+void ref_simple_idct_4x8_add(uint8_t* dst, int stride, int16_t* block);
+void ref_simple_idct_4x4_add(uint8_t* dst, int stride, int16_t* block);
+void ref_wmv_idct_block_put(uint8_t* dst, int stride, int16_t* block);
+void ref_wmv_idct_block_add(uint8_t* dst, int stride, int16_t* block);
