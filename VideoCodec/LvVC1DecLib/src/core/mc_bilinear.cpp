@@ -33,7 +33,7 @@ void mc_bilinear_qpel_8x8(uint8_t* dst, const uint8_t* src, int src_stride, int 
                 if constexpr (wb != 0) v += wb * s[x + 1];
                 if constexpr (wc != 0) v += wc * t[x];
                 if constexpr (wd != 0) v += wd * t[x + 1];
-                dst[x] = saturate(v >> 4);
+                dst[x] = static_cast<uint8_t>(v >> 4);  // weights are non-negative: at most 255
             }
         }
     }
