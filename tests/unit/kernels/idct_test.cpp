@@ -91,7 +91,11 @@ TEST(SimpleIdct, ReducedFormsIgnoreCoefficientsOutsideTheirArea) {
         AddFn fn;
         int w, h;  // coefficient columns and rows the transform reads
         bool outside(int i) const { return i % 8 >= w || i / 8 >= h; }
-    } cases[] = {{"8x4", simple_idct_8x4_add, 8, 4}, {"4x8", simple_idct_4x8_add, 4, 8}, {"4x4", simple_idct_4x4_add, 4, 4}};
+    } cases[] = {
+        {"8x4", simple_idct_8x4_add, 8, 4},
+        {"4x8", simple_idct_4x8_add, 4, 8},
+        {"4x4", simple_idct_4x4_add, 4, 4},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         alignas(16) int16_t clean[64], noisy[64];
