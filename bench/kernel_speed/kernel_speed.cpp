@@ -71,7 +71,10 @@ int main(int argc, char** argv) {
     };
     for (int dense = 0; dense < 2; dense++) {
         std::printf("-- inverse transforms, %s blocks (includes a 128-byte block copy)\n", dense ? "dense" : "sparse");
-        if (dense) b.dense_coeffs(); else b.sparse_coeffs();
+        if (dense)
+            b.dense_coeffs();
+        else
+            b.sparse_coeffs();
         for (const Transform& t : transforms) {
             report(t.name, n, [&](long i) {
                 std::memcpy(b.work, b.coeffs + 64 * (i % 6), 128);
@@ -87,16 +90,26 @@ int main(int argc, char** argv) {
 
     std::printf("-- block stores and clearing\n");
     b.dense_coeffs();
-    report("store_block_clamped", n, [&](long i) { store_block_clamped(b.coeffs + 64 * (i % 6), b.origin + (i % 40) * 8, b.stride); });
+    report("store_block_clamped", n,
+           [&](long i) { store_block_clamped(b.coeffs + 64 * (i % 6), b.origin + (i % 40) * 8, b.stride); });
     report("store_signed_block_clamped", n,
            [&](long i) { store_signed_block_clamped(b.coeffs + 64 * (i % 6), b.origin + (i % 40) * 8, b.stride); });
-    report("add_block_clamped", n, [&](long i) { add_block_clamped(b.coeffs + 64 * (i % 6), b.origin + (i % 40) * 8, b.stride); });
-    report("zero_block", n, [&](long i) { zero_block(b.work + 64 * (i % 6)); g_sink = static_cast<uint32_t>(b.work[0]); });
-    report("zero_macroblock_blocks", n, [&](long) { zero_macroblock_blocks(b.work); g_sink = static_cast<uint32_t>(b.work[5]); });
+    report("add_block_clamped", n,
+           [&](long i) { add_block_clamped(b.coeffs + 64 * (i % 6), b.origin + (i % 40) * 8, b.stride); });
+    report("zero_block", n, [&](long i) {
+        zero_block(b.work + 64 * (i % 6));
+        g_sink = static_cast<uint32_t>(b.work[0]);
+    });
+    report("zero_macroblock_blocks", n, [&](long) {
+        zero_macroblock_blocks(b.work);
+        g_sink = static_cast<uint32_t>(b.work[5]);
+    });
 
     std::printf("-- deblocking\n");
-    report("deblock_edge_h263_horz", n, [&](long i) { deblock_edge_h263_horz(b.origin + 8 * b.stride + (i % 40) * 8, b.stride, 8); });
-    report("deblock_edge_h263_vert", n, [&](long i) { deblock_edge_h263_vert(b.origin + 8 * b.stride + (i % 40) * 8, b.stride, 8); });
+    report("deblock_edge_h263_horz", n,
+           [&](long i) { deblock_edge_h263_horz(b.origin + 8 * b.stride + (i % 40) * 8, b.stride, 8); });
+    report("deblock_edge_h263_vert", n,
+           [&](long i) { deblock_edge_h263_vert(b.origin + 8 * b.stride + (i % 40) * 8, b.stride, 8); });
 
     std::printf("-- edge emulation (19x19 luma reach, 9x9 chroma reach)\n");
     std::vector<uint8_t> edge(static_cast<size_t>(19) * b.stride);
@@ -113,7 +126,8 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> cb(static_cast<size_t>(144 + 32) * (b.stride / 2)), cr(cb.size());
     uint8_t* cbo = cb.data() + 16 * (b.stride / 2) + 16;
     uint8_t* cro = cr.data() + 16 * (b.stride / 2) + 16;
-    report("fill_picture_borders 352x288", n / 100, [&](long) { fill_picture_borders(b.origin, cbo, cro, b.stride, 352, 288); });
+    report("fill_picture_borders 352x288", n / 100,
+           [&](long) { fill_picture_borders(b.origin, cbo, cro, b.stride, 352, 288); });
 
     std::printf("-- setup\n");
     report("pixel_ops_setup", n, [&](long) {

@@ -41,7 +41,8 @@ void fill_coeffs(CheckRun* run, int16_t* b, int pattern) {
             }
             break;
         case 6:  // first column only: every row DC-only
-            for (int y = 0; y < 8; y++) b[8 * y] = static_cast<int16_t>(static_cast<int>(check_rand(run) % 4096) - 2048);
+            for (int y = 0; y < 8; y++)
+                b[8 * y] = static_cast<int16_t>(static_cast<int>(check_rand(run) % 4096) - 2048);
             break;
         default:  // one row with only high frequencies
             for (int x = 4; x < 8; x++)

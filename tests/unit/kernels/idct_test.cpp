@@ -89,8 +89,13 @@ TEST(SimpleIdct, ReducedFormsIgnoreCoefficientsOutsideTheirArea) {
     struct Case {
         const char* name;
         AddFn fn;
-        bool outside(int i) const { return name[0] == '8' ? i >= 32 : (name[2] == '8' ? i % 8 >= 4 : (i >= 32 || i % 8 >= 4)); }
-    } cases[] = {{"8x4", simple_idct_8x4_add}, {"4x8", simple_idct_4x8_add}, {"4x4", simple_idct_4x4_add}};
+        int w, h;  // coefficient columns and rows the transform reads
+        bool outside(int i) const { return i % 8 >= w || i / 8 >= h; }
+    } cases[] = {
+        {"8x4", simple_idct_8x4_add, 8, 4},
+        {"4x8", simple_idct_4x8_add, 4, 8},
+        {"4x4", simple_idct_4x4_add, 4, 4},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         alignas(16) int16_t clean[64], noisy[64];
