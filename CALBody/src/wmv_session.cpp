@@ -16,6 +16,14 @@ namespace {
 // handed a length it cannot read.
 int32_t readable_length(const uint8_t* bytes, int32_t length) { return (bytes && length > 0) ? length : 0; }
 
+// A frame the engine says it has but that cannot be read (negative length,
+// or no bytes behind a positive one) is a failed decode, not an empty one:
+// reporting it as decoded would hand the last picture out again.
+int32_t decode_frame(LvVC1DecHandle* d, const uint8_t* frame, int32_t frame_len) {
+    if (frame_len < 0 || (!frame && frame_len > 0)) return -1;
+    return LvVC1DecDecode(d, frame_len > 0 ? frame : nullptr, frame_len);
+}
+
 }  // namespace
 
 int32_t wmv_codec_kind(uint32_t fourcc) {
@@ -107,8 +115,7 @@ int qorCALBody_Video_WMV_Init(uint32_t codec_code, const uint8_t* config, int32_
         return -1;
     }
 
-    const int32_t first_len = readable_length(first_frame, first_frame_len);
-    int32_t result = LvVC1DecDecode(s->decoder, first_len > 0 ? first_frame : nullptr, first_len);
+    int32_t result = decode_frame(s->decoder, first_frame, first_frame_len);
     WMV_TRACE(207, "INIT retval=0x%08x\n", static_cast<uint32_t>(result));
     if (result >= 0) LvVC1DecGetFrame(s->decoder, &s->y, &s->u, &s->v);
 
@@ -144,15 +151,12 @@ int qorCALBody_Video_WMV_Dec(const uint8_t* frame, int32_t frame_len, uint32_t t
         s->timestamp = timestamp;
         LvVC1DecHandle* d = s->decoder;
         const int32_t old_w = d->width, old_h = d->height, old_pitch = d->pitch;
-        const int32_t len = readable_length(frame, frame_len);
-        const uint8_t* bytes = len > 0 ? frame : nullptr;
-
-        int32_t result = LvVC1DecDecode(d, bytes, len);
+        int32_t result = decode_frame(d, frame, frame_len);
         if (s->reset_pending) {
             // I and P pictures leave one call late; the second pass brings
             // this frame's own picture out now.
             s->reset_pending = 0;
-            result = LvVC1DecDecode(d, bytes, len);
+            result = decode_frame(d, frame, frame_len);
             qorCAL_DebugPrintf("[CALBody %d] LvWVC1Dec (repeat decode) \n", 363);
         }
 

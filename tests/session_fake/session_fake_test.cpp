@@ -1,6 +1,7 @@
 // The WMV session driven against the scriptable library fake.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -177,7 +178,8 @@ TEST_F(FakeSession, FailedFirstFrameDoesNotFailInit) {
 }
 
 TEST_F(FakeSession, MissingOrShortConfiguration) {
-    // Null bytes with a length reach the library as no bytes at all.
+    // Null configuration bytes with a length reach the library as no bytes at
+    // all; a first frame that cannot be read is a failed first decode.
     width = 176;
     height = 144;
     ASSERT_EQ(qorCALBody_Video_WMV_Init(0x33564D57u, nullptr, 4, nullptr, 9, 0, &width, &height, &pitch, &session),
@@ -185,9 +187,9 @@ TEST_F(FakeSession, MissingOrShortConfiguration) {
     EXPECT_EQ(g_fake.config_ptr, nullptr);
     EXPECT_EQ(g_fake.config_len, 0);
     EXPECT_EQ(record()->config_copy, nullptr);
-    ASSERT_EQ(g_fake.decode_calls, 1);
-    EXPECT_EQ(g_fake.decoded_ptrs[0], nullptr);
-    EXPECT_TRUE(g_fake.decoded[0].empty());
+    EXPECT_EQ(g_fake.decode_calls, 0);
+    EXPECT_EQ(log.count("[qorCalBody_WMV 207] INIT retval=0xffffffff\n"), 1);
+    EXPECT_EQ(output().y, nullptr);
     qorCALBody_Video_WMV_Close(session);
     session = nullptr;
 
@@ -247,6 +249,40 @@ TEST_F(FakeSession, FailedDecodeKeepsTheSessionUsable) {
     EXPECT_EQ(o.ts, 40u);
     EXPECT_EQ(dec(kFrame, 80), 14);
     EXPECT_EQ(output().y, fake_plane(2, 0));
+}
+
+TEST_F(FakeSession, UnreadableFrameIsAFailedDecode) {
+    struct Case {
+        bool null_bytes;
+        int32_t length;
+        int32_t status;
+        int library_calls;
+    } cases[] = {
+        {true, 5, 9, 0}, {false, -1, 9, 0}, {true, -3, 9, 0}, {false, INT32_MIN, 9, 0},
+        // An empty frame is no failure: the library says whether it had a picture.
+        {true, 0, 14, 1}, {false, 0, 14, 1},
+    };
+    for (const Case& c : cases) {
+        fake_reset();
+        log.clear();
+        ASSERT_EQ(init(0x33564D57u, kWmv3Config, kFrame), 0);
+        // Armed reset: the repeat must not reach the library with those bytes either.
+        qorCALBody_Video_WMV_Reset(session);
+        int32_t status = -7;
+        EXPECT_EQ(qorCALBody_Video_WMV_Dec(c.null_bytes ? nullptr : kFrame.data(), c.length, 3, 0, 0, &status,
+                                           session),
+                  0);
+        EXPECT_EQ(status, c.status) << c.null_bytes << " " << c.length;
+        EXPECT_EQ(g_fake.decode_calls, 1 + 2 * c.library_calls) << c.length;
+        for (size_t k = 1; k < g_fake.decoded_ptrs.size(); ++k) EXPECT_EQ(g_fake.decoded_ptrs[k], nullptr);
+        EXPECT_EQ(log.count("[qorCalBody_WMV 412] Video Decoding Failed(-1)"), c.status == 9 ? 1 : 0);
+        // Either way the picture waiting from Init is the one handed out.
+        Output o = output();
+        EXPECT_EQ(o.y, fake_plane(1, 0));
+        EXPECT_EQ(o.ts, 3u);
+        qorCALBody_Video_WMV_Close(session);
+        session = nullptr;
+    }
 }
 
 TEST_F(FakeSession, SizeChangeIsReportedOnce) {

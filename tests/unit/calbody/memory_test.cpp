@@ -34,6 +34,30 @@ TEST(AlignedAlloc, AlignmentSizeWordAndFullUse) {
     }
 }
 
+// The word below the size word holds the block the platform handed out, and
+// the pointer is that block plus the slack, rounded down to 64. A 64-bit host
+// pointer does not fit a word, so the host keeps it in the eight bytes at -16
+// with eight more bytes of slack.
+TEST(AlignedAlloc, HeaderWordsBelowTheBlock) {
+    constexpr size_t kRawOffset = sizeof(void*) == 4 ? 8 : 16;
+    constexpr uintptr_t kSlack = sizeof(void*) == 4 ? 71 : 79;
+    for (size_t size : {size_t{1}, size_t{40}, size_t{4096}}) {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 16; ++i) {
+            void* p = qor_malloc2(size);
+            ASSERT_NE(p, nullptr);
+            uintptr_t raw;
+            std::memcpy(&raw, static_cast<uint8_t*>(p) - kRawOffset, sizeof(raw));
+            const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+            EXPECT_EQ(at, (raw + kSlack) & ~uintptr_t{63}) << size;
+            EXPECT_GE(at - raw, kRawOffset);
+            EXPECT_EQ(size_word(p), size);
+            blocks.push_back(p);
+        }
+        for (void* p : blocks) qor_free2(p);
+    }
+}
+
 TEST(AlignedAlloc, ZeroHugeAndNull) {
     EXPECT_EQ(qor_malloc2(0), nullptr);
     EXPECT_EQ(qor_calloc2(0), nullptr);

@@ -13,6 +13,7 @@ struct Registration {
     uint32_t code = 0;
     std::vector<void*> table;
     int32_t* level = nullptr;
+    int32_t level_during_call = 0;
 };
 Registration g_reg;
 
@@ -21,6 +22,7 @@ int record_registration(uint32_t code, void** table, int32_t* level) {
     g_reg.code = code;
     g_reg.table.assign(table, table + QOR_VIDEO_SLOT_COUNT);
     g_reg.level = level;
+    g_reg.level_during_call = *level;
     return 0;
 }
 
@@ -38,6 +40,8 @@ TEST_F(RegisterTest, HandsTheEngineCodeTableAndLevelAddress) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&g_reg.code), 4), "VMW_");
     EXPECT_EQ(g_reg.level, &g_nCALLogLevel);
     EXPECT_EQ(g_nCALLogLevel, 3);
+    // The level is stored before the engine is called back.
+    EXPECT_EQ(g_reg.level_during_call, 3);
 
     const void* expected[QOR_VIDEO_SLOT_COUNT] = {
         reinterpret_cast<void*>(&qorCALBody_Video_WMV_Init),

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
 #include <chrono>
 
@@ -25,6 +26,23 @@ TEST(TickCount, SmallBackwardStepsAreHidden) {
     // 100,000 ms back is no longer hidden.
     qorcal_tick_from(300000);
     EXPECT_EQ(qorcal_tick_from(200000), 200000u);
+}
+
+uint32_t time_of_day_ms() {
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    return static_cast<uint32_t>(tv.tv_sec) * 1000u + static_cast<uint32_t>(tv.tv_usec / 1000);
+}
+
+TEST(TickCount, IsTheTimeOfDayInWrappingMilliseconds) {
+    // Leave a last value that cannot hide the reading: 0 is accepted after a
+    // jump of at least 2^31 back.
+    qorcal_tick_from(0x80000000u);
+    qorcal_tick_from(0);
+    const uint32_t before = time_of_day_ms();
+    const uint32_t tick = qorCAL_GetTickCount();
+    const uint32_t after = time_of_day_ms();
+    EXPECT_LE(tick - before, after - before) << before << " " << tick << " " << after;
 }
 
 TEST(TickCount, FollowsTheClock) {
