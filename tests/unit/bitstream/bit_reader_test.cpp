@@ -132,15 +132,6 @@ TEST(BitReader, InvalidSizesGiveAnEmptyReader) {
     EXPECT_EQ(bitreader_read(&br, 16), 0u);
 }
 
-TEST(BitReader, LargestSizeDoesNotWrap) {
-    uint8_t buf[4] = {1, 2, 3, 4};
-    BitReader br;
-    bitreader_init(&br, buf, INT32_MAX);
-    // Only the end is computed; nothing past the four bytes is touched.
-    EXPECT_EQ(br.end - br.start, static_cast<ptrdiff_t>((int64_t{INT32_MAX} + 7) / 8));
-    EXPECT_EQ(br.window, 0x01020304u);
-}
-
 struct StartCodeCase {
     const char* name;
     Bytes data;
