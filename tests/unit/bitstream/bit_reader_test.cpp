@@ -50,7 +50,7 @@ void run_ops(const ReadCase& c) {
         }
         EXPECT_GE(br.empty, 0);
         EXPECT_LE(br.empty, 7);
-        EXPECT_LE(br.next, br.end);
+        EXPECT_LE(br.next_byte, br.end);
     }
     delete[] buf;
 }
@@ -120,7 +120,7 @@ TEST(BitReader, InvalidSizesGiveAnEmptyReader) {
         bitreader_init(&br, buf, size);
         EXPECT_EQ(br.start, nullptr);
         EXPECT_EQ(br.end, nullptr);
-        EXPECT_EQ(br.next, nullptr);
+        EXPECT_EQ(br.next_byte, nullptr);
         EXPECT_EQ(br.window, 0u);
         EXPECT_EQ(br.size_in_bits, 0);
         EXPECT_EQ(bitreader_read(&br, 25), 0u);

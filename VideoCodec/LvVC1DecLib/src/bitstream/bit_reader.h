@@ -14,7 +14,7 @@ struct BitReader {
     int32_t empty;    // unfilled bits at the bottom of the window, 0..7 between calls
     const uint8_t* start;
     const uint8_t* end;
-    const uint8_t* next;   // next byte to load, never beyond end
+    const uint8_t* next_byte;  // next byte to load, never beyond end
     int32_t size_in_bits;  // as passed to bitreader_init
     int32_t overrun;       // zero bytes loaded past end
 };
@@ -41,8 +41,8 @@ const uint8_t* find_start_code(const uint8_t* p, const uint8_t* end);
 // itself when length < 4), or -1 for a null buffer with a positive length.
 int32_t remove_emulation_prevention(const uint8_t* src, int32_t length, uint8_t* dst);
 
-inline uint32_t bitreader_next_byte(BitReader* br) {
-    if (br->next < br->end) return *br->next++;
+inline uint32_t bitreader_load_byte(BitReader* br) {
+    if (br->next_byte < br->end) return *br->next_byte++;
     br->overrun++;
     return 0;
 }
@@ -55,13 +55,13 @@ inline void bitreader_skip(BitReader* br, int32_t n) {
     br->empty += n;
     while (br->empty >= 16) {
         br->empty -= 8;
-        br->window |= bitreader_next_byte(br) << br->empty;
+        br->window |= bitreader_load_byte(br) << br->empty;
         br->empty -= 8;
-        br->window |= bitreader_next_byte(br) << br->empty;
+        br->window |= bitreader_load_byte(br) << br->empty;
     }
     if (br->empty >= 8) {
         br->empty -= 8;
-        br->window |= bitreader_next_byte(br) << br->empty;
+        br->window |= bitreader_load_byte(br) << br->empty;
     }
 }
 
@@ -95,7 +95,7 @@ inline uint32_t bitreader_read_bit(BitReader* br) {
 
 // Bits consumed since bitreader_init (keeps counting past the end).
 inline int32_t bitreader_bits_read(const BitReader* br) {
-    return static_cast<int32_t>(br->next - br->start + br->overrun) * 8 - 32 + br->empty;
+    return static_cast<int32_t>(br->next_byte - br->start + br->overrun) * 8 - 32 + br->empty;
 }
 
 inline int32_t bitreader_bits_left(const BitReader* br) {
