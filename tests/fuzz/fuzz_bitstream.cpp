@@ -89,7 +89,8 @@ void run_units(const uint8_t* buf, size_t size) {
     const uint8_t* sc = find_start_code(buf, end);
     while (sc < end) {
         check(sc >= buf && end - sc >= 4 && sc[0] == 0 && sc[1] == 0 && sc[2] == 1);
-        const uint8_t* next = end - sc > 4 ? find_start_code(sc + 4, end) : end;
+        const uint8_t* next = find_next_start_code(sc, end);
+        check(next == end || (next >= sc + 4 && next[0] == 0 && next[1] == 0 && next[2] == 1));
         int32_t len = static_cast<int32_t>(next - (sc + 4));
         int32_t got = remove_emulation_prevention(sc + 4, len, out.data());
         check(got <= len && got >= (len < 4 ? len : (len + 1) / 2));

@@ -162,6 +162,29 @@ TEST(StartCode, Search) {
     EXPECT_EQ(find_start_code(nullptr, &one), &one);
 }
 
+TEST(StartCode, NextAfterACode) {
+    struct Case {
+        const char* name;
+        Bytes data;
+        int32_t expect;
+    };
+    const Case cases[] = {
+        {"adjacent codes", {0x00, 0x00, 0x01, 0x0F, 0x00, 0x00, 0x01, 0x0E}, 4},
+        {"payload between", {0x00, 0x00, 0x01, 0x0F, 0x12, 0x00, 0x00, 0x01, 0x0E, 0x34}, 5},
+        {"own prefix is not found again", {0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x0D}, 7},
+        {"fewer than four bytes after", {0x00, 0x00, 0x01, 0x0D, 0x00, 0x00, 0x01}, 7},
+        {"code at the very end", {0x00, 0x00, 0x01, 0x0D}, 4},
+        {"shorter than a code", {0x00, 0x00}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* buf = new uint8_t[c.data.size()];
+        for (size_t i = 0; i < c.data.size(); ++i) buf[i] = c.data[i];
+        EXPECT_EQ(find_next_start_code(buf, buf + c.data.size()) - buf, c.expect);
+        delete[] buf;
+    }
+}
+
 struct UnescapeCase {
     const char* name;
     Bytes in;

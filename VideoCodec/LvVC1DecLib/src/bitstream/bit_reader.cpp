@@ -28,6 +28,12 @@ const uint8_t* find_start_code(const uint8_t* p, const uint8_t* end) {
     return end;
 }
 
+const uint8_t* find_next_start_code(const uint8_t* sc, const uint8_t* end) {
+    // Compare the distance first: sc + 4 may lie past end.
+    if (sc == nullptr || end - sc < 8) return end;
+    return find_start_code(sc + 4, end);
+}
+
 int32_t remove_emulation_prevention(const uint8_t* src, int32_t length, uint8_t* dst) {
     if (length <= 0) return length;
     if (src == nullptr || dst == nullptr) return -1;

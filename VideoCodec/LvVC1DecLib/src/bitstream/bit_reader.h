@@ -36,6 +36,10 @@ void bitreader_init(BitReader* br, const uint8_t* buffer, int32_t size_in_bits);
 // before end), or end when there is none.
 const uint8_t* find_start_code(const uint8_t* p, const uint8_t* end);
 
+// The start code after the one at sc: the search begins four bytes on, and
+// with fewer than four bytes left there is none (end).
+const uint8_t* find_next_start_code(const uint8_t* sc, const uint8_t* end);
+
 // Copies src to dst dropping every 03 that follows 00 00 and precedes a byte
 // below 4; dst must hold length bytes. Returns the bytes written (length
 // itself when length < 4), or -1 for a null buffer with a positive length.
