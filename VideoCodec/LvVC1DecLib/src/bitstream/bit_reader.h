@@ -1,0 +1,128 @@
+// MSB-first bit reader with a 32-bit window, start-code search and
+// start-code emulation prevention removal.
+#pragma once
+
+#include <cstdint>
+
+#include "bitstream/vlc_table.h"
+
+// The reader does not own the buffer. Bytes past `end` read as zero and are
+// never loaded from memory; `overrun` counts them so that the bit position
+// keeps advancing like it would over a zero-padded buffer.
+struct BitReader {
+    uint32_t window;  // next bits, left-aligned: bit 31 is read next
+    int32_t empty;    // unfilled bits at the bottom of the window, 0..7 between calls
+    const uint8_t* start;
+    const uint8_t* end;
+    const uint8_t* next_byte;  // next byte to load, never beyond end
+    int32_t size_in_bits;  // as passed to bitreader_init
+    int32_t overrun;       // zero bytes loaded past end
+};
+
+// VC-1 start-code suffixes (the byte after 00 00 01).
+enum {
+    VC1_SC_END_OF_SEQUENCE = 0x0A,
+    VC1_SC_SLICE = 0x0B,
+    VC1_SC_FIELD = 0x0C,
+    VC1_SC_FRAME = 0x0D,
+    VC1_SC_ENTRY_POINT = 0x0E,
+    VC1_SC_SEQUENCE_HEADER = 0x0F,
+};
+
+// A negative size gives a reader over no data (null pointers, zero window).
+void bitreader_init(BitReader* br, const uint8_t* buffer, int32_t size_in_bits);
+
+// Position of the next 00 00 01 xx at or after p (the suffix byte must lie
+// before end), or end when there is none.
+const uint8_t* find_start_code(const uint8_t* p, const uint8_t* end);
+
+// The start code after the one at sc: the search begins four bytes on, and
+// with fewer than four bytes left there is none (end).
+const uint8_t* find_next_start_code(const uint8_t* sc, const uint8_t* end);
+
+// Copies src to dst dropping every 03 that follows 00 00 and precedes a byte
+// below 4; dst must hold length bytes. Returns the bytes written (length
+// itself when length < 4), or -1 for a null buffer with a positive length.
+int32_t remove_emulation_prevention(const uint8_t* src, int32_t length, uint8_t* dst);
+
+inline uint32_t bitreader_load_byte(BitReader* br) {
+    if (br->next_byte < br->end) return *br->next_byte++;
+    br->overrun++;
+    return 0;
+}
+
+// Drops n bits, 0 <= n <= 32 (other values are clamped).
+inline void bitreader_skip(BitReader* br, int32_t n) {
+    n = n < 0 ? 0 : (n > 32 ? 32 : n);
+    // Two shifts so that n == 32 empties the window without an undefined shift.
+    br->window = (br->window << (n >> 1)) << (n - (n >> 1));
+    br->empty += n;
+    while (br->empty >= 16) {
+        br->empty -= 8;
+        br->window |= bitreader_load_byte(br) << br->empty;
+        br->empty -= 8;
+        br->window |= bitreader_load_byte(br) << br->empty;
+    }
+    if (br->empty >= 8) {
+        br->empty -= 8;
+        br->window |= bitreader_load_byte(br) << br->empty;
+    }
+}
+
+// Next n bits without consuming them, 0 <= n <= 25.
+inline uint32_t bitreader_peek(const BitReader* br, int32_t n) {
+    n = n < 0 ? 0 : (n > 25 ? 25 : n);
+    return (br->window >> 1) >> (31 - n);
+}
+
+// Unsigned value of the next n bits, 0 <= n <= 32; n == 0 gives 0.
+inline uint32_t bitreader_read(BitReader* br, int32_t n) {
+    if (n > 25) {
+        // The window guarantees only 25 valid bits: take the top in two steps.
+        if (n > 32) n = 32;
+        uint32_t high = br->window >> 16;
+        bitreader_skip(br, 16);
+        uint32_t low = br->window >> (48 - n);
+        bitreader_skip(br, n - 16);
+        return (high << (n - 16)) | low;
+    }
+    uint32_t v = bitreader_peek(br, n);
+    bitreader_skip(br, n);
+    return v;
+}
+
+inline uint32_t bitreader_read_bit(BitReader* br) {
+    uint32_t v = br->window >> 31;
+    bitreader_skip(br, 1);
+    return v;
+}
+
+// Bits consumed since bitreader_init (keeps counting past the end).
+inline int32_t bitreader_bits_read(const BitReader* br) {
+    return static_cast<int32_t>(br->next_byte - br->start + br->overrun) * 8 - 32 + br->empty;
+}
+
+inline int32_t bitreader_bits_left(const BitReader* br) {
+    return br->size_in_bits - bitreader_bits_read(br);
+}
+
+// Decodes one code with a lookup table of `bits` root index bits, following
+// sub-tables up to max_depth levels. Returns the symbol, or -1 (consuming
+// nothing at that level) for an empty entry; the bits of sub-table indices
+// already followed stay consumed. A sub-table left after max_depth levels
+// also gives -1.
+inline int32_t bitreader_get_vlc(BitReader* br, const VlcEntry* table, int32_t bits, int32_t max_depth) {
+    uint32_t index = br->window >> (32 - bits);
+    int32_t symbol = table[index].symbol;
+    int32_t length = table[index].length;
+    for (int32_t depth = 1; depth < max_depth && length < 0; ++depth) {
+        bitreader_skip(br, bits);
+        bits = -length;
+        index = (br->window >> (32 - bits)) + static_cast<uint32_t>(symbol);
+        symbol = table[index].symbol;
+        length = table[index].length;
+    }
+    if (length < 0) return -1;
+    bitreader_skip(br, length);
+    return symbol;
+}
