@@ -8,6 +8,13 @@ target_link_libraries(fuzz_bitstream_driver PRIVATE lvvc1dec)
 add_test(NAME fuzz_bitstream_driver COMMAND fuzz_bitstream_driver)
 set_tests_properties(fuzz_bitstream_driver PROPERTIES TIMEOUT 600)
 
+# A whole engine-driven session: registration-free entry points of the front
+# over the real decoder library.
+add_executable(fuzz_session_driver fuzz/fuzz_session.cpp fuzz/fuzz_driver_main.cpp)
+target_link_libraries(fuzz_session_driver PRIVATE qorcal_front lvvc1dec qor_android_log)
+add_test(NAME fuzz_session_driver COMMAND fuzz_session_driver)
+set_tests_properties(fuzz_session_driver PROPERTIES TIMEOUT 600)
+
 if(QOR_FUZZ)
   set(qor_fuzz_ok OFF)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
