@@ -2,12 +2,15 @@
 // with a fake plug-in that paints known pictures and logs the engine's calls.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -337,13 +340,40 @@ TEST_F(QorplayProgram, DemoWritesItsOutputsAndSaysWhere) {
     EXPECT_NE(err_.find("qorplay --demo FILE"), std::string::npos) << err_;
 }
 
-// A real sample through the fake plug-in: the whole path from a real container.
-TEST_F(QorplayProgram, RealSampleThroughTheFakePlugin) {
-    std::string sample = std::string(QORPLAY_SHARED_MEDIA) + "/wmv3_main_640x480_4frames.wmv";
-    struct stat st {};
-    if (stat(sample.c_str(), &st) != 0) GTEST_SKIP() << "SKIPPED: no sample media (" << sample << ")";
-    ASSERT_EQ(run("--quiet --md5 - " + sample), 0) << err_;
-    EXPECT_EQ(lines(out_).size(), 4u) << out_;
-    EXPECT_NE(log_.find("init WMV3 cfg=4"), std::string::npos) << log_;
-    EXPECT_NE(err_.find("ASF stream 2, WMV3, 5000000/333333 fps, 4 access units"), std::string::npos) << err_;
+// Every sample through the fake plug-in: the whole path from real containers. The
+// plug-in's codecs decode; the odd ones are named as unsupported with status 2.
+TEST_F(QorplayProgram, RealSamplesThroughTheFakePlugin) {
+    const std::string media = QORPLAY_SHARED_MEDIA;
+    DIR* d = opendir(media.c_str());
+    if (!d) GTEST_SKIP() << "SKIPPED: no sample media at " << media;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > 4 && (n.substr(n.size() - 4) == ".wmv" || n.substr(n.size() - 4) == ".asf")) names.push_back(n);
+    }
+    closedir(d);
+    ASSERT_FALSE(names.empty());
+    for (const std::string& n : names) {
+        SCOPED_TRACE(n);
+        std::string file = media + "/" + n;
+        if (n.rfind("odd_", 0) == 0) {
+            EXPECT_EQ(run("--quiet " + file), 2);
+            EXPECT_NE(err_.find("is not supported"), std::string::npos) << err_;
+            EXPECT_EQ(log_, "");
+            continue;
+        }
+        std::ifstream in(file, std::ios::binary);
+        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        qorplay::MediaFile m;
+        std::string error;
+        ASSERT_TRUE(qorplay::open_media(bytes.data(), bytes.size(), qorplay::OpenOptions{}, &m, &error)) << error;
+        size_t want = std::min<size_t>(m.units.size(), 30);
+        ASSERT_EQ(run("--quiet --limit 30 --md5 - " + file), 0) << err_;
+        EXPECT_EQ(lines(out_).size(), want);
+        EXPECT_EQ(log_.find("register level=-1\ninit " + qorplay::fourcc_text(m.codec) + " cfg=" +
+                            std::to_string(m.config.size()) + " first=" + std::to_string(m.units[0].data.size())),
+                  0u)
+            << log_.substr(0, 200);
+        EXPECT_NE(err_.find("14=" + std::to_string(want - 1) + " 30=0 9=0"), std::string::npos) << err_;
+    }
 }

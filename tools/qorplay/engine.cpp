@@ -87,7 +87,10 @@ bool collect(const Plugin& plugin, void* session, const SessionSink& sink, Sessi
     pic.pitch[1] = pic.pitch[2] = stats->pitch / 2;
     pic.width = stats->width;
     pic.height = stats->height;
-    if (!picture_valid(pic)) return false;
+    if (!picture_valid(pic)) {
+        stats->bad_pictures++;
+        return false;
+    }
     if (sink.picture) sink.picture(sink.context, pic, stats->pictures, unit, ts);
     stats->pictures++;
     return true;

@@ -48,9 +48,10 @@ struct SessionStats {
     uint32_t status_no_session = 0;   // 1
     uint32_t status_other = 0;        // anything else
     uint32_t pictures = 0;
+    uint32_t bad_pictures = 0;  // planes handed out with a size or pitch that cannot be right
     uint32_t size_changes = 0;
     int32_t width = 0, height = 0, pitch = 0;  // last reported size
-    uint32_t failed() const { return status_failed + status_no_session + status_other; }
+    uint32_t failed() const { return status_failed + status_no_session + status_other + bad_pictures; }
 };
 
 struct SessionSink {

@@ -597,6 +597,8 @@ int main(int argc, char** argv) {
                  unsigned(stats.status_failed));
     if (stats.status_no_session) std::fprintf(stderr, " 1=%u", unsigned(stats.status_no_session));
     if (stats.status_other) std::fprintf(stderr, " other=%u", unsigned(stats.status_other));
+    if (stats.bad_pictures)
+        std::fprintf(stderr, "\n  dropped:  %u pictures whose size or pitch cannot be right", unsigned(stats.bad_pictures));
     std::fprintf(stderr, "\n  time:     %.3f s (%.1f units per second)\n", secs, secs > 0 ? stats.units / secs : 0.0);
     if (out.y4m)
         std::fprintf(stderr, "  y4m:      %s (%u frames%s)\n", opt.y4m.c_str(), unsigned(out.y4m_frames),
