@@ -259,6 +259,11 @@ TEST_F(QorplayProgram, InitRefusalIsADecodeFailure) {
     EXPECT_NE(err_.find("Init failed"), std::string::npos) << err_;
     EXPECT_NE(err_.find("2 of 2 access units failed"), std::string::npos) << err_;
     EXPECT_EQ(log_, "register level=-1\ninit WMV2 cfg=4 first=20 size=64x48\n");
+    // No picture, no Y4M header: the file is not left behind empty.
+    EXPECT_EQ(run("--quiet --y4m " + path("o.y4m") + " " + path("in.wmv")), 1);
+    struct stat st {};
+    EXPECT_NE(stat(path("o.y4m").c_str(), &st), 0);
+    EXPECT_NE(err_.find("no pictures"), std::string::npos) << err_;
 }
 
 TEST_F(QorplayProgram, InputAndUsageErrorsExitWith2) {
@@ -333,6 +338,7 @@ TEST_F(QorplayProgram, DemoWritesItsOutputsAndSaysWhere) {
     EXPECT_EQ(slurp(path("demo/clip.y4m")).substr(0, 9), "YUV4MPEG2");
     for (const char* name : {"clip.y4m", "clip_sheet.png", "clip.md5", "clip_00000.png"})
         EXPECT_NE(err_.find(path("demo/") + name), std::string::npos) << name << "\n" << err_;
+    EXPECT_NE(err_.find("demo outputs are in " + path("demo")), std::string::npos) << err_;
 
     // Without a file and without the media folder: a clear word on how to name one.
     EXPECT_EQ(run("--demo --out-dir " + path("demo2"), "QOR_SHARED_DIR=" + path("nowhere")), 2);

@@ -458,6 +458,7 @@ int main(int argc, char** argv) {
     int early = parse_options(argc, argv, &opt);
     if (early >= 0) return early;
 
+    std::string demo_dir;
     if (opt.demo) {
         if (opt.input.empty()) {
             std::string dir = shared_media_dir();
@@ -476,6 +477,7 @@ int main(int argc, char** argv) {
             return kExitUsage;
         }
         out = absolute(out);
+        demo_dir = out;
         std::string base = out + "/" + base_name(opt.input);
         if (opt.y4m.empty()) opt.y4m = base + ".y4m";
         if (opt.sheet.empty()) opt.sheet = base + "_sheet.png";
@@ -559,6 +561,9 @@ int main(int argc, char** argv) {
 
     bool closed = close_output(out.y4m) & close_output(out.i420) & close_output(out.md5);
     if (!closed) out.write_errors++;
+    // A Y4M file needs a picture for its header: without any, leave no file behind.
+    bool y4m_written = out.y4m && !(out.y4m_frames == 0 && out.y4m_skipped == 0 && out.y4m != stdout);
+    if (out.y4m && !y4m_written) std::remove(opt.y4m.c_str());
     std::string sheet_note;
     if (!opt.sheet.empty()) {
         if (out.tiles.empty()) {
@@ -600,7 +605,8 @@ int main(int argc, char** argv) {
     if (stats.bad_pictures)
         std::fprintf(stderr, "\n  dropped:  %u pictures whose size or pitch cannot be right", unsigned(stats.bad_pictures));
     std::fprintf(stderr, "\n  time:     %.3f s (%.1f units per second)\n", secs, secs > 0 ? stats.units / secs : 0.0);
-    if (out.y4m)
+    if (out.y4m && !y4m_written) std::fprintf(stderr, "  y4m:      no pictures, %s not written\n", opt.y4m.c_str());
+    if (y4m_written)
         std::fprintf(stderr, "  y4m:      %s (%u frames%s)\n", opt.y4m.c_str(), unsigned(out.y4m_frames),
                      out.y4m_skipped ? (", " + std::to_string(out.y4m_skipped) + " of another size left out").c_str()
                                      : "");
@@ -608,6 +614,7 @@ int main(int argc, char** argv) {
     if (out.md5 && out.md5 != stdout) std::fprintf(stderr, "  md5:      %s\n", opt.md5.c_str());
     for (const std::string& p : out.png_written) std::fprintf(stderr, "  png:      %s\n", p.c_str());
     if (!opt.sheet.empty()) std::fprintf(stderr, "  sheet:    %s (%s)\n", opt.sheet.c_str(), sheet_note.c_str());
+    if (opt.demo) std::fprintf(stderr, "qorplay: demo outputs are in %s\n", demo_dir.c_str());
     if (out.write_errors) {
         std::fprintf(stderr, "qorplay: %u output writes failed\n", unsigned(out.write_errors));
         return kExitUsage;

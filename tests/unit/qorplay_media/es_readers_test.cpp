@@ -1,6 +1,8 @@
 // RCV and VC-1 start-code readers, and the choice of reader by content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "media/media_file.h"
 #include "media_fixtures.h"
 
@@ -216,4 +218,36 @@ TEST(ProbeContainer, ChoosesByContentNotName) {
     EXPECT_EQ(probe_container(frame_only.data(), frame_only.size()), ContainerKind::Unknown);
     EXPECT_EQ(probe_container(riff.data(), riff.size()), ContainerKind::Unknown);
     EXPECT_EQ(probe_container(asf.data(), 0), ContainerKind::Unknown);
+}
+
+// Flipped bytes in either elementary-stream layout: an error or a sane result, never a
+// read outside the buffer (the sanitizer builds check that).
+TEST(EsReaders, FlippedBytesNeverEscapeTheBuffer) {
+    using fixtures::put;
+    Bytes es = fixtures::vc1_sequence_and_entry();
+    put(es, fixtures::start_code(0x0D));
+    put(es, frame_body(30, 1));
+    put(es, fixtures::start_code(0x0D));
+    put(es, frame_body(10, 2));
+    const Bytes files[] = {fixtures::build_rcv(kStructC, 64, 48, rcv_frames(), 2, 25),
+                           fixtures::build_rcv(kStructC, 64, 48, rcv_frames(), 1, 25), es};
+    for (const Bytes& good : files) {
+        for (size_t i = 0; i < good.size(); ++i) {
+            for (uint8_t mask : {uint8_t(0x01), uint8_t(0x40), uint8_t(0xFF)}) {
+                Bytes b = good;
+                b[i] ^= mask;
+                MediaFile m;
+                std::string err;
+                if (open(b, &m, &err)) {
+                    size_t total = 0;
+                    for (const AccessUnit& au : m.units) total += au.data.size();
+                    EXPECT_LE(total, b.size());
+                    EXPECT_GT(m.width, 0);
+                    EXPECT_GT(m.fps_num, 0u);
+                } else {
+                    EXPECT_FALSE(err.empty());
+                }
+            }
+        }
+    }
 }
