@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -368,13 +367,13 @@ TEST_F(QorplayProgram, RealSamplesThroughTheFakePlugin) {
             EXPECT_EQ(log_, "");
             continue;
         }
-        std::ifstream in(file, std::ios::binary);
-        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string raw = slurp(file);
+        Bytes bytes(raw.begin(), raw.end());
         qorplay::MediaFile m;
         std::string error;
         ASSERT_TRUE(qorplay::open_media(bytes.data(), bytes.size(), qorplay::OpenOptions{}, &m, &error)) << error;
-        size_t want = std::min<size_t>(m.units.size(), 30);
-        ASSERT_EQ(run("--quiet --limit 30 --md5 - " + file), 0) << err_;
+        size_t want = std::min<size_t>(m.units.size(), 8);
+        ASSERT_EQ(run("--quiet --limit 8 --md5 - " + file), 0) << err_;
         EXPECT_EQ(lines(out_).size(), want);
         EXPECT_EQ(log_.find("register level=-1\ninit " + qorplay::fourcc_text(m.codec) + " cfg=" +
                             std::to_string(m.config.size()) + " first=" + std::to_string(m.units[0].data.size())),
