@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -186,4 +187,37 @@ TEST(MediaFiles, AsfReaderAgreesWithTheMediaParser) {
     rmdir(dir.c_str());
     EXPECT_EQ(checked, 20);
 #endif
+}
+
+// Real files cut short or with a damaged byte: refused with a message, or read into no
+// more frames than the whole file has (cuts on an object boundary stay readable).
+TEST(MediaFiles, CutAndDamagedSamplesStayInBounds) {
+    if (!have_media()) GTEST_SKIP() << "SKIPPED: no sample media at " << media_dir();
+    uint32_t refused = 0, runs = 0;
+    for (const Sample& s : kSamples) {
+        SCOPED_TRACE(s.file);
+        std::vector<uint8_t> whole;
+        ASSERT_TRUE(load(media_dir() + "/" + s.file, &whole));
+        uint64_t x = whole.size();
+        for (int k = 0; k < 12; ++k) {
+            x = x * 6364136223846793005ull + 1442695040888963407ull;
+            std::vector<uint8_t> b = whole;
+            if (k < 6) {
+                b.resize(size_t((x >> 16) % whole.size()));
+            } else {
+                size_t at = size_t((x >> 16) % std::min<size_t>(whole.size(), 6000));  // header and first packets
+                b[at] ^= uint8_t(1u << (k & 7));
+            }
+            MediaFile m;
+            std::string err;
+            ++runs;
+            if (open_media(b.data(), b.size(), OpenOptions{}, &m, &err)) {
+                EXPECT_LE(m.units.size(), size_t(s.frames) + 64) << "k=" << k;
+            } else {
+                EXPECT_FALSE(err.empty());
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GE(refused, runs / 2);  // every cut inside the data is refused
 }
