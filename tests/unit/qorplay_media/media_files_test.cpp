@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "media/md5.h"
 #include "media/media_file.h"
 
 using namespace qorplay;
@@ -220,4 +221,39 @@ TEST(MediaFiles, CutAndDamagedSamplesStayInBounds) {
         }
     }
     EXPECT_GE(refused, runs / 2);  // every cut inside the data is refused
+}
+
+// Digest of everything the readers hand the session (configuration, bytes, times, key
+// flags): the same on every build variant. The values agree with asfinfo.py's reading.
+TEST(MediaFiles, ReaderOutputIsTheSameOnEveryVariant) {
+    if (!have_media()) GTEST_SKIP() << "SKIPPED: no sample media at " << media_dir();
+    struct Digest {
+        const char* file;
+        const char* md5;
+    };
+    const Digest digests[] = {
+        {"wmv3_main_1280x800_cpayload.wmv", "b84054cea8e5afb22063b4da363e4482"},
+        {"wvc1_ap_1280x720_skip.asf", "2e1d7af4089a245b259acfe3c3888f50"},
+        {"wmv2_560x320_a.asf", "ec41253bff390febb5ff073583cac4df"},
+        {"odd_mp43_160x120.asf", "2e95c707146b7c96fd470b1b710f19c6"},
+    };
+    for (const Digest& d : digests) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(load(media_dir() + "/" + d.file, &bytes));
+        MediaFile m;
+        std::string err;
+        ASSERT_TRUE(open_media(bytes.data(), bytes.size(), OpenOptions{}, &m, &err)) << err;
+        Md5 md5;
+        md5_init(&md5);
+        md5_update(&md5, m.config.data(), m.config.size());
+        for (const AccessUnit& au : m.units) {
+            uint8_t tail[5] = {uint8_t(au.pts_ms), uint8_t(au.pts_ms >> 8), uint8_t(au.pts_ms >> 16),
+                               uint8_t(au.pts_ms >> 24), uint8_t(au.key)};
+            md5_update(&md5, au.data.data(), au.data.size());
+            md5_update(&md5, tail, sizeof tail);
+        }
+        uint8_t out[16];
+        md5_final(&md5, out);
+        EXPECT_EQ(md5_hex(out), d.md5) << d.file;
+    }
 }
