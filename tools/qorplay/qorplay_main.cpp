@@ -590,7 +590,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "  size:     %dx%d (container), %dx%d pitch %d (plug-in)\n", int(media.width),
                  int(media.height), int(stats.width), int(stats.height), int(stats.pitch));
     if (!stats.init_ok) {
-        std::fprintf(stderr, "  init:     the plug-in refused the stream (Init failed); nothing decoded\n");
+        std::fprintf(stderr, "  init:     the plug-in refused the stream (Init failed); nothing decoded%s\n",
+                     opt.log_level < 0 ? " (--log-level 0 shows the plug-in's messages)" : "");
     } else {
         std::fprintf(stderr, "  init:     first access unit %s\n",
                      stats.init_picture ? "gave a picture" : "gave no picture yet");
@@ -604,7 +605,10 @@ int main(int argc, char** argv) {
     if (stats.status_other) std::fprintf(stderr, " other=%u", unsigned(stats.status_other));
     if (stats.bad_pictures)
         std::fprintf(stderr, "\n  dropped:  %u pictures whose size or pitch cannot be right", unsigned(stats.bad_pictures));
-    std::fprintf(stderr, "\n  time:     %.3f s (%.1f units per second)\n", secs, secs > 0 ? stats.units / secs : 0.0);
+    if (stats.init_ok && secs > 0)
+        std::fprintf(stderr, "\n  time:     %.3f s (%.1f units per second)\n", secs, stats.units / secs);
+    else
+        std::fprintf(stderr, "\n  time:     %.3f s\n", secs);
     if (out.y4m && !y4m_written) std::fprintf(stderr, "  y4m:      no pictures, %s not written\n", opt.y4m.c_str());
     if (y4m_written)
         std::fprintf(stderr, "  y4m:      %s (%u frames%s)\n", opt.y4m.c_str(), unsigned(out.y4m_frames),
