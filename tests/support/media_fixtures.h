@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fixtures {
@@ -73,11 +74,31 @@ struct AsfPayload {
     std::vector<Bytes> subs;  // compressed: the objects
 };
 
+// Field widths follow the ASF length types: 0 absent, 1 byte, 2 word, 3 dword.
+struct AsfLayout {
+    uint8_t number_type = 1;       // media object number
+    uint8_t offset_type = 3;       // offset into the media object
+    uint8_t replicated_type = 1;   // replicated data length
+    uint8_t payload_len_type = 2;  // payload length in multiple-payload packets
+    bool explicit_length = false;  // packet length field (word) short of the packet size
+};
+
 struct AsfPacket {
     std::vector<AsfPayload> payloads;  // more than one: multiple-payload packet
     bool force_multiple = false;
     bool error_correction = true;
+    AsfLayout layout;
+
+    AsfPacket() = default;
+    AsfPacket(std::vector<AsfPayload> p, bool multiple = false, bool ec = true)
+        : payloads(std::move(p)), force_multiple(multiple), error_correction(ec) {}
 };
+
+inline void put_var(Bytes& b, uint8_t type, uint32_t v) {
+    if (type == 1) put8(b, v);
+    if (type == 2) put16(b, v);
+    if (type == 3) put32(b, v);
+}
 
 inline Bytes asf_payload_body(const AsfPayload& p) {
     if (!p.compressed) return p.data;
@@ -90,41 +111,43 @@ inline Bytes asf_payload_body(const AsfPayload& p) {
 }
 
 inline Bytes asf_packet(const AsfPacket& pk, uint32_t packet_size) {
+    const AsfLayout& l = pk.layout;
     Bytes b;
     bool multiple = pk.payloads.size() != 1 || pk.force_multiple;
     if (pk.error_correction) {
         put8(b, 0x82);
         put16(b, 0);
     }
-    // Padding length as a word, fixed packet length, no sequence.
-    put8(b, 0x10 | (multiple ? 1 : 0));
-    // Replicated data length byte, offset dword, object number byte, stream number byte.
-    put8(b, 0x5D);
-    size_t padding_at = b.size();
-    put16(b, 0);
+    // Padding length as a word unless the packet length is given, no sequence.
+    put8(b, (l.explicit_length ? 0x40 : 0x10) | (multiple ? 1 : 0));
+    put8(b, uint32_t(l.replicated_type) | (uint32_t(l.offset_type) << 2) | (uint32_t(l.number_type) << 4) | 0x40);
+    size_t length_at = b.size();
+    put16(b, 0);  // padding length, or packet length
     put32(b, 0);  // send time
     put16(b, 0);  // duration
-    if (multiple) put8(b, 0x80 | uint32_t(pk.payloads.size()));
+    if (multiple) put8(b, (uint32_t(l.payload_len_type) << 6) | uint32_t(pk.payloads.size()));
     for (const AsfPayload& p : pk.payloads) {
         put8(b, p.stream | (p.key ? 0x80u : 0u));
-        put8(b, p.object_number);
-        put32(b, p.offset);
+        put_var(b, l.number_type, p.object_number);
+        put_var(b, l.offset_type, p.offset);
         Bytes body = asf_payload_body(p);
         if (p.compressed) {
-            put8(b, 1);
+            put_var(b, l.replicated_type, 1);
             put8(b, p.pts_delta);
         } else {
-            put8(b, 8);
+            put_var(b, l.replicated_type, 8);
             put32(b, p.object_size);
             put32(b, p.pts);
         }
-        if (multiple) put16(b, uint32_t(body.size()));
+        if (multiple) put_var(b, l.payload_len_type, uint32_t(body.size()));
         put(b, body);
     }
-    size_t padding = b.size() < packet_size ? packet_size - b.size() : 0;
-    b[padding_at] = uint8_t(padding);
-    b[padding_at + 1] = uint8_t(padding >> 8);
-    b.resize(b.size() + padding, 0);
+    size_t used = b.size();
+    size_t padding = used < packet_size ? packet_size - used : 0;
+    size_t field = l.explicit_length ? used : padding;
+    b[length_at] = uint8_t(field);
+    b[length_at + 1] = uint8_t(field >> 8);
+    b.resize(used + padding, 0);
     return b;
 }
 

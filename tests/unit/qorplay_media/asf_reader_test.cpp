@@ -135,6 +135,42 @@ TEST(AsfReader, PayloadLayoutsGiveTheSameObjects) {
     }
 }
 
+// The same objects under every width of the variable fields, with the packet length
+// given explicitly (the rest of the packet is then padding) or implied.
+TEST(AsfReader, FieldWidthsFollowTheLengthTypes) {
+    const Bytes a = fixtures::pattern_bytes(150, 1), b = fixtures::pattern_bytes(40, 2), c = fixtures::pattern_bytes(9, 3);
+    const std::vector<Expected> want = {{a, true, 100}, {b, false, 140}, {c, false, 180}};
+    struct Case {
+        fixtures::AsfLayout layout;
+        bool error_correction;
+    };
+    const Case cases[] = {
+        {{1, 3, 1, 2, false}, true},  {{2, 2, 1, 1, false}, true}, {{3, 1, 2, 3, false}, false},
+        {{1, 3, 3, 2, true}, true},   {{2, 1, 1, 1, true}, false}, {{0, 3, 1, 2, false}, true},
+    };
+    for (const Case& cs : cases) {
+        const fixtures::AsfLayout& l = cs.layout;
+        SCOPED_TRACE("types " + std::to_string(l.number_type) + std::to_string(l.offset_type) +
+                     std::to_string(l.replicated_type) + std::to_string(l.payload_len_type) +
+                     (l.explicit_length ? " explicit length" : "") + (cs.error_correction ? " ec" : ""));
+        AsfFile f;
+        f.streams = {audio_stream(), video_stream()};
+        std::vector<AsfPacket> packets = {{{fragment(2, 0, a, 0, 60, 100, true)}},
+                                          {{fragment(2, 0, a, 60, 60, 100, true)}},
+                                          {{fragment(2, 0, a, 120, 30, 100, true), fragment(2, 1, b, 0, 40, 140, false)}},
+                                          {{fragment(1, 0, c, 0, 9, 0, true), fragment(2, 2, c, 0, 9, 180, false)}}};
+        for (AsfPacket& p : packets) {
+            p.layout = l;
+            p.error_correction = cs.error_correction;
+        }
+        f.packets = packets;
+        MediaFile m;
+        std::string err;
+        ASSERT_TRUE(read(fixtures::build_asf(f), &m, &err)) << err;
+        expect_units(m, want);
+    }
+}
+
 TEST(AsfReader, PrerollIsTakenOffPresentationTimes) {
     AsfFile f;
     f.streams = {video_stream()};
