@@ -200,6 +200,40 @@ TEST_F(QorplayProgram, StatusHandlingAndSizeChange) {
     EXPECT_NE(err_.find("2 of another size left out"), std::string::npos) << err_;
 }
 
+// A decoder that hands out nothing for some units never reaches the last planned sheet
+// index; the sheet still ends with the newest picture.
+TEST_F(QorplayProgram, SheetEndsWithTheLastPicture) {
+    std::vector<Bytes> units = {frame(fake_plugin::kNoPicture)};
+    for (uint8_t seed = 'a'; seed < 'a' + 8; ++seed) units.push_back(frame(seed));
+    write("in.rcv", rcv_of(units, 16, 16));
+    ASSERT_EQ(run("--quiet --sheet " + path("sheet.png") + " --sheet-count 3 " + path("in.rcv")), 0) << err_;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path("sheet.png").c_str()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    ASSERT_EQ(image.width, 3 * 16 + 4 * 4u);
+    // Planned pictures 0 and 4 ('a', 'e'), then the last one ('h') instead of 8, which never came.
+    const uint8_t seeds[3] = {'a', 'e', 'h'};
+    for (int t = 0; t < 3; ++t) {
+        Bytes yuv = expected_i420(seeds[t], 16, 16);
+        qorplay::PictureView v;
+        v.width = v.height = 16;
+        v.plane[0] = yuv.data();
+        v.plane[1] = yuv.data() + 256;
+        v.plane[2] = yuv.data() + 256 + 64;
+        v.pitch[0] = 16;
+        v.pitch[1] = v.pitch[2] = 8;
+        qorplay::RgbImage want = qorplay::picture_to_rgb(v);
+        size_t x0 = 4 + size_t(t) * 20, y0 = 4;
+        for (size_t y = 0; y < 16; ++y)
+            ASSERT_EQ(0, std::memcmp(&rgb[((y0 + y) * image.width + x0) * 3], &want.rgb[y * 16 * 3], 16 * 3))
+                << "tile " << t << " row " << y;
+    }
+}
+
 // The ASF path end to end: the engine hands the reassembled objects and their times.
 TEST_F(QorplayProgram, AsfObjectsReachThePlugin) {
     fixtures::AsfFile f;

@@ -296,6 +296,11 @@ struct Outputs {
     std::set<uint32_t> png_frames;
     std::vector<uint32_t> sheet_wanted;  // picture indices, ascending
     std::vector<RgbImage> tiles;
+    // The newest picture not on the sheet yet: decoders that hand pictures out late
+    // never reach the last planned index, and the sheet should still end with the end.
+    std::vector<uint8_t> last_i420;
+    int32_t last_width = 0, last_height = 0;
+    bool last_untiled = false;
     int32_t y4m_width = 0, y4m_height = 0;
     uint32_t y4m_frames = 0, y4m_skipped = 0;
     std::vector<std::string> png_written;
@@ -358,8 +363,16 @@ void on_picture(void* ctx, const PictureView& pic, uint32_t index, uint32_t, uin
             std::fprintf(stderr, "qorplay: cannot write %s %s\n", path.c_str(), err.c_str());
         }
     }
-    if (std::binary_search(o->sheet_wanted.begin(), o->sheet_wanted.end(), index))
+    if (std::binary_search(o->sheet_wanted.begin(), o->sheet_wanted.end(), index)) {
         o->tiles.push_back(scale_to_fit(picture_to_rgb(pic), 320, 240));
+        o->last_untiled = false;
+    } else if (!o->sheet_wanted.empty()) {
+        o->last_i420.clear();
+        append_i420(pic, &o->last_i420);
+        o->last_width = pic.width;
+        o->last_height = pic.height;
+        o->last_untiled = true;
+    }
 }
 
 void on_progress(void* ctx, uint32_t done, uint32_t total, uint32_t pictures) {
@@ -566,6 +579,17 @@ int main(int argc, char** argv) {
     if (out.y4m && !y4m_written) std::remove(opt.y4m.c_str());
     std::string sheet_note;
     if (!opt.sheet.empty()) {
+        if (out.last_untiled && out.tiles.size() < out.sheet_wanted.size()) {
+            PictureView last;
+            last.width = out.last_width;
+            last.height = out.last_height;
+            last.pitch[0] = last.width;
+            last.pitch[1] = last.pitch[2] = chroma_width(last);
+            last.plane[0] = out.last_i420.data();
+            last.plane[1] = last.plane[0] + size_t(last.width) * size_t(last.height);
+            last.plane[2] = last.plane[1] + size_t(chroma_width(last)) * size_t(chroma_height(last));
+            out.tiles.push_back(scale_to_fit(picture_to_rgb(last), 320, 240));
+        }
         if (out.tiles.empty()) {
             sheet_note = "no pictures, no contact sheet";
         } else {
