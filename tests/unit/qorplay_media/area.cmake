@@ -1,0 +1,12 @@
+target_link_libraries(${QOR_TEST_TARGET} PRIVATE qorplay_media)
+if(TARGET qorplay_png)
+  target_link_libraries(${QOR_TEST_TARGET} PRIVATE qorplay_png)
+  target_compile_definitions(${QOR_TEST_TARGET} PRIVATE QORPLAY_HAVE_PNG=1)
+endif()
+# The ASF reader is cross-checked against the media folder's own parser where Python runs.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_program(QORPLAY_PYTHON3 python3)
+  if(QORPLAY_PYTHON3)
+    target_compile_definitions(${QOR_TEST_TARGET} PRIVATE QORPLAY_PYTHON3="${QORPLAY_PYTHON3}")
+  endif()
+endif()
