@@ -361,6 +361,16 @@ TEST_F(QorplayProgram, HelpSaysWhatTheProgramDoes) {
         EXPECT_NE(out_.find(word), std::string::npos) << word;
 }
 
+TEST_F(QorplayProgram, PluginInfoRegistersAndAsksLikeTheEngine) {
+    ASSERT_EQ(run("--plugin-info"), 0) << err_;
+    EXPECT_NE(err_.find("registered codec code 0x5F574D56"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("video property 256 = 0"), std::string::npos) << err_;
+    // Registration with a level that lets the plug-in log, then a session
+    // attempt without stream data, which the plug-in refuses.
+    EXPECT_EQ(log_, "register level=0\ninit WMV3 cfg=0 first=0 size=0x0\n");
+    EXPECT_EQ(run("--plugin-info " + path("x.wmv")), 2) << "takes no file";
+}
+
 TEST_F(QorplayProgram, DemoWritesItsOutputsAndSaysWhere) {
     write("clip.rcv", rcv_of({frame('a'), frame('b'), frame('c')}));
     ASSERT_EQ(run("--demo --out-dir " + path("demo") + " " + path("clip.rcv")), 0) << err_;

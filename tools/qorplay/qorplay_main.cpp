@@ -30,6 +30,7 @@ const char kHelp[] =
     "usage: qorplay [options] FILE\n"
     "       qorplay --info FILE\n"
     "       qorplay --demo [FILE]\n"
+    "       qorplay --plugin-info\n"
     "\n"
     "Decodes the video stream of FILE through the WMV video plug-in, driving it as the\n"
     "engine does: Init with the four-character code, the configuration bytes and the first\n"
@@ -55,6 +56,9 @@ const char kHelp[] =
     "  --demo [FILE]       decode FILE, or by default a sample of the shared media folder,\n"
     "                      into the demo folder (Y4M, contact sheet, MD5 list)\n"
     "  --out-dir DIR       folder for --demo outputs\n"
+    "  --plugin-info       register the plug-in and show what it answers: processor,\n"
+    "                      codec code, property answers, decoder library version\n"
+    "                      (--demo shows this first)\n"
     "  --plugin PATH       plug-in library to load (default: the host build's\n"
     "                      lib/libqorcal_wmv.so next to this program's build)\n"
     "  --stream N          ASF stream number of the video stream to decode\n"
@@ -84,6 +88,7 @@ struct Options {
     bool quiet = false;
     bool info = false;
     bool demo = false;
+    bool plugin_info = false;
 };
 
 bool parse_uint(const char* s, uint32_t* out) {
@@ -118,6 +123,8 @@ int parse_options(int argc, char** argv, Options* o) {
             o->info = true;
         } else if (a == "--demo") {
             o->demo = true;
+        } else if (a == "--plugin-info") {
+            o->plugin_info = true;
         } else if (a == "--quiet") {
             o->quiet = true;
         } else if (a == "--plugin" || a == "--y4m" || a == "--i420" || a == "--md5" || a == "--png" ||
@@ -156,6 +163,7 @@ int parse_options(int argc, char** argv, Options* o) {
             o->input = a;
         }
     }
+    if (o->plugin_info) return o->input.empty() && !o->demo && !o->info ? -1 : usage_error("--plugin-info takes no file");
     if (o->input.empty() && !o->demo) return usage_error("no input file");
     if (o->info && o->demo) return usage_error("--info and --demo do not go together");
     return -1;
@@ -464,12 +472,49 @@ std::string absolute(const std::string& path) {
     return realpath(path.c_str(), buf) ? std::string(buf) : path;
 }
 
+// What the engine learns from the plug-in before any stream: the
+// registration (its log line names the processor), the property answers and
+// the decoder library version, which the plug-in logs when a session opens.
+int show_plugin_info(const std::string& path) {
+    Plugin plugin;
+    std::string error;
+    std::fprintf(stderr, "qorplay: plug-in %s\n", path.c_str());
+    if (!plugin_load(path, 0, &plugin, &error)) {
+        std::fprintf(stderr, "qorplay: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    std::fprintf(stderr, "qorplay: registered codec code 0x%08X with its eight-entry video table\n",
+                 unsigned(plugin.codec_code));
+    if (plugin.get_property) {
+        const int32_t ids[] = {1, 2, 82, 83, 84, 97, 102, 256};
+        for (int32_t id : ids) {
+            uint32_t answer = 0;
+            int rc = plugin.get_property(id, &answer);
+            std::fprintf(stderr, "qorplay: video property %3d = %u%s\n", int(id), unsigned(answer),
+                         rc ? " (refused)" : "");
+        }
+    }
+    // An empty WMV3 configuration opens no codec, but the session logs the
+    // library version first.
+    int32_t w = 0, h = 0, pitch = 0;
+    void* session = nullptr;
+    if (plugin.init(0x33564D57u, nullptr, 0, nullptr, 0, 0, &w, &h, &pitch, &session) == 0 && session)
+        plugin.close(session);
+    plugin_unload(&plugin);
+    return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options opt;
     int early = parse_options(argc, argv, &opt);
     if (early >= 0) return early;
+    if (opt.plugin_info) return show_plugin_info(opt.plugin.empty() ? default_plugin() : opt.plugin);
+    if (opt.demo) {
+        int rc = show_plugin_info(opt.plugin.empty() ? default_plugin() : opt.plugin);
+        if (rc != kExitOk) return rc;
+    }
 
     std::string demo_dir;
     if (opt.demo) {
