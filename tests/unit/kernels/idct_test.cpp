@@ -153,22 +153,26 @@ TEST(SimpleIdct, DcOnlyReducedForms) {
     struct Case {
         const char* name;
         AddFn fn;
-        int w, h, delta;
+        int w, h, dc, base, delta;
     } cases[] = {
-        {"8x8", simple_idct_block_add, 8, 8, 12},
-        {"8x4", simple_idct_8x4_add, 8, 4, 18},
-        {"4x8", simple_idct_4x8_add, 4, 8, 18},
-        {"4x4", simple_idct_4x4_add, 4, 4, 25},
+        {"8x8", simple_idct_block_add, 8, 8, 100, 100, 12},
+        {"8x4", simple_idct_8x4_add, 8, 4, 100, 100, 18},
+        {"4x8", simple_idct_4x8_add, 4, 8, 100, 100, 18},
+        {"4x4", simple_idct_4x4_add, 4, 4, 100, 100, 25},
+        // The DC-only row is 8 * DC (9120); the full row sums would give 9119
+        // and the 4-point columns then 201 instead of 202.
+        {"8x4 row shortcut", simple_idct_8x4_add, 8, 4, 1140, 40, 202},
+        {"8x4 row shortcut negative", simple_idct_8x4_add, 8, 4, -1140, 250, -202},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         alignas(16) int16_t b[64] = {};
-        b[0] = 100;
-        Dst d(100);
+        b[0] = static_cast<int16_t>(c.dc);
+        Dst d(c.base);
         c.fn(d.px.data(), kStride, b);
         for (int y = 0; y < 8; y++)
             for (int x = 0; x < kStride; x++)
-                EXPECT_EQ(d.at(x, y), x < c.w && y < c.h ? 100 + c.delta : 100) << x << "," << y;
+                EXPECT_EQ(d.at(x, y), x < c.w && y < c.h ? c.base + c.delta : c.base) << x << "," << y;
     }
 }
 
