@@ -71,12 +71,12 @@ bool check_add(CheckRun* run, AddFn lib, AddFn ref) {
     return true;
 }
 
-bool check_in_place(CheckRun* run) {
+bool check_in_place(CheckRun* run, void (*lib)(int16_t*)) {
     for (int it = 0; it < kIterations; it++) {
         alignas(16) int16_t c0[64], c1[64];
         fill_coeffs(run, c0, it);
         std::memcpy(c1, c0, sizeof c0);
-        simple_idct_block(c0);
+        lib(c0);
         ref_simple_idct_block(c1);
         if (std::memcmp(c0, c1, sizeof c0)) return false;
     }
@@ -124,8 +124,19 @@ void checkasm_idct(CheckRun* run) {
         {"simple_idct_4x4_add", simple_idct_4x4_add, ref_simple_idct_4x4_add},
         {"wmv_idct_block_put", wmv_idct_block_put, ref_wmv_idct_block_put},
         {"wmv_idct_block_add", wmv_idct_block_add, ref_wmv_idct_block_add},
+#if defined(__ARM_NEON)
+        // The public names are the NEON forms here; check the plain ones as well.
+        {"simple_idct_block_add_c", simple_idct_block_add_c, ref_simple_idct_block_add},
+        {"wmv_idct_block_put_c", wmv_idct_block_put_c, ref_wmv_idct_block_put},
+        {"wmv_idct_block_add_c", wmv_idct_block_add_c, ref_wmv_idct_block_add},
+#endif
     };
-    if (check_wanted(run, "simple_idct_block")) check_result(run, "simple_idct_block", check_in_place(run));
+    if (check_wanted(run, "simple_idct_block"))
+        check_result(run, "simple_idct_block", check_in_place(run, simple_idct_block));
+#if defined(__ARM_NEON)
+    if (check_wanted(run, "simple_idct_block_c"))
+        check_result(run, "simple_idct_block_c", check_in_place(run, simple_idct_block_c));
+#endif
     for (const Entry& e : entries) {
         if (!check_wanted(run, e.name)) continue;
         check_result(run, e.name, check_add(run, e.lib, e.ref));

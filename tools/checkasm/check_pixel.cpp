@@ -189,6 +189,12 @@ void checkasm_pixel(CheckRun* run) {
         {"store_block_clamped", store_block_clamped, ref_store_block_clamped},
         {"store_signed_block_clamped", store_signed_block_clamped, ref_store_signed_block_clamped},
         {"add_block_clamped", add_block_clamped, ref_add_block_clamped},
+#if defined(__ARM_NEON)
+        // The public names are the NEON forms here; check the plain ones as well.
+        {"store_block_clamped_c", store_block_clamped_c, ref_store_block_clamped},
+        {"store_signed_block_clamped_c", store_signed_block_clamped_c, ref_store_signed_block_clamped},
+        {"add_block_clamped_c", add_block_clamped_c, ref_add_block_clamped},
+#endif
     };
     for (auto& s : stores) {
         if (!check_wanted(run, s.name)) continue;

@@ -65,4 +65,30 @@ TEST(H263Deblock, VerticalEdgeFiltersEachRow) {
     }
 }
 
+// The strength of every quantiser, probed on a line whose d is chosen
+// exactly (p0 = p3, p2 - p1 = 2d): d = 2 * strength - 1 still moves p1 and p2
+// by one, d = 2 * strength leaves them; with strength 0 even d = 1 does.
+TEST(H263Deblock, StrengthFollowsTheQuantiserTable) {
+    const int strength[32] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 7,
+                              7, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 11, 12, 12, 12};
+    auto p1_moves = [](int d, int q) {
+        uint8_t col[4] = {100, 100, static_cast<uint8_t>(100 + 2 * d), 100};
+        uint8_t buf[4 * 8];
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 8; x++) buf[y * 8 + x] = col[y];
+        deblock_edge_h263_horz(buf + 2 * 8, 8, q);
+        return buf[8] - 100;
+    };
+    for (int q = 0; q < 32; q++) {
+        SCOPED_TRACE(q);
+        const int s = strength[q];
+        if (s == 0) {
+            EXPECT_EQ(p1_moves(1, q), 0);
+            continue;
+        }
+        EXPECT_EQ(p1_moves(2 * s - 1, q), 1);
+        EXPECT_EQ(p1_moves(2 * s, q), 0);
+    }
+}
+
 }  // namespace

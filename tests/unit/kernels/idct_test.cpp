@@ -22,7 +22,9 @@ TEST(SimpleIdct, DcOnlyBlockInPlace) {
     struct Case {
         int dc, expect;
     } cases[] = {{0, 0}, {1, 0}, {77, 10}, {100, 12}, {-56, -7}, {-100, -12}, {1024, 128},
-                 {2047, 256}, {4095, 512}, {4096, -512}, {32767, 0}};
+                 {2047, 256}, {4095, 512}, {4096, -512}, {32767, 0},
+                 // 8d + 32 a multiple of 64: one less than with a DC weight of 16384.
+                 {4, 0}, {124, 15}};
     for (const Case& c : cases) {
         alignas(16) int16_t b[64] = {};
         b[0] = static_cast<int16_t>(c.dc);
@@ -60,28 +62,117 @@ TEST(Idct, SingleHorizontalAcCoefficient) {
     for (int i = 0; i < 64; i++) EXPECT_EQ(b[i], expect[i % 8]) << i;
 }
 
+// One coefficient of 300 at each frequency, first along row 0 then down
+// column 0: every form must give the sampled cosine of that frequency, with
+// its own scale, across (or down) the block and nothing else. Expected values
+// worked from the transform formulas; a swapped constant, sign or output
+// order shows at once.
+struct Basis {
+    int size;
+    int v[8][8];  // v[k]: the 1-D output for frequency k (k >= 1)
+};
+
+const Basis kSimple8 = {8,
+                        {{},
+                         {52, 44, 29, 10, -10, -29, -44, -52},
+                         {49, 20, -20, -49, -49, -20, 20, 49},
+                         {44, -10, -52, -29, 29, 52, 10, -44},
+                         {37, -37, -37, 37, 37, -37, -37, 37},
+                         {29, -52, 10, 44, -44, -10, 52, -29},
+                         {20, -49, 49, -20, -20, 49, -49, 20},
+                         {10, -29, 44, -52, 52, -44, 29, -10}}};
+// The WMV transform rounds frequency 4 the other way at its peaks.
+const Basis kWmv8 = {8,
+                     {{},
+                      {52, 44, 29, 10, -10, -29, -44, -52},
+                      {49, 20, -20, -49, -49, -20, 20, 49},
+                      {44, -10, -52, -29, 29, 52, 10, -44},
+                      {38, -37, -37, 38, 38, -37, -37, 38},
+                      {29, -52, 10, 44, -44, -10, 52, -29},
+                      {20, -49, 49, -20, -20, 49, -49, 20},
+                      {10, -29, 44, -52, 52, -44, 29, -10}}};
+// 8-point direction of the 8x4 and 4x8 forms.
+const Basis kReduced8 = {8,
+                         {{},
+                          {74, 62, 42, 15, -15, -42, -62, -74},
+                          {69, 29, -29, -69, -69, -29, 29, 69},
+                          {62, -15, -74, -42, 42, 74, 15, -62},
+                          {53, -53, -53, 53, 53, -53, -53, 53},
+                          {42, -74, 15, 62, -62, -15, 74, -42},
+                          {29, -69, 69, -29, -29, 69, -69, 29},
+                          {15, -42, 62, -74, 74, -62, 42, -15}}};
+// 4-point direction of the 8x4 and 4x8 forms.
+const Basis kReduced4 = {4, {{}, {69, 29, -29, -69}, {53, -53, -53, 53}, {29, -69, 69, -29}}};
+const Basis k4x4 = {4, {{}, {98, 41, -41, -98}, {75, -75, -75, 75}, {41, -98, 98, -41}}};
+
+TEST(Idct, SingleCoefficientGivesItsBasisVector) {
+    struct Case {
+        const char* name;
+        AddFn fn;
+        const Basis* across;  // along a row: the block's width
+        const Basis* down;    // down a column: its height
+    } cases[] = {
+        {"simple_idct_block_add", simple_idct_block_add, &kSimple8, &kSimple8},
+        {"wmv_idct_block_add", wmv_idct_block_add, &kWmv8, &kWmv8},
+        {"simple_idct_8x4_add", simple_idct_8x4_add, &kReduced8, &kReduced4},
+        {"simple_idct_4x8_add", simple_idct_4x8_add, &kReduced4, &kReduced8},
+        {"simple_idct_4x4_add", simple_idct_4x4_add, &k4x4, &k4x4},
+    };
+    for (const Case& c : cases) {
+        const int w = c.across->size, h = c.down->size;
+        for (int vertical = 0; vertical < 2; vertical++) {
+            for (int k = 1; k < (vertical ? h : w); k++) {
+                SCOPED_TRACE(::testing::Message() << c.name << (vertical ? " down" : " across") << " frequency " << k);
+                alignas(16) int16_t b[64] = {};
+                b[vertical ? 8 * k : k] = 300;
+                Dst d(128);
+                c.fn(d.px.data(), kStride, b);
+                for (int y = 0; y < 8; y++)
+                    for (int x = 0; x < kStride; x++) {
+                        const bool inside = x < w && y < h;
+                        const int want = inside ? 128 + (vertical ? c.down->v[k][y] : c.across->v[k][x]) : 128;
+                        ASSERT_EQ(d.at(x, y), want) << x << "," << y;
+                    }
+            }
+        }
+    }
+    // The in-place form leaves the same values as 16-bit samples.
+    for (int vertical = 0; vertical < 2; vertical++)
+        for (int k = 1; k < 8; k++) {
+            alignas(16) int16_t b[64] = {};
+            b[vertical ? 8 * k : k] = 300;
+            simple_idct_block(b);
+            for (int i = 0; i < 64; i++)
+                ASSERT_EQ(b[i], kSimple8.v[k][vertical ? i / 8 : i % 8]) << "frequency " << k << " at " << i;
+        }
+}
+
 // DC-only blocks of each size: every covered sample moves by the same amount,
 // samples outside the block size stay.
 TEST(SimpleIdct, DcOnlyReducedForms) {
     struct Case {
         const char* name;
         AddFn fn;
-        int w, h, delta;
+        int w, h, dc, base, delta;
     } cases[] = {
-        {"8x8", simple_idct_block_add, 8, 8, 12},
-        {"8x4", simple_idct_8x4_add, 8, 4, 18},
-        {"4x8", simple_idct_4x8_add, 4, 8, 18},
-        {"4x4", simple_idct_4x4_add, 4, 4, 25},
+        {"8x8", simple_idct_block_add, 8, 8, 100, 100, 12},
+        {"8x4", simple_idct_8x4_add, 8, 4, 100, 100, 18},
+        {"4x8", simple_idct_4x8_add, 4, 8, 100, 100, 18},
+        {"4x4", simple_idct_4x4_add, 4, 4, 100, 100, 25},
+        // The DC-only row is 8 * DC (9120); the full row sums would give 9119
+        // and the 4-point columns then 201 instead of 202.
+        {"8x4 row shortcut", simple_idct_8x4_add, 8, 4, 1140, 40, 202},
+        {"8x4 row shortcut negative", simple_idct_8x4_add, 8, 4, -1140, 250, -202},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         alignas(16) int16_t b[64] = {};
-        b[0] = 100;
-        Dst d(100);
+        b[0] = static_cast<int16_t>(c.dc);
+        Dst d(c.base);
         c.fn(d.px.data(), kStride, b);
         for (int y = 0; y < 8; y++)
             for (int x = 0; x < kStride; x++)
-                EXPECT_EQ(d.at(x, y), x < c.w && y < c.h ? 100 + c.delta : 100) << x << "," << y;
+                EXPECT_EQ(d.at(x, y), x < c.w && y < c.h ? c.base + c.delta : c.base) << x << "," << y;
     }
 }
 

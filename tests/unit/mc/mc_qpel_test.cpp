@@ -95,6 +95,10 @@ int columns_01(int x, int) { return x & 1; }
 int rows_01(int, int y) { return y & 1; }
 int columns_02(int x, int) { return (x & 1) * 2; }
 int bilinear_quarter_src(int x, int y) { return ((x + y) & 1) ? 3 : 0; }
+// 0/16 stripes: every quarter-position tap sum is 224 or 800, both 32 modulo
+// 64, so the rounding term of a single pass decides the result.
+int columns_0_16(int x, int) { return (x & 1) * 16; }
+int rows_0_16(int, int y) { return (y & 1) * 16; }
 // Columns repeating 0, 255, 255, 0 starting at column -1: column 4k sees
 // exactly that sequence under its four taps.
 int bump_columns(int x, int) {
@@ -109,6 +113,15 @@ const QpelCase kQpelCases[] = {
     {"bicubic h half rnd 1", true, 2, 1, columns_01, [](int, int) { return 0; }},
     {"bicubic v half rnd 0", true, 8, 0, rows_01, [](int, int) { return 0; }},
     {"bicubic v half rnd 1", true, 8, 1, rows_01, [](int, int) { return 1; }},
+    // Quarter positions: 32 - rnd horizontally, 31 + rnd vertically.
+    {"bicubic h quarter rnd 0", true, 1, 0, columns_0_16, [](int x, int) { return (x & 1) ? 13 : 4; }},
+    {"bicubic h quarter rnd 1", true, 1, 1, columns_0_16, [](int x, int) { return (x & 1) ? 12 : 3; }},
+    {"bicubic h three quarters rnd 0", true, 3, 0, columns_0_16, [](int x, int) { return (x & 1) ? 4 : 13; }},
+    {"bicubic h three quarters rnd 1", true, 3, 1, columns_0_16, [](int x, int) { return (x & 1) ? 3 : 12; }},
+    {"bicubic v quarter rnd 0", true, 4, 0, rows_0_16, [](int, int y) { return (y & 1) ? 12 : 3; }},
+    {"bicubic v quarter rnd 1", true, 4, 1, rows_0_16, [](int, int y) { return (y & 1) ? 13 : 4; }},
+    {"bicubic v three quarters rnd 0", true, 12, 0, rows_0_16, [](int, int y) { return (y & 1) ? 3 : 12; }},
+    {"bicubic v three quarters rnd 1", true, 12, 1, rows_0_16, [](int, int y) { return (y & 1) ? 4 : 13; }},
     // 0, 255, 255, 0 under the half taps gives 287, saturated; the other
     // phases give 2040 (128 or 127) and -510 (0).
     {"bicubic h half saturates rnd 0", true, 2, 0, bump_columns,
@@ -210,6 +223,38 @@ TEST(QpelBicubic, IntermediateOfExtremeCheckerboard) {
                         << "dx " << c.dx << " dy " << c.dy << " rnd " << rnd << " row " << y << " col " << col;
                 }
         }
+}
+
+// The vertical pass rounds with (1 << (shift - 1)) + rnd - 1: on rows that
+// are v every fourth row and 0 otherwise, the tap sums of rows 0 and 2 (mod 4)
+// sit exactly half-way, so rnd moves them and only them.
+TEST(QpelBicubic, IntermediateRoundingFollowsRnd) {
+    struct {
+        int dx, dy, v;
+        int want[2][4];  // [rnd][row mod 4]
+    } const cases[] = {
+        {1, 1, 16, {{26, -2, -2, 9}, {27, -2, -1, 9}}},  // shift 5
+        {3, 3, 16, {{9, -2, -2, 26}, {9, -1, -2, 27}}},  // shift 5
+        {2, 1, 4, {{26, -2, -2, 9}, {27, -2, -1, 9}}},   // shift 3
+        {1, 2, 4, {{4, -1, -1, 4}, {5, 0, 0, 5}}},       // shift 3
+        {2, 2, 1, {{4, -1, -1, 4}, {5, 0, 0, 5}}},       // shift 1
+    };
+    static const int sv[4] = {0, 5, 1, 5};
+    for (const auto& c : cases) {
+        SourcePlane src;
+        for (int y = 0; y < SourcePlane::kRows; y++)
+            for (int x = 0; x < SourcePlane::kStride; x++)
+                src.data[y * SourcePlane::kStride + x] =
+                    static_cast<uint8_t>(((y - SourcePlane::kOrigin) & 3) == 0 ? c.v : 0);
+        for (int rnd = 0; rnd < 2; rnd++) {
+            int16_t tmp[8 * kCubicTmpStride];
+            cubic_verfilter_8to16(tmp, src.at(0, 0), SourcePlane::kStride, c.dy, (sv[c.dx] + sv[c.dy]) >> 1, rnd);
+            for (int y = 0; y < 8; y++)
+                for (int col = 0; col < kCubicTmpStride; col++)
+                    ASSERT_EQ(c.want[rnd][y & 3], tmp[y * kCubicTmpStride + col])
+                        << "dx " << c.dx << " dy " << c.dy << " rnd " << rnd << " row " << y;
+        }
+    }
 }
 
 // Intermediates beyond the 8-bit range, positive and negative, only saturate

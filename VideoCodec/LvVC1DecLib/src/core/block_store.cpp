@@ -3,6 +3,42 @@
 
 #if defined(__ARM_NEON)
 #include <arm_neon.h>
+#endif
+
+namespace {
+
+inline uint8_t clip_u8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+}  // namespace
+
+void store_block_clamped_c(const int16_t* block, uint8_t* dst, int stride) {
+    for (int y = 0; y < 8; y++, block += 8, dst += stride) {
+        for (int x = 0; x < 8; x += 2) {
+            dst[x] = clip_u8(block[x]);
+            dst[x + 1] = clip_u8(block[x + 1]);
+        }
+    }
+}
+
+void store_signed_block_clamped_c(const int16_t* block, uint8_t* dst, int stride) {
+    for (int y = 0; y < 8; y++, block += 8, dst += stride) {
+        for (int x = 0; x < 8; x += 2) {
+            dst[x] = clip_u8(block[x] + 128);
+            dst[x + 1] = clip_u8(block[x + 1] + 128);
+        }
+    }
+}
+
+void add_block_clamped_c(const int16_t* block, uint8_t* dst, int stride) {
+    for (int y = 0; y < 8; y++, block += 8, dst += stride) {
+        for (int x = 0; x < 8; x += 2) {
+            dst[x] = clip_u8(dst[x] + block[x]);
+            dst[x + 1] = clip_u8(dst[x + 1] + block[x + 1]);
+        }
+    }
+}
+
+#if defined(__ARM_NEON)
 
 void store_block_clamped(const int16_t* block, uint8_t* dst, int stride) {
     for (int y = 0; y < 8; y++, block += 8, dst += stride) vst1_u8(dst, vqmovun_s16(vld1q_s16(block)));
@@ -24,37 +60,12 @@ void add_block_clamped(const int16_t* block, uint8_t* dst, int stride) {
 
 #else
 
-namespace {
-
-inline uint8_t clip_u8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
-
-}  // namespace
-
-void store_block_clamped(const int16_t* block, uint8_t* dst, int stride) {
-    for (int y = 0; y < 8; y++, block += 8, dst += stride) {
-        for (int x = 0; x < 8; x += 2) {
-            dst[x] = clip_u8(block[x]);
-            dst[x + 1] = clip_u8(block[x + 1]);
-        }
-    }
-}
+void store_block_clamped(const int16_t* block, uint8_t* dst, int stride) { store_block_clamped_c(block, dst, stride); }
 
 void store_signed_block_clamped(const int16_t* block, uint8_t* dst, int stride) {
-    for (int y = 0; y < 8; y++, block += 8, dst += stride) {
-        for (int x = 0; x < 8; x += 2) {
-            dst[x] = clip_u8(block[x] + 128);
-            dst[x + 1] = clip_u8(block[x + 1] + 128);
-        }
-    }
+    store_signed_block_clamped_c(block, dst, stride);
 }
 
-void add_block_clamped(const int16_t* block, uint8_t* dst, int stride) {
-    for (int y = 0; y < 8; y++, block += 8, dst += stride) {
-        for (int x = 0; x < 8; x += 2) {
-            dst[x] = clip_u8(dst[x] + block[x]);
-            dst[x + 1] = clip_u8(dst[x + 1] + block[x + 1]);
-        }
-    }
-}
+void add_block_clamped(const int16_t* block, uint8_t* dst, int stride) { add_block_clamped_c(block, dst, stride); }
 
 #endif

@@ -43,6 +43,11 @@ void emulate_block_edges(uint8_t* dst, const uint8_t* src, int stride, int block
 void store_block_clamped(const int16_t* block, uint8_t* dst, int stride);
 void store_signed_block_clamped(const int16_t* block, uint8_t* dst, int stride);
 void add_block_clamped(const int16_t* block, uint8_t* dst, int stride);
+// Plain forms of the three stores, which have a NEON build; exported so the
+// checker can hold both against the reference.
+void store_block_clamped_c(const int16_t* block, uint8_t* dst, int stride);
+void store_signed_block_clamped_c(const int16_t* block, uint8_t* dst, int stride);
+void add_block_clamped_c(const int16_t* block, uint8_t* dst, int stride);
 void deblock_edge_h263_horz(uint8_t* src, int stride, int quantiser);
 void deblock_edge_h263_vert(uint8_t* src, int stride, int quantiser);
 void zero_block(int16_t* block);

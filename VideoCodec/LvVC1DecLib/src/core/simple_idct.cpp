@@ -142,7 +142,9 @@ inline void col_4_add(uint8_t* dst, int stride, const int16_t* col) {
     dst[3 * stride] = clip_u8(dst[3 * stride] + sar(k0 - k1, 17));
 }
 
-[[maybe_unused]] void simple_idct_block_c(int16_t* block) {
+}  // namespace
+
+void simple_idct_block_c(int16_t* block) {
     for (int i = 0; i < 8; i++) row_8(block + 8 * i);
     for (int x = 0; x < 8; x++) {
         int32_t out[8];
@@ -151,10 +153,12 @@ inline void col_4_add(uint8_t* dst, int stride, const int16_t* col) {
     }
 }
 
-[[maybe_unused]] void simple_idct_block_add_c(uint8_t* dst, int stride, int16_t* block) {
+void simple_idct_block_add_c(uint8_t* dst, int stride, int16_t* block) {
     for (int i = 0; i < 8; i++) row_8(block + 8 * i);
     for (int x = 0; x < 8; x++) col_8_add(dst + x, stride, block + x);
 }
+
+namespace {
 
 #if defined(__ARM_NEON)
 

@@ -69,7 +69,9 @@ inline void col_pass(const int16_t* c, int32_t out[8]) {
     out[7] = sar(a0 + a2 - a1 - a5 + 8192u, 14);
 }
 
-[[maybe_unused]] void wmv_idct_put_c(uint8_t* dst, int stride, int16_t* block) {
+}  // namespace
+
+void wmv_idct_block_put_c(uint8_t* dst, int stride, int16_t* block) {
     for (int i = 0; i < 8; i++) row_pass(block + 8 * i);
     for (int x = 0; x < 8; x++) {
         int32_t out[8];
@@ -79,7 +81,7 @@ inline void col_pass(const int16_t* c, int32_t out[8]) {
     }
 }
 
-[[maybe_unused]] void wmv_idct_add_c(uint8_t* dst, int stride, int16_t* block) {
+void wmv_idct_block_add_c(uint8_t* dst, int stride, int16_t* block) {
     for (int i = 0; i < 8; i++) row_pass(block + 8 * i);
     for (int x = 0; x < 8; x++) {
         int32_t out[8];
@@ -88,6 +90,8 @@ inline void col_pass(const int16_t* c, int32_t out[8]) {
         for (int y = 0; y < 8; y++, d += stride) *d = clip_u8(*d + out[y]);
     }
 }
+
+namespace {
 
 #if defined(__ARM_NEON)
 
@@ -182,7 +186,7 @@ void wmv_idct_block_add(uint8_t* dst, int stride, int16_t* block) {
 
 #else
 
-void wmv_idct_block_put(uint8_t* dst, int stride, int16_t* block) { wmv_idct_put_c(dst, stride, block); }
-void wmv_idct_block_add(uint8_t* dst, int stride, int16_t* block) { wmv_idct_add_c(dst, stride, block); }
+void wmv_idct_block_put(uint8_t* dst, int stride, int16_t* block) { wmv_idct_block_put_c(dst, stride, block); }
+void wmv_idct_block_add(uint8_t* dst, int stride, int16_t* block) { wmv_idct_block_add_c(dst, stride, block); }
 
 #endif
