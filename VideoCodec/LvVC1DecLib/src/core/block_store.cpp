@@ -1,5 +1,6 @@
 // Saturating stores of 8x8 coefficient blocks into a picture.
 #include "core/pixel_ops.h"
+#include "core/kernel_contract.h"
 
 #if defined(__ARM_NEON)
 #include <arm_neon.h>
@@ -12,6 +13,7 @@ inline uint8_t clip_u8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255
 }  // namespace
 
 void store_block_clamped_c(const int16_t* block, uint8_t* dst, int stride) {
+    KERNEL_EXPECTS(block && dst && stride >= 8);
     for (int y = 0; y < 8; y++, block += 8, dst += stride) {
         for (int x = 0; x < 8; x += 2) {
             dst[x] = clip_u8(block[x]);
@@ -21,6 +23,7 @@ void store_block_clamped_c(const int16_t* block, uint8_t* dst, int stride) {
 }
 
 void store_signed_block_clamped_c(const int16_t* block, uint8_t* dst, int stride) {
+    KERNEL_EXPECTS(block && dst && stride >= 8);
     for (int y = 0; y < 8; y++, block += 8, dst += stride) {
         for (int x = 0; x < 8; x += 2) {
             dst[x] = clip_u8(block[x] + 128);
@@ -30,6 +33,7 @@ void store_signed_block_clamped_c(const int16_t* block, uint8_t* dst, int stride
 }
 
 void add_block_clamped_c(const int16_t* block, uint8_t* dst, int stride) {
+    KERNEL_EXPECTS(block && dst && stride >= 8);
     for (int y = 0; y < 8; y++, block += 8, dst += stride) {
         for (int x = 0; x < 8; x += 2) {
             dst[x] = clip_u8(dst[x] + block[x]);

@@ -4,6 +4,7 @@
 
 #include "core/decoder_core.h"
 #include "core/inverse_dct.h"
+#include "core/kernel_contract.h"
 #include "core/motion_comp.h"
 
 namespace {
@@ -24,6 +25,15 @@ void reset_intra_prediction(DecoderCore* core, int32_t mb_xy) {
     core->mbintra_table[mb_xy] = 0;
 }
 
+// Whether a w x h read at p stays inside the plane's pool allocation.
+[[maybe_unused]] bool read_inside(const DecoderCore* core, const DecodedFrame& f, int plane, const uint8_t* p, int w,
+                                  int h) {
+    const int32_t rows = ((core->height + 15) & ~15) + 64;
+    const int32_t stride = f.line_sizes[plane];
+    const uint8_t* end = f.bases[plane] + static_cast<intptr_t>(stride) * (plane ? (rows + 1) / 2 : rows);
+    return p >= f.bases[plane] && p + static_cast<intptr_t>(h - 1) * stride + w <= end;
+}
+
 void predict_halfpel(DecoderCore* core, uint8_t* dest_y, uint8_t* dest_cb, uint8_t* dest_cr) {
     const PictureSlot* ref = core->last_picture_ptr;
     if (!ref || !ref->f.planes[0]) return;
@@ -31,12 +41,14 @@ void predict_halfpel(DecoderCore* core, uint8_t* dest_y, uint8_t* dest_cb, uint8
     int x = std::clamp(core->mb_x * 16 + (mx >> 1), -16, core->width);
     int y = std::clamp(core->mb_y * 16 + (my >> 1), -16, core->height);
     const uint8_t* src = ref->f.planes[0] + static_cast<intptr_t>(y) * core->linesize + x;
+    KERNEL_EXPECTS(read_inside(core, ref->f, 0, src, 17, 17));
     mc_put_halfpel_16x16(dest_y, src, core->linesize, core->linesize, (mx & 1) | ((my & 1) << 1), core->no_rounding);
 
     int cx = std::clamp(x >> 1, -8, core->width >> 1);
     int cy = std::clamp(y >> 1, -8, core->height >> 1);
     const intptr_t offset = static_cast<intptr_t>(cy) * core->uvlinesize + cx;
     const int hx = (mx & 3) != 0, hy = (my & 3) != 0;
+    KERNEL_EXPECTS(read_inside(core, ref->f, 1, ref->f.planes[1] + offset, 9, 9));
     mc_put_halfpel_8x8(ref->f.planes[1] + offset, core->uvlinesize, dest_cb, core->uvlinesize, hx, hy,
                        core->no_rounding);
     mc_put_halfpel_8x8(ref->f.planes[2] + offset, core->uvlinesize, dest_cr, core->uvlinesize, hx, hy,

@@ -2,6 +2,7 @@
 // luma filter. The single-direction passes saturate directly; the two-pass
 // form keeps the vertical result in int16 and only saturates at the end.
 #include "core/mc_cubic_taps.h"
+#include "core/kernel_contract.h"
 #include "core/mc_words.h"
 #include "core/motion_comp.h"
 
@@ -92,6 +93,7 @@ void cubic_horfilter_16to8(uint8_t* dst, const int16_t* tmp, int dst_stride, int
 
 template <int dx, int dy>
 void mc_bicubic_qpel_8x8(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
+    KERNEL_EXPECTS(dst && src && src_stride >= 8 && dst_stride >= 8 && (rnd == 0 || rnd == 1));
     static_assert(dx >= 0 && dx <= 3 && dy >= 0 && dy <= 3 && dx + dy > 0);
     if constexpr (dy == 0) {
         horfilter_clip<dx>(dst, src, src_stride, dst_stride, rnd);

@@ -2,10 +2,12 @@
 // half positions skip the multiplications; at those positions the word
 // averages give exactly the general formula's result.
 #include "core/mc_words.h"
+#include "core/kernel_contract.h"
 #include "core/motion_comp.h"
 
 template <int dx, int dy>
 void mc_bilinear_qpel_8x8(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
+    KERNEL_EXPECTS(dst && src && src_stride >= 8 && dst_stride >= 8 && (rnd == 0 || rnd == 1));
     static_assert(dx >= 0 && dx <= 3 && dy >= 0 && dy <= 3 && dx + dy > 0);
     using namespace mcw;
     if constexpr (dx == 2 && dy == 0) {

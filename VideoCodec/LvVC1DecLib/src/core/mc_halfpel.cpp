@@ -1,6 +1,7 @@
 // Half-sample bilinear prediction (WMV1/WMV2 and VC-1 bilinear luma). Bit 0
 // of mode is the horizontal half position, bit 1 the vertical one.
 #include "core/mc_words.h"
+#include "core/kernel_contract.h"
 #include "core/motion_comp.h"
 
 namespace {
@@ -8,6 +9,8 @@ namespace {
 // width is a multiple of 4; each mode is its own loop so that the position
 // test is made once per block.
 void put_halfpel(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int width, int mode, int rnd) {
+    KERNEL_EXPECTS(dst && src && mode >= 0 && mode <= 3 && (rnd == 0 || rnd == 1));
+    KERNEL_EXPECTS(src_stride >= width && dst_stride >= width);
     using namespace mcw;
     switch (mode & 3) {
         case 0:

@@ -3,6 +3,7 @@
 // damaged stream wrap the way 32-bit hardware arithmetic does instead of
 // being undefined; the shifts are arithmetic on the signed value.
 #include "core/inverse_dct.h"
+#include "core/kernel_contract.h"
 #include "core/neon_transpose.h"
 
 namespace {
@@ -154,6 +155,7 @@ void simple_idct_block_c(int16_t* block) {
 }
 
 void simple_idct_block_add_c(uint8_t* dst, int stride, int16_t* block) {
+    KERNEL_EXPECTS(block && dst && stride >= 8);
     for (int i = 0; i < 8; i++) row_8(block + 8 * i);
     for (int x = 0; x < 8; x++) col_8_add(dst + x, stride, block + x);
 }
@@ -248,16 +250,19 @@ void simple_idct_block_add(uint8_t* dst, int stride, int16_t* block) { simple_id
 #endif
 
 void simple_idct_8x4_add(uint8_t* dst, int stride, int16_t* block) {
+    KERNEL_EXPECTS(block && dst && stride >= 8);
     for (int i = 0; i < 4; i++) row_8(block + 8 * i);
     for (int x = 0; x < 8; x++) col_4_add(dst + x, stride, block + x);
 }
 
 void simple_idct_4x8_add(uint8_t* dst, int stride, int16_t* block) {
+    KERNEL_EXPECTS(block && dst && stride >= 4);
     for (int i = 0; i < 8; i++) row_4(block + 8 * i);
     for (int x = 0; x < 4; x++) col_8_add(dst + x, stride, block + x);
 }
 
 void simple_idct_4x4_add(uint8_t* dst, int stride, int16_t* block) {
+    KERNEL_EXPECTS(block && dst && stride >= 4);
     for (int i = 0; i < 4; i++) row_4(block + 8 * i);
     for (int x = 0; x < 4; x++) col_4_add(dst + x, stride, block + x);
 }

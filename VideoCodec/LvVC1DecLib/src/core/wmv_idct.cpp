@@ -2,6 +2,7 @@
 // butterfly. Sums wrap modulo 2^32 like 32-bit hardware arithmetic (damaged
 // streams can carry extreme coefficients); shifts are arithmetic.
 #include "core/inverse_dct.h"
+#include "core/kernel_contract.h"
 #include "core/neon_transpose.h"
 
 namespace {
@@ -72,6 +73,7 @@ inline void col_pass(const int16_t* c, int32_t out[8]) {
 }  // namespace
 
 void wmv_idct_block_put_c(uint8_t* dst, int stride, int16_t* block) {
+    KERNEL_EXPECTS(block && dst && stride >= 8);
     for (int i = 0; i < 8; i++) row_pass(block + 8 * i);
     for (int x = 0; x < 8; x++) {
         int32_t out[8];
@@ -82,6 +84,7 @@ void wmv_idct_block_put_c(uint8_t* dst, int stride, int16_t* block) {
 }
 
 void wmv_idct_block_add_c(uint8_t* dst, int stride, int16_t* block) {
+    KERNEL_EXPECTS(block && dst && stride >= 8);
     for (int i = 0; i < 8; i++) row_pass(block + 8 * i);
     for (int x = 0; x < 8; x++) {
         int32_t out[8];
