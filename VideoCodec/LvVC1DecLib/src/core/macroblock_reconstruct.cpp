@@ -86,7 +86,7 @@ void core_reconstruct_macroblock(DecoderCore* core, int16_t (*blocks)[64]) {
 
     if (!core->mb_intra) {
         if (core->mv_type == MV_TYPE_16X16) {
-            if (core->predict_motion) {
+            if (core->quarter_sample && core->predict_motion) {
                 const PictureSlot* ref = core->last_picture_ptr;
                 if (ref && ref->f.planes[0])
                     core->predict_motion(core, dest_y, dest_cb, dest_cr, ref->f.planes, core->mv[0][0][0],
