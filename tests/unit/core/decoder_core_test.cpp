@@ -383,12 +383,18 @@ TEST_F(Reconstruct, IntraDequantisesWithScanOrAllCoefficients) {
             // One coefficient inside the coded range, one beyond it.
             blocks[n][core.intra_scantable.permuted[1]] = -3;
             blocks[n][core.intra_scantable.permuted[5]] = 2;
+            // Raster position 1 comes later in the scan but before its raster
+            // end at scan position 1 (raster 8): it is scaled too.
+            blocks[n][1] = 5;
             core.block_last_index[n] = 1;
         }
+        ASSERT_EQ(core.intra_scantable.permuted[1], 8);
+        ASSERT_EQ(core.intra_scantable.permuted[5], 9);
         int16_t expected_block[64] = {};
         expected_block[0] = 12 * 8;
         expected_block[core.intra_scantable.permuted[1]] = -3 * 8 - 3;  // q = 4: 2q = 8, bias 3
         expected_block[core.intra_scantable.permuted[5]] = ac_pred ? 2 * 8 + 3 : 2;
+        expected_block[1] = 5 * 8 + 3;
         uint8_t expected[8 * 8];
         wmv_idct_block_put(expected, 8, expected_block);
         core_reconstruct_macroblock(&core, blocks);
