@@ -49,8 +49,11 @@ int32_t lv_find_frame_start(const uint8_t* data, int32_t size) {
     int32_t pos = 0;
     while (pos < size) {
         if (size - pos >= 4 && is_start_code_prefix(data + pos) && data[pos + 3] == 0x0D) return pos;
+        // The next prefix starts four bytes on at the earliest (written so
+        // that no index can overflow near the top of the range).
+        if (size - pos < 7) return size;
         int32_t next = -1;
-        for (int32_t i = pos + 4; i + 3 <= size; i++) {
+        for (int32_t i = pos + 4; i <= size - 3; i++) {
             if (is_start_code_prefix(data + i)) {
                 next = i;
                 break;
