@@ -32,7 +32,7 @@ int32_t decode_after_size_change(LvVC1DecHandle* handle, const uint8_t* data, in
     ctx->config = data;
     ctx->config_len = length;
     if (!inst->frame || codec_open(ctx, inst->codec) < 0) {
-        inst->reopen_failed = 1;
+        inst->open_failed = 1;
         return -1;
     }
     int32_t start = lv_find_frame_start(data, length);
@@ -49,8 +49,11 @@ int32_t lv_find_frame_start(const uint8_t* data, int32_t size) {
     int32_t pos = 0;
     while (pos < size) {
         if (size - pos >= 4 && is_start_code_prefix(data + pos) && data[pos + 3] == 0x0D) return pos;
+        // The next prefix starts four bytes on at the earliest (written so
+        // that no index can overflow near the top of the range).
+        if (size - pos < 7) return size;
         int32_t next = -1;
-        for (int32_t i = pos + 4; i + 3 <= size; i++) {
+        for (int32_t i = pos + 4; i <= size - 3; i++) {
             if (is_start_code_prefix(data + i)) {
                 next = i;
                 break;
@@ -97,13 +100,17 @@ int32_t LvVC1DecConfig(LvVC1DecHandle* handle, const uint8_t* config, int32_t co
     inst->context->config = config;
     inst->context->config_len = config_len;
     g_lv_picture_buffer_count = 4;
-    return codec_open(inst->context, inst->codec);
+    // A second Config fails without touching the open codec.
+    const bool was_open = inst->context->codec != nullptr;
+    int32_t ret = codec_open(inst->context, inst->codec);
+    if (ret < 0 && !was_open) inst->open_failed = 1;
+    return ret;
 }
 
 int32_t LvVC1DecDecode(LvVC1DecHandle* handle, const uint8_t* data, int32_t length) {
     if (!handle || !handle->instance) return -1;
     DecoderInstance* inst = handle->instance;
-    if (inst->reopen_failed) return -1;
+    if (inst->open_failed) return -1;
     inst->packet.data = data;
     inst->packet.size = length;
     int32_t produced = 0;

@@ -180,13 +180,107 @@ TEST_F(Core, TeardownReturnsEveryBuffer) {
     open(32, 32);
     ASSERT_EQ(start(PICTURE_I), 0);
     ASSERT_EQ(start(PICTURE_P), 0);
+    ASSERT_EQ(ctx->current_picture, core.current_picture_ptr);
     core_teardown(&core);
+    EXPECT_EQ(ctx->current_picture, nullptr) << "no pointer into the freed slots";
     EXPECT_EQ(ctx->buffers_in_use, 0);
     EXPECT_EQ(ctx->pool, nullptr);
     EXPECT_EQ(core.picture, nullptr);
     EXPECT_EQ(core.context_initialized, 0);
     codec_context_free(ctx);
     ctx = nullptr;
+}
+
+// Every sequence of six picture types: the references rotate, placeholders
+// stand in for missing ones, and no buffer is lost or held twice.
+TEST_F(Core, EveryShortSequenceKeepsReferencesAndBuffersConsistent) {
+    const int32_t types[3] = {PICTURE_I, PICTURE_P, PICTURE_B};
+    for (int code = 0; code < 3 * 3 * 3 * 3 * 3 * 3; code++) {
+        open(16, 16);
+        int digits = code;
+        for (int i = 0; i < 6; i++, digits /= 3) {
+            const int32_t type = types[digits % 3];
+            const PictureSlot* prev_last = core.last_picture_ptr;
+            const PictureSlot* prev_next = core.next_picture_ptr;
+            ASSERT_EQ(start(type), 0) << "sequence " << code << " picture " << i;
+            const PictureSlot* cur = core.current_picture_ptr;
+            const PictureSlot* last = core.last_picture_ptr;
+            const PictureSlot* next = core.next_picture_ptr;
+            ASSERT_NE(cur->f.planes[0], nullptr);
+
+            std::vector<uint8_t*> held;
+            for (uint32_t k = 0; k < core.picture_count; k++)
+                if (core.picture[k].f.planes[0]) held.push_back(core.picture[k].f.planes[0]);
+            ASSERT_EQ(static_cast<int32_t>(held.size()), ctx->buffers_in_use) << "sequence " << code;
+            for (size_t a = 0; a < held.size(); a++)
+                for (size_t b = a + 1; b < held.size(); b++) ASSERT_NE(held[a], held[b]) << "sequence " << code;
+            ASSERT_LE(ctx->buffers_in_use, 3) << "sequence " << code << " picture " << i;
+
+            if (type != PICTURE_B) {
+                ASSERT_EQ(next, cur);
+                ASSERT_EQ(cur->f.reference, PICTURE_REFERENCE);
+                if (prev_next) {
+                    ASSERT_EQ(last, prev_next) << "the backward reference becomes the forward one";
+                }
+            } else {
+                ASSERT_EQ(cur->f.reference, 0);
+                ASSERT_NE(next, cur);
+                ASSERT_NE(next, last);
+                ASSERT_NE(next->f.planes[0], nullptr);
+                if (prev_next) {
+                    ASSERT_EQ(next, prev_next);
+                }
+                if (prev_last) {
+                    ASSERT_EQ(last, prev_last);
+                }
+            }
+            if (type != PICTURE_I) {
+                ASSERT_NE(last, nullptr);
+                ASSERT_NE(last, cur);
+                ASSERT_NE(last->f.planes[0], nullptr) << "sequence " << code << " picture " << i;
+            }
+        }
+        TearDown();
+        ctx = nullptr;
+    }
+}
+
+// Pictures of awkward sizes reconstructed with extreme vectors and large
+// coefficients in every macroblock: all reads stay inside the margins
+// (checked by the sanitiser build).
+TEST_F(Core, ReconstructionStaysInsideTheBuffers) {
+    struct Size {
+        int32_t w, h;
+    } sizes[] = {{0, 0}, {1, 1}, {17, 33}, {40, 24}};
+    const int16_t vectors[][2] = {{-32768, -32768}, {32767, 32767}, {-33, 31}, {31, -33}, {1, 1}, {-1, -1}};
+    for (const Size& sz : sizes) {
+        open(sz.w, sz.h);
+        int16_t blocks[6][64];
+        for (int32_t type : {PICTURE_I, PICTURE_P, PICTURE_B, PICTURE_P}) {
+            core.pict_type = type;
+            ASSERT_EQ(core_frame_start(&core, ctx), 0) << sz.w << "x" << sz.h;
+            core_set_qscale(&core, 31);
+            for (int32_t y = 0; y < core.mb_height; y++)
+                for (int32_t x = 0; x < core.mb_width; x++)
+                    for (const auto& v : vectors) {
+                        for (auto& b : blocks)
+                            for (int16_t& c : b) c = 2047;
+                        for (int& l : core.block_last_index) l = 63;
+                        core.mb_x = x;
+                        core.mb_y = y;
+                        core.mb_intra = type == PICTURE_I;
+                        core.ac_pred = x & 1;
+                        core.mv_type = MV_TYPE_16X16;
+                        core.mv[0][0][0] = v[0];
+                        core.mv[0][0][1] = v[1];
+                        core.no_rounding = y & 1;
+                        core_reconstruct_macroblock(&core, blocks);
+                    }
+            core_frame_end(&core);
+        }
+        TearDown();
+        ctx = nullptr;
+    }
 }
 
 class Reconstruct : public Core {
@@ -289,12 +383,18 @@ TEST_F(Reconstruct, IntraDequantisesWithScanOrAllCoefficients) {
             // One coefficient inside the coded range, one beyond it.
             blocks[n][core.intra_scantable.permuted[1]] = -3;
             blocks[n][core.intra_scantable.permuted[5]] = 2;
+            // Raster position 1 comes later in the scan but before its raster
+            // end at scan position 1 (raster 8): it is scaled too.
+            blocks[n][1] = 5;
             core.block_last_index[n] = 1;
         }
+        ASSERT_EQ(core.intra_scantable.permuted[1], 8);
+        ASSERT_EQ(core.intra_scantable.permuted[5], 9);
         int16_t expected_block[64] = {};
         expected_block[0] = 12 * 8;
         expected_block[core.intra_scantable.permuted[1]] = -3 * 8 - 3;  // q = 4: 2q = 8, bias 3
         expected_block[core.intra_scantable.permuted[5]] = ac_pred ? 2 * 8 + 3 : 2;
+        expected_block[1] = 5 * 8 + 3;
         uint8_t expected[8 * 8];
         wmv_idct_block_put(expected, 8, expected_block);
         core_reconstruct_macroblock(&core, blocks);
@@ -343,6 +443,74 @@ TEST_F(Reconstruct, SkipCountSaturates) {
     core.mb_skipped = 0;
     core_reconstruct_macroblock(&core, blocks);
     EXPECT_EQ(core.mbskip_table[xy], 0) << "a coded macroblock of a reference picture resets the count";
+}
+
+// Half-sample positions: the luma mode comes from the low bit of each
+// component, the chroma flags from its two low bits, the rounding from the
+// picture's no-rounding flag.
+TEST_F(Reconstruct, HalfSampleVectorsAverageNeighbours) {
+    struct Case {
+        int mx, my, no_rounding;
+    } cases[] = {{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 1, 1}, {2, 0, 0}, {0, 2, 1}, {-1, -3, 1}, {3, 2, 0}, {-2, 0, 0}};
+    const DecodedFrame& ref = core.last_picture_ptr->f;
+    // Average of the one, two or four samples a half-sample position covers.
+    auto average = [](const uint8_t* p, int stride, int hx, int hy, int rnd) {
+        if (hx && hy) return (p[0] + p[1] + p[stride] + p[stride + 1] + 2 - rnd) >> 2;
+        if (hx) return (p[0] + p[1] + 1 - rnd) >> 1;
+        if (hy) return (p[0] + p[stride] + 1 - rnd) >> 1;
+        return static_cast<int>(p[0]);
+    };
+    for (const Case& c : cases) {
+        core.mb_intra = 0;
+        core.mb_skipped = 0;
+        core.mv_type = MV_TYPE_16X16;
+        core.mv[0][0][0] = static_cast<int16_t>(c.mx);
+        core.mv[0][0][1] = static_cast<int16_t>(c.my);
+        core.no_rounding = c.no_rounding;
+        core.mb_x = 1;
+        core.mb_y = 1;
+        core_reconstruct_macroblock(&core, blocks);
+        const int lx = 16 + (c.mx >> 1), ly = 16 + (c.my >> 1);
+        for (int y = 0; y < 16; y++)
+            for (int x = 0; x < 16; x++) {
+                const uint8_t* p = ref.planes[0] + (ly + y) * core.linesize + lx + x;
+                ASSERT_EQ(cur(0, 16 + x, 16 + y), average(p, core.linesize, c.mx & 1, c.my & 1, c.no_rounding))
+                    << "mv " << c.mx << "," << c.my << " rnd " << c.no_rounding << " at " << x << "," << y;
+            }
+        const int cx = lx >> 1, cy = ly >> 1;
+        for (int pl = 1; pl <= 2; pl++)
+            for (int y = 0; y < 8; y++)
+                for (int x = 0; x < 8; x++) {
+                    const uint8_t* p = ref.planes[pl] + (cy + y) * core.uvlinesize + cx + x;
+                    ASSERT_EQ(cur(pl, 8 + x, 8 + y),
+                              average(p, core.uvlinesize, (c.mx & 3) != 0, (c.my & 3) != 0, c.no_rounding))
+                        << "chroma mv " << c.mx << "," << c.my << " rnd " << c.no_rounding;
+                }
+    }
+}
+
+int g_hook_calls = 0;
+void fill_prediction_with_7(DecoderCore* core, uint8_t* dest_y, uint8_t*, uint8_t*, uint8_t* const*, int, int) {
+    g_hook_calls++;
+    for (int y = 0; y < 16; y++) std::memset(dest_y + y * core->linesize, 7, 16);
+}
+
+// The codec's own prediction replaces the half-sample one only for pictures
+// with quarter-sample motion.
+TEST_F(Reconstruct, CodecPredictionOnlyForQuarterSamplePictures) {
+    core.predict_motion = fill_prediction_with_7;
+    for (int quarter = 0; quarter <= 1; quarter++) {
+        g_hook_calls = 0;
+        core.quarter_sample = quarter;
+        core.mb_intra = 0;
+        core.mv_type = MV_TYPE_16X16;
+        core.mv[0][0][0] = core.mv[0][0][1] = 0;
+        core.mb_x = 1;
+        core.mb_y = 0;
+        core_reconstruct_macroblock(&core, blocks);
+        EXPECT_EQ(g_hook_calls, quarter);
+        EXPECT_EQ(cur(0, 16, 0), quarter ? 7 : 16) << "quarter-sample " << quarter;
+    }
 }
 
 }  // namespace

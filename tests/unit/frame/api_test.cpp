@@ -156,6 +156,23 @@ TEST_F(SizeChange, ErrorLeavesHandleUsable) {
     EXPECT_EQ(decode(bytes({'P'})), 1);
 }
 
-TEST_F(SizeChange, SecondConfigFails) { EXPECT_EQ(LvVC1DecConfig(handle, config, sizeof(config)), -1); }
+TEST_F(SizeChange, SecondConfigFailsAndKeepsTheOpenCodec) {
+    EXPECT_EQ(LvVC1DecConfig(handle, config, sizeof(config)), -1);
+    EXPECT_EQ(decode(bytes({'P'})), 1) << "the codec opened first still decodes";
+}
+
+TEST(DecoderHandle, FailedConfigLeavesDecodeOff) {
+    g_fake = FakeCodecLog();
+    g_fake.init_result = -3;
+    LvVC1DecHandle* h = lv_handle_create(64, 48, &kFakeVc1Codec);
+    ASSERT_NE(h, nullptr);
+    const uint8_t cfg[] = {'S', 0, 64, 0, 48};
+    EXPECT_EQ(LvVC1DecConfig(h, cfg, sizeof(cfg)), -3);
+    const uint8_t unit[] = {'P'};
+    EXPECT_EQ(LvVC1DecDecode(h, unit, 1), -1);
+    EXPECT_EQ(g_fake.decodes, 0) << "a codec whose initialisation failed is never run";
+    LvVC1DecClose(h);
+    EXPECT_EQ(g_fake.ends, 1) << "close still ends the codec";
+}
 
 }  // namespace

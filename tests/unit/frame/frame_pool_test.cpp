@@ -4,6 +4,7 @@
 
 #include "frame/codec_context.h"
 #include "frame/frame_pool.h"
+#include "frame/lib_memory.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ TEST_F(FramePool, GeometryMatchesMargins) {
             size_t mismatches = 0;
             for (size_t i = 0; i < size; i++) mismatches += f->bases[p][i] != 128;
             EXPECT_EQ(mismatches, 0u) << "plane " << p;
+            EXPECT_EQ(lv_block_size(f->bases[p]), size + 16) << "plane " << p;
             EXPECT_EQ(reinterpret_cast<uintptr_t>(f->bases[p]) % 64, 0u);
         }
         TearDown();

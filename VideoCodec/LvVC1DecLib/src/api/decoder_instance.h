@@ -11,9 +11,9 @@ struct DecoderInstance {
     const CodecDescriptor* codec;
     CodecContext* context;
     DecodedFrame* frame;
-    // Set when the re-open after a size change failed: decoding stays off
-    // until the handle is closed.
-    int32_t reopen_failed;
+    // Set when opening the codec failed (at Config or in the re-open after a
+    // size change): its state is unusable, so decoding stays off until Close.
+    int32_t open_failed;
 };
 
 // LvVC1DecInit with an explicit descriptor (null for an unknown kind).

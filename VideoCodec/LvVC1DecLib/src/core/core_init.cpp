@@ -1,5 +1,6 @@
 // Initialisation and teardown of the decoder core. Everything a decoder
 // needs while decoding is allocated here, once per codec open.
+#include <cstdint>
 #include <cstring>
 
 #include "core/decoder_core.h"
@@ -17,6 +18,8 @@ void* alloc_cleared(size_t bytes) {
 
 template <typename T>
 bool alloc_array(T*& out, size_t count) {
+    out = nullptr;
+    if (count > SIZE_MAX / sizeof(T)) return false;
     out = static_cast<T*>(alloc_cleared(count * sizeof(T)));
     return out != nullptr;
 }
@@ -168,6 +171,8 @@ void core_teardown(DecoderCore* core) {
         for (uint32_t i = 0; i < core->picture_count; i++) {
             PictureSlot* slot = &core->picture[i];
             if (slot->f.planes[0] && core->ctx) frame_pool_release(core->ctx, &slot->f);
+            // The context must not keep pointing at a freed slot.
+            if (core->ctx && core->ctx->current_picture == slot) core->ctx->current_picture = nullptr;
             free_slot_tables(slot);
         }
         lv_free(core->picture);

@@ -105,9 +105,24 @@ struct DecoderCore {
     int32_t ac_pred;
     int32_t no_rounding;
     int32_t loop_filter;
+    int32_t quarter_sample;  // WMV2 P picture with quarter-sample luma motion
     DecodeMacroblockFn decode_mb;
-    PredictMotionFn predict_motion;  // null: half-sample prediction
+    PredictMotionFn predict_motion;  // used while quarter_sample is set
     AddResidualFn add_residual;      // null: WMV inverse DCT per coded block
+
+    // WMV1 picture and block coding state; WMV2 runs the same block layer,
+    // so it lives here rather than in a codec's own record.
+    int32_t bit_rate;
+    int32_t flipflop_rounding;
+    int32_t per_mb_rl_table;
+    int32_t rl_table_index;  // luma and inter coefficient table 0..2
+    int32_t rl_chroma_table_index;
+    int32_t dc_table_index;
+    int32_t mv_table_index;
+    int32_t use_skip_mb_code;
+    int32_t inter_intra_pred;
+    int32_t intra_pred_dir;  // 0..3
+    int32_t esc3_level_length, esc3_run_length;  // 0 until the first third escape
 
     // Kernels.
     PixelOps ops;

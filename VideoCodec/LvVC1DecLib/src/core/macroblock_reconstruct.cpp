@@ -65,12 +65,14 @@ void dequantise_intra(const DecoderCore* core, int16_t* block, int n) {
         if (level > 0) block[j] = static_cast<int16_t>(level * 2 * q + bias);
         else if (level < 0) block[j] = static_cast<int16_t>(level * 2 * q - bias);
     };
-    if (core->ac_pred) {
-        for (int j = 1; j < 64; j++) scale(j);
-    } else {
-        const int last = std::min(core->block_last_index[n], 63);
-        for (int i = 1; i <= last; i++) scale(core->intra_scantable.permuted[i]);
+    // Without AC prediction only coefficients up to the raster end of the
+    // last coded scan position can be set.
+    int end = 63;
+    if (!core->ac_pred) {
+        const int last = core->block_last_index[n];
+        end = last < 0 ? 0 : core->intra_scantable.running_max[std::min(last, 63)];
     }
+    for (int j = 1; j <= end; j++) scale(j);
 }
 }  // namespace
 
@@ -98,7 +100,7 @@ void core_reconstruct_macroblock(DecoderCore* core, int16_t (*blocks)[64]) {
 
     if (!core->mb_intra) {
         if (core->mv_type == MV_TYPE_16X16) {
-            if (core->predict_motion) {
+            if (core->quarter_sample && core->predict_motion) {
                 const PictureSlot* ref = core->last_picture_ptr;
                 if (ref && ref->f.planes[0])
                     core->predict_motion(core, dest_y, dest_cb, dest_cr, ref->f.planes, core->mv[0][0][0],

@@ -2,6 +2,7 @@
 // handed out and returned as a stack so that nothing allocates while decoding.
 #include "frame/frame_pool.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "frame/image_geometry.h"
@@ -31,6 +32,7 @@ int32_t frame_pool_fill(CodecContext* ctx) {
     if (ctx->width < 0 || ctx->height < 0 || ctx->width > (1 << 20) || ctx->height > (1 << 20)) return -1;
     if (!ctx->pool) {
         uint32_t n = g_lv_picture_buffer_count;
+        if (n >= SIZE_MAX / sizeof(FrameBufferEntry)) return -1;
         size_t bytes = (static_cast<size_t>(n) + 1) * sizeof(FrameBufferEntry);
         ctx->pool = static_cast<FrameBufferEntry*>(lv_malloc(bytes));
         if (!ctx->pool) return -1;
