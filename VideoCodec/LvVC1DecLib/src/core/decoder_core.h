@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "bitstream/bit_reader.h"
 #include "core/pixel_ops.h"
 #include "frame/codec_context.h"
 
@@ -35,6 +36,7 @@ using AddResidualFn = void (*)(DecoderCore* core, int16_t (*blocks)[64], uint8_t
 
 struct DecoderCore {
     CodecContext* ctx;
+    BitReader gb;  // the picture being parsed
     int32_t flags;
     int32_t decoder_version;  // 4 WMV1, 5 WMV2, 0 others
 
