@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "bit_writer.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -10,18 +12,6 @@
 #include "bitstream/vlc_table.h"
 
 namespace {
-
-struct BitWriter {
-    std::vector<uint8_t> bytes;
-    int32_t bits = 0;
-    void put(uint32_t value, int32_t n) {
-        for (int32_t i = n - 1; i >= 0; --i) {
-            if (bits % 8 == 0) bytes.push_back(0);
-            if ((value >> i) & 1u) bytes.back() |= static_cast<uint8_t>(0x80 >> (bits % 8));
-            ++bits;
-        }
-    }
-};
 
 // The shipped lookup tables must be exactly what the run-time builder makes
 // of the code lists, so either may be used.

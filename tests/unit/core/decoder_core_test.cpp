@@ -7,16 +7,15 @@
 #include "core/inverse_dct.h"
 #include "frame/codec_context.h"
 #include "frame/frame_pool.h"
+#include "test_context.h"
 
 namespace {
 
 class Core : public ::testing::Test {
 protected:
     void open(int32_t w, int32_t h) {
-        g_lv_picture_buffer_count = 4;
-        ctx = codec_context_create();
+        ctx = new_test_context(w, h);
         ASSERT_NE(ctx, nullptr);
-        codec_set_dimensions(ctx, w, h);
         std::memset(&core, 0, sizeof(core));
         core.ctx = ctx;
         core.width = w;
@@ -307,6 +306,13 @@ protected:
         const DecodedFrame& f = core.current_picture_ptr->f;
         return f.planes[p][y * f.line_sizes[p] + x];
     }
+    void set_inter_vector(int mx, int my) {
+        core.mb_intra = 0;
+        core.mb_skipped = 0;
+        core.mv_type = MV_TYPE_16X16;
+        core.mv[0][0][0] = static_cast<int16_t>(mx);
+        core.mv[0][0][1] = static_cast<int16_t>(my);
+    }
     int16_t blocks[6][64];
 };
 
@@ -322,11 +328,7 @@ TEST_F(Reconstruct, InterCopiesAndClampsVectors) {
         {-4000, -4000, 0, 0, -16, -16, -8, -8},   // clamped into the margin
     };
     for (const Case& c : cases) {
-        core.mb_intra = 0;
-        core.mb_skipped = 0;
-        core.mv_type = MV_TYPE_16X16;
-        core.mv[0][0][0] = static_cast<int16_t>(c.mx);
-        core.mv[0][0][1] = static_cast<int16_t>(c.my);
+        set_inter_vector(c.mx, c.my);
         core.mb_x = c.mb_x;
         core.mb_y = c.mb_y;
         core_reconstruct_macroblock(&core, blocks);
@@ -461,11 +463,7 @@ TEST_F(Reconstruct, HalfSampleVectorsAverageNeighbours) {
         return static_cast<int>(p[0]);
     };
     for (const Case& c : cases) {
-        core.mb_intra = 0;
-        core.mb_skipped = 0;
-        core.mv_type = MV_TYPE_16X16;
-        core.mv[0][0][0] = static_cast<int16_t>(c.mx);
-        core.mv[0][0][1] = static_cast<int16_t>(c.my);
+        set_inter_vector(c.mx, c.my);
         core.no_rounding = c.no_rounding;
         core.mb_x = 1;
         core.mb_y = 1;

@@ -5,16 +5,15 @@
 #include "frame/codec_context.h"
 #include "frame/frame_pool.h"
 #include "frame/lib_memory.h"
+#include "test_context.h"
 
 namespace {
 
 class FramePool : public ::testing::Test {
 protected:
     void open(int32_t w, int32_t h) {
-        g_lv_picture_buffer_count = 4;
-        ctx = codec_context_create();
+        ctx = new_test_context(w, h);
         ASSERT_NE(ctx, nullptr);
-        codec_set_dimensions(ctx, w, h);
         ASSERT_EQ(frame_pool_fill(ctx), 0);
         for (auto& f : frames) f = decoded_frame_create();
     }
