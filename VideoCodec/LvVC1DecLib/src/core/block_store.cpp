@@ -1,5 +1,6 @@
 // Saturating stores of 8x8 coefficient blocks into a picture.
 #include "core/pixel_ops.h"
+#include "core/sample_math.h"
 #include "core/kernel_contract.h"
 
 #if defined(__ARM_NEON)
@@ -8,7 +9,7 @@
 
 namespace {
 
-inline uint8_t clip_u8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+using sample_math::clip_u8;
 
 }  // namespace
 

@@ -2,8 +2,11 @@
 #include <cstddef>
 
 #include "core/pixel_ops.h"
+#include "core/sample_math.h"
 
 namespace {
+
+using sample_math::clip_u8;
 
 const uint8_t kStrength[32] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 7,
                                7, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 11, 12, 12, 12};
@@ -14,8 +17,6 @@ inline int strength_for(int quantiser) {
     if (quantiser > 31) quantiser = 31;
     return kStrength[quantiser];
 }
-
-inline uint8_t clip_u8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 // One line of four samples across the edge: p0 p1 | p2 p3, `step` apart.
 inline void filter_line(uint8_t* p, int step, int strength) {

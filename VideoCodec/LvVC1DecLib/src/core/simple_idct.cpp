@@ -3,10 +3,16 @@
 // damaged stream wrap the way 32-bit hardware arithmetic does instead of
 // being undefined; the shifts are arithmetic on the signed value.
 #include "core/inverse_dct.h"
+#include "core/sample_math.h"
 #include "core/kernel_contract.h"
 #include "core/neon_transpose.h"
 
 namespace {
+
+using sample_math::u;
+using sample_math::sar;
+using sample_math::lo16;
+using sample_math::clip_u8;
 
 constexpr uint32_t W1 = 22725;
 constexpr uint32_t W2 = 21407;
@@ -24,11 +30,6 @@ constexpr uint32_t R3 = 23170;
 constexpr uint32_t C1 = 3784;
 constexpr uint32_t C2 = 1567;
 constexpr uint32_t C3 = 2896;
-
-inline uint32_t u(int v) { return static_cast<uint32_t>(v); }
-inline int32_t sar(uint32_t v, int s) { return static_cast<int32_t>(v) >> s; }
-inline int16_t lo16(int32_t v) { return static_cast<int16_t>(v); }
-inline uint8_t clip_u8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 void row_8(int16_t* r) {
     // Most rows of a typical block carry only their DC value.

@@ -2,10 +2,15 @@
 // butterfly. Sums wrap modulo 2^32 like 32-bit hardware arithmetic (damaged
 // streams can carry extreme coefficients); shifts are arithmetic.
 #include "core/inverse_dct.h"
+#include "core/sample_math.h"
 #include "core/kernel_contract.h"
 #include "core/neon_transpose.h"
 
 namespace {
+
+using sample_math::u;
+using sample_math::sar;
+using sample_math::clip_u8;
 
 constexpr uint32_t W0 = 2048;
 constexpr uint32_t W1 = 2841;
@@ -14,10 +19,6 @@ constexpr uint32_t W3 = 2408;
 constexpr uint32_t W5 = 1609;
 constexpr uint32_t W6 = 1108;
 constexpr uint32_t W7 = 565;
-
-inline uint32_t u(int v) { return static_cast<uint32_t>(v); }
-inline int32_t sar(uint32_t v, int s) { return static_cast<int32_t>(v) >> s; }
-inline uint8_t clip_u8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 // Row pass in place; the block keeps the 16-bit intermediates.
 void row_pass(int16_t* b) {
@@ -72,27 +73,23 @@ inline void col_pass(const int16_t* c, int32_t out[8]) {
 
 }  // namespace
 
-void wmv_idct_block_put_c(uint8_t* dst, int stride, int16_t* block) {
+namespace {
+template <bool add>
+void wmv_idct_store(uint8_t* dst, int stride, int16_t* block) {
     KERNEL_EXPECTS(block && dst && stride >= 8);
     for (int i = 0; i < 8; i++) row_pass(block + 8 * i);
     for (int x = 0; x < 8; x++) {
         int32_t out[8];
         col_pass(block + x, out);
         uint8_t* d = dst + x;
-        for (int y = 0; y < 8; y++, d += stride) *d = clip_u8(out[y]);
+        for (int y = 0; y < 8; y++, d += stride) *d = clip_u8(add ? *d + out[y] : out[y]);
     }
 }
+}  // namespace
 
-void wmv_idct_block_add_c(uint8_t* dst, int stride, int16_t* block) {
-    KERNEL_EXPECTS(block && dst && stride >= 8);
-    for (int i = 0; i < 8; i++) row_pass(block + 8 * i);
-    for (int x = 0; x < 8; x++) {
-        int32_t out[8];
-        col_pass(block + x, out);
-        uint8_t* d = dst + x;
-        for (int y = 0; y < 8; y++, d += stride) *d = clip_u8(*d + out[y]);
-    }
-}
+void wmv_idct_block_put_c(uint8_t* dst, int stride, int16_t* block) { wmv_idct_store<false>(dst, stride, block); }
+
+void wmv_idct_block_add_c(uint8_t* dst, int stride, int16_t* block) { wmv_idct_store<true>(dst, stride, block); }
 
 namespace {
 
