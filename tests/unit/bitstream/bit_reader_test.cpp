@@ -122,6 +122,7 @@ TEST(BitReader, InvalidSizesGiveAnEmptyReader) {
         EXPECT_EQ(br.end, nullptr);
         EXPECT_EQ(br.next_byte, nullptr);
         EXPECT_EQ(br.window, 0u);
+        EXPECT_EQ(br.empty, 0);
         EXPECT_EQ(br.size_in_bits, 0);
         EXPECT_EQ(bitreader_read(&br, 25), 0u);
     }
@@ -130,6 +131,27 @@ TEST(BitReader, InvalidSizesGiveAnEmptyReader) {
     bitreader_init(&br, nullptr, 64);
     EXPECT_EQ(br.end, nullptr);
     EXPECT_EQ(bitreader_read(&br, 16), 0u);
+}
+
+TEST(BitReader, PositionFarPastTheEndStaysPastTheEnd) {
+    // A reader that has already loaded 2^28 zero bytes past its 4-byte
+    // buffer, beyond what a 32-bit bit count holds: it must still report
+    // itself past the end rather than wrap round to bits left.
+    uint8_t buf[4] = {0x12, 0x34, 0x56, 0x78};
+    BitReader br;
+    bitreader_init(&br, buf, 32);
+    bitreader_skip(&br, 32);
+    ASSERT_EQ(bitreader_bits_left(&br), 0);
+    for (int32_t overrun : {(1 << 28) - 4, 1 << 28, INT32_MAX}) {
+        SCOPED_TRACE(overrun);
+        br.overrun = overrun;
+        EXPECT_LT(bitreader_bits_left(&br), 0);
+        EXPECT_EQ(bitreader_read(&br, 25), 0u);
+        bitreader_skip(&br, 32);
+        EXPECT_GE(br.overrun, overrun);
+        EXPECT_LT(bitreader_bits_left(&br), 0);
+    }
+    EXPECT_EQ(bitreader_bits_read(&br), INT32_MAX);
 }
 
 struct StartCodeCase {
@@ -142,6 +164,7 @@ struct StartCodeCase {
 TEST(StartCode, Search) {
     const StartCodeCase cases[] = {
         {"leading zero byte", {0x00, 0x00, 0x00, 0x01, 0x0D}, 0, 1},
+        {"run of zeros", {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x0E}, 0, 4},
         {"at the first byte", {0x00, 0x00, 0x01, 0x0F, 0x99}, 0, 0},
         {"prefix without suffix byte", {0x55, 0x00, 0x00, 0x01}, 0, 4},
         {"second code after skipping the first", {0x00, 0x00, 0x01, 0x0F, 0xAA, 0x00, 0x00, 0x01, 0x0E}, 4, 5},

@@ -89,6 +89,39 @@ TEST(Vc1CodeTables, InvalidNorm6CodeGivesMinusOne) {
     EXPECT_LT(bitreader_get_vlc(&br, vc1_vlc_bitplane_norm6, VC1_NORM6_VLC_BITS, VC1_NORM6_VLC_DEPTH), 0);
 }
 
+// A failed lookup consumes the index bits of the levels it followed and
+// nothing of the level with the hole; the block layer goes on from there.
+TEST(Vc1CodeTables, FailedLookupsKeepTheBitsOfFollowedLevels) {
+    struct Case {
+        const char* name;
+        const VlcEntry* table;
+        int32_t bits;
+        int32_t depth;
+        uint32_t pattern;  // left-aligned, zeros after it
+        int32_t consumed;
+    };
+    const Case cases[] = {
+        {"NORM-6 hole in the root (00001111)", vc1_vlc_bitplane_norm6, VC1_NORM6_VLC_BITS, VC1_NORM6_VLC_DEPTH,
+         0x0F000000u, 0},
+        {"NORM-6 hole in a sub-table (0001100001111)", vc1_vlc_bitplane_norm6, VC1_NORM6_VLC_BITS,
+         VC1_NORM6_VLC_DEPTH, 0x18780000u, 9},
+        {"NORM-6 hole in a 1-bit sub-table (0001000010)", vc1_vlc_bitplane_norm6, VC1_NORM6_VLC_BITS,
+         VC1_NORM6_VLC_DEPTH, 0x10800000u, 9},
+        {"mid rate intra all-zero prefix", vc1_vlc_ac_mid_rate_intra, VC1_AC_VLC_BITS, VC1_AC_VLC_DEPTH, 0, 0},
+        {"mid rate inter all-zero prefix", vc1_vlc_ac_mid_rate_inter, VC1_AC_VLC_BITS, VC1_AC_VLC_DEPTH, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BitWriter w;
+        w.put(c.pattern, 32);
+        w.put(0, 32);
+        BitReader br;
+        bitreader_init(&br, w.bytes.data(), w.bits);
+        EXPECT_EQ(bitreader_get_vlc(&br, c.table, c.bits, c.depth), -1);
+        EXPECT_EQ(bitreader_bits_read(&br), c.consumed);
+    }
+}
+
 TEST(Vc1CodeTables, BitplaneModeAndPairCodes) {
     struct Case {
         const VlcEntry* table;

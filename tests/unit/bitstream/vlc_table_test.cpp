@@ -196,6 +196,37 @@ TEST(VlcBuild, StaticStorage) {
     EXPECT_EQ(vlc_tables_carve_static(tabs, 3, sizes, storage, 17), -1);
 }
 
+TEST(VlcBuild, FailedStaticBuildIsNeverTakenForBuilt) {
+    // Every open points the record at its piece again before building; a
+    // build that failed must fail again then, not pass for a built table.
+    struct Case {
+        const char* name;
+        int32_t bits;
+        std::vector<Code> codes;
+        int32_t piece;
+    };
+    const Case cases[] = {
+        {"collision after the whole piece is reserved", 2, {{0, 1, 0}, {0, 1, 1}}, 4},
+        {"collision in the last sub-table", 2, {{0b111, 3, 0}, {0b111, 3, 1}, {0b0, 1, 2}, {0b10, 2, 3}}, 6},
+        {"piece larger than the table", 2, kSmall, 7},
+        {"piece too small for the sub-table", 2, kSmall, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<VlcEntry> storage(static_cast<size_t>(c.piece) + 1, VlcEntry{55, 55});
+        VlcTable t;
+        ASSERT_EQ(vlc_tables_carve_static(&t, 1, &c.piece, storage.data(), c.piece), 0);
+        for (int round = 0; round < 2; ++round) {
+            t.entries = storage.data();
+            t.allocated = c.piece;
+            EXPECT_EQ(build(&t, c.bits, c.codes, VLC_FLAG_STATIC), -1) << "round " << round;
+            EXPECT_EQ(t.entries, nullptr);
+        }
+        EXPECT_EQ(storage.back().symbol, 55);  // nothing past the piece
+        EXPECT_EQ(storage.back().length, 55);
+    }
+}
+
 TEST(VlcLookup, DecodesThroughSubTables) {
     VlcTable t{};
     ASSERT_EQ(build(&t, 2, kSmall), 0);

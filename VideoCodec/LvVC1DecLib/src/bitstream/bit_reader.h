@@ -47,7 +47,7 @@ int32_t remove_emulation_prevention(const uint8_t* src, int32_t length, uint8_t*
 
 inline uint32_t bitreader_load_byte(BitReader* br) {
     if (br->next_byte < br->end) return *br->next_byte++;
-    br->overrun++;
+    if (br->overrun < INT32_MAX) br->overrun++;
     return 0;
 }
 
@@ -97,9 +97,11 @@ inline uint32_t bitreader_read_bit(BitReader* br) {
     return v;
 }
 
-// Bits consumed since bitreader_init (keeps counting past the end).
+// Bits consumed since bitreader_init (keeps counting past the end, up to
+// INT32_MAX so that bits left never turns positive again).
 inline int32_t bitreader_bits_read(const BitReader* br) {
-    return static_cast<int32_t>(br->next_byte - br->start + br->overrun) * 8 - 32 + br->empty;
+    int64_t bits = (static_cast<int64_t>(br->next_byte - br->start) + br->overrun) * 8 - 32 + br->empty;
+    return bits > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bits);
 }
 
 inline int32_t bitreader_bits_left(const BitReader* br) {

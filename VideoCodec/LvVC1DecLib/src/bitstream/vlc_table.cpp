@@ -140,7 +140,7 @@ void comb_sort(WorkCode* a, int32_t count) {
     int32_t gap = count;
     bool swapped = true;
     while (gap > 1 || swapped) {
-        gap = gap * 10 / 13;
+        gap = static_cast<int32_t>(int64_t{gap} * 10 / 13);
         if (gap == 9 || gap == 10) gap = 11;
         if (gap < 1) gap = 1;
         swapped = false;
@@ -223,9 +223,12 @@ int32_t vlc_table_build(VlcTable* table, int32_t index_bits, int32_t num_codes, 
     if (result < 0) {
         if (!is_static) {
             lv_free(table->entries);
-            table->size = 0;
             table->allocated = 0;
         }
+        // A failed static build may have filled its whole piece: with size
+        // left at allocated, re-pointing the record at the piece (as every
+        // open does) would pass the broken table for a built one.
+        table->size = 0;
         table->entries = nullptr;
     }
     return result;

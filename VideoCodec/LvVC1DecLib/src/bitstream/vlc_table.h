@@ -37,7 +37,7 @@ extern const uint8_t vlc_bit_reverse[256];
 // argument, an over-long code, a code wider than its length, a symbol out
 // of the int16 range, two codes claiming one entry, a static table left
 // half built or too small, or an allocation failure; the table is then
-// unusable (entries null).
+// unusable (entries null, size 0).
 int32_t vlc_table_build(VlcTable* table, int32_t index_bits, int32_t num_codes, const void* lengths,
                         int32_t lengths_stride, int32_t lengths_size, const void* codes, int32_t codes_stride,
                         int32_t codes_size, const void* symbols, int32_t symbols_stride, int32_t symbols_size,
