@@ -189,6 +189,11 @@ def generate(input_dir):
         tables.append(dict(stem=stem, family=family, title=title, codes=codes, extra=extra,
                            prefix=prefix, bits=bits, depth=depth, entries=entries))
     deltas = {s: parse_delta(os.path.join(input_dir, 'ac_%s_delta.txt' % s)) for s in AC_SETS}
+    # A table the generator does not know would silently be left out.
+    used = {t['stem'] + '.txt' for t in tables} | {'ac_%s_delta.txt' % s for s in AC_SETS}
+    unknown = sorted(f for f in os.listdir(input_dir) if f.endswith('.txt') and f not in used)
+    if unknown:
+        raise DataError('%s: tables the generator does not handle: %s' % (input_dir, ' '.join(unknown)))
     by_stem = {t['stem']: t for t in tables}
 
     h = []
