@@ -200,12 +200,18 @@ struct Parser {
         a.open = false;
     }
 
-    void add_payload(size_t s, bool compressed, uint32_t number, uint32_t offset, bool size_known, uint32_t obj_size,
-                     bool pts_known, uint32_t pts, bool key, const uint8_t* chunk, size_t length) {
+    void add_payload(size_t s, bool compressed, bool numbered, uint32_t number, uint32_t offset, bool size_known,
+                     uint32_t obj_size, bool pts_known, uint32_t pts, bool key, const uint8_t* chunk, size_t length) {
         Assembly& a = assembly[s];
         StreamInfo& st = out->streams[s];
         bool is_chosen = int32_t(s) == chosen;
-        if (!a.open || a.compressed != compressed || a.number != number || offset == 0) {
+        bool same = a.open && !compressed && !a.compressed && a.number == number;
+        // A repeat of bytes already held: consecutive objects of a stream never share a
+        // number, so a repeated first fragment is one too while its object is unfinished.
+        if (same && uint64_t(offset) + length <= a.length &&
+            (offset != 0 || (numbered && a.size_known && a.length < a.size)))
+            return;
+        if (!same || offset == 0) {
             finish_object(s);
             a = Assembly{};
             a.open = true;
@@ -284,7 +290,8 @@ struct Parser {
                 while (sub < length) {
                     size_t sub_len = chunk[sub];
                     if (sub_len > length - sub - 1) return bad("compressed payload runs past its end");
-                    add_payload(s, true, number, 0, true, uint32_t(sub_len), true, pts, key, chunk + sub + 1, sub_len);
+                    add_payload(s, true, num_type != 0, number, 0, true, uint32_t(sub_len), true, pts, key,
+                                chunk + sub + 1, sub_len);
                     sub += 1 + sub_len;
                     number = (number + 1) & 0xFFu;
                     pts += rep[0];
@@ -293,7 +300,7 @@ struct Parser {
                 bool known = rep_len >= 8;
                 uint32_t obj_size = known ? load_le32(rep) : 0;
                 uint32_t pts = known ? load_le32(rep + 4) : 0;
-                add_payload(s, false, number, offset, known, obj_size, known, pts, key, chunk, length);
+                add_payload(s, false, num_type != 0, number, offset, known, obj_size, known, pts, key, chunk, length);
             }
         }
         return true;
