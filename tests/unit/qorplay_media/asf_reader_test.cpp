@@ -412,6 +412,12 @@ TEST(AsfReader, DamagedFieldsAreRefused) {
              set32(b, at, 0);
              set32(b, at + 4, 0);
          }, "packet sizes"},
+        {"absurd stream name count", [&](Bytes& b) {
+             Bytes esp;
+             fixtures::guid_ext_stream_props(esp);
+             size_t at = find_bytes(b, esp) + 24 + 48 + 2 + 2 + 8;
+             b[at] = b[at + 1] = 0xFF;
+         }, "extended stream properties"},
         {"random bytes", [&](Bytes& b) { b = fixtures::pattern_bytes(500, 77); }, "unknown file type"},
         {"empty", [&](Bytes& b) { b.clear(); }, "empty"},
     };
