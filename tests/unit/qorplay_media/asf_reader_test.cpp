@@ -274,9 +274,9 @@ TEST(AsfReader, MissingFragmentMarksTheObjectIncomplete) {
     EXPECT_EQ(m.streams[0].incomplete_objects, 1u);
 }
 
-// How fragments of one object may arrive: repeats of bytes already held are dropped,
-// holes and disorder leave the object incomplete, and none of it spills into the next
-// object or makes extra ones.
+// How fragments of one object may arrive: out of order they are put in offset order,
+// repeats of bytes already held are dropped, a hole leaves the object incomplete, and
+// none of it spills into the next object or makes extra ones.
 TEST(AsfReader, FragmentArrivalsAreReassembledByNumberAndOffset) {
     const Bytes a = fixtures::pattern_bytes(90, 1), b = fixtures::pattern_bytes(20, 2);
     struct Piece {
@@ -295,7 +295,11 @@ TEST(AsfReader, FragmentArrivalsAreReassembledByNumberAndOffset) {
         {"first fragment repeated", {{0, 30}, {0, 30}, {30, 60}}, true, 1},
         {"first fragment repeated, wide fields", {{0, 45}, {0, 45}, {45, 45}}, true, 3},
         {"middle fragment lost", {{0, 30}, {60, 30}}, false, 1},
-        {"fragments out of order", {{0, 30}, {60, 30}, {30, 30}}, false, 1},
+        {"fragments out of order", {{0, 30}, {60, 30}, {30, 30}}, true, 1},
+        {"out of order with a repeat", {{0, 30}, {60, 30}, {60, 30}, {30, 30}}, true, 1},
+        {"first fragment last", {{30, 30}, {60, 30}, {0, 30}}, true, 1},
+        {"out of order with a hole", {{60, 30}, {0, 30}}, false, 1},
+        {"overlapping fragments", {{0, 40}, {60, 30}, {30, 30}}, false, 1},
         {"first fragment lost", {{30, 60}}, false, 1},
         {"tail lost, no object numbers", {{0, 30}}, false, 0},
     };

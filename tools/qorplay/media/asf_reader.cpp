@@ -1,4 +1,5 @@
 // ASF reader: header objects, data packets and media-object reassembly.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <numeric>
@@ -31,17 +32,26 @@ constexpr Guid kAudioMedia = make_guid(0xF8699E40, 0x5B4D, 0x11CF, 0xA8, 0xFD, 0
 
 bool guid_is(const uint8_t* p, const Guid& g) { return std::memcmp(p, g.b, 16) == 0; }
 
+// One fragment of a media object: where it belongs and where its bytes were put.
+struct Piece {
+    uint64_t offset;
+    uint64_t length;
+    uint64_t at;
+};
+
 // Reassembly state of one stream: a payload continues the current media object
-// while the object number stays the same and the offset is not 0.
+// while the object number stays the same and the offset is not 0. Fragments are
+// kept in arrival order and put in offset order when the object ends.
 struct Assembly {
     bool open = false;
     bool compressed = false;
     uint32_t number = 0;
-    uint64_t length = 0;
+    uint64_t length = 0;  // bytes received
     uint32_t size = 0;
     bool size_known = false;
-    bool gap = false;
+    bool gap = false;  // some fragment did not follow the previous one
     bool key = false;
+    std::vector<Piece> pieces;
 };
 
 struct Parser {
@@ -186,14 +196,42 @@ struct Parser {
         return true;
     }
 
+    // Puts out-of-order fragments in offset order. Repeats of bytes already placed are
+    // dropped; a hole or a partial overlap leaves the object as it arrived.
+    bool reorder(Assembly& a, std::vector<uint8_t>* data) {
+        std::stable_sort(a.pieces.begin(), a.pieces.end(),
+                         [](const Piece& x, const Piece& y) { return x.offset < y.offset; });
+        uint64_t end = 0;
+        for (const Piece& p : a.pieces) {
+            if (p.offset + p.length <= end) continue;
+            if (p.offset != end) return false;
+            end += p.length;
+        }
+        if (a.size_known && end != a.size) return false;
+        if (data) {
+            std::vector<uint8_t> ordered;
+            ordered.reserve(size_t(end));
+            end = 0;
+            for (const Piece& p : a.pieces) {
+                if (p.offset + p.length <= end) continue;
+                ordered.insert(ordered.end(), data->begin() + ptrdiff_t(p.at), data->begin() + ptrdiff_t(p.at + p.length));
+                end += p.length;
+            }
+            data->swap(ordered);
+        }
+        return true;
+    }
+
     void finish_object(size_t s) {
         Assembly& a = assembly[s];
         if (!a.open) return;
         StreamInfo& st = out->streams[s];
-        bool complete = !a.gap && (!a.size_known || a.size == a.length);
+        bool is_chosen = int32_t(s) == chosen;
+        bool complete = a.gap ? reorder(a, is_chosen ? &out->units.back().data : nullptr)
+                              : !a.size_known || a.size == a.length;
         if (!complete) st.incomplete_objects++;
         if (a.key) st.key_objects++;
-        if (int32_t(s) == chosen) {
+        if (is_chosen) {
             out->units.back().complete = complete;
             out->units.back().key = a.key;
         }
@@ -205,15 +243,19 @@ struct Parser {
         Assembly& a = assembly[s];
         StreamInfo& st = out->streams[s];
         bool is_chosen = int32_t(s) == chosen;
-        bool same = a.open && !compressed && !a.compressed && a.number == number;
-        // A repeat of bytes already held: consecutive objects of a stream never share a
-        // number, so a repeated first fragment is one too while its object is unfinished.
-        if (same && uint64_t(offset) + length <= a.length &&
-            (offset != 0 || (numbered && a.size_known && a.length < a.size)))
-            return;
-        if (!same || offset == 0) {
+        // Consecutive objects of a stream never share a number, so a first fragment that
+        // comes late (or again) belongs to the object while that is unfinished.
+        bool same = a.open && !compressed && !a.compressed && a.number == number &&
+                    (offset != 0 || (numbered && a.size_known && a.length < a.size));
+        // A repeat of bytes already held in order.
+        if (same && !a.gap && uint64_t(offset) + length <= a.length) return;
+        if (!same) {
             finish_object(s);
+            std::vector<Piece> keep;
+            keep.swap(a.pieces);
+            keep.clear();
             a = Assembly{};
+            a.pieces.swap(keep);
             a.open = true;
             a.compressed = compressed;
             a.number = number;
@@ -229,6 +271,7 @@ struct Parser {
         }
         a.key = a.key || key;
         if (offset != a.length) a.gap = true;
+        a.pieces.push_back(Piece{offset, length, a.length});
         a.length += length;
         if (is_chosen) out->units.back().data.insert(out->units.back().data.end(), chunk, chunk + length);
     }
