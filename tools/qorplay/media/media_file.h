@@ -37,7 +37,7 @@ struct StreamInfo {
     uint64_t avg_time_per_frame = 0;  // 100 ns units, from extended stream properties; 0 unknown
     uint32_t media_objects = 0;       // reassembled objects seen in the data
     uint32_t key_objects = 0;
-    uint32_t incomplete_objects = 0;  // fragments missing or out of order
+    uint32_t incomplete_objects = 0;  // fragments missing or overlapping
     uint32_t compressed_payloads = 0;
 };
 
