@@ -371,6 +371,8 @@ TEST_F(QorplayProgram, PluginInfoRegistersAndAsksLikeTheEngine) {
     // attempt without stream data, which the plug-in refuses.
     EXPECT_EQ(log_, "register level=0\ninit WMV3 cfg=0 first=0 size=0x0\n");
     EXPECT_EQ(run("--plugin-info " + path("x.wmv")), 2) << "takes no file";
+    EXPECT_EQ(run("--plugin-info --demo"), 2);
+    EXPECT_NE(err_.find("--plugin-info goes alone"), std::string::npos) << err_;
 }
 
 TEST_F(QorplayProgram, DemoWritesItsOutputsAndSaysWhere) {

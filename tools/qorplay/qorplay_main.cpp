@@ -165,7 +165,11 @@ int parse_options(int argc, char** argv, Options* o) {
             o->input = a;
         }
     }
-    if (o->plugin_info) return o->input.empty() && !o->demo && !o->info ? -1 : usage_error("--plugin-info takes no file");
+    if (o->plugin_info) {
+        if (!o->input.empty()) return usage_error("--plugin-info takes no file");
+        if (o->demo || o->info) return usage_error("--plugin-info goes alone, without --info or --demo");
+        return -1;
+    }
     if (o->input.empty() && !o->demo) return usage_error("no input file");
     if (o->info && o->demo) return usage_error("--info and --demo do not go together");
     return -1;
