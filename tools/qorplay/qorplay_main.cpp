@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -563,7 +564,13 @@ int main(int argc, char** argv) {
     MediaFile media;
     OpenOptions open_options;
     open_options.stream_number = opt.stream;
-    if (!open_media(bytes.data(), bytes.size(), open_options, &media, &error)) {
+    bool opened = false;
+    try {
+        opened = open_media(bytes.data(), bytes.size(), open_options, &media, &error);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory while reading the file";
+    }
+    if (!opened) {
         std::fprintf(stderr, "qorplay: %s: %s\n", opt.input.c_str(), error.c_str());
         return kExitUsage;
     }

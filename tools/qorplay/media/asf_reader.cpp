@@ -238,7 +238,8 @@ struct Parser {
         a.open = false;
     }
 
-    void add_payload(size_t s, bool compressed, bool numbered, uint32_t number, uint32_t offset, bool size_known,
+    // False when the chosen stream has more objects than a real stream could.
+    bool add_payload(size_t s, bool compressed, bool numbered, uint32_t number, uint32_t offset, bool size_known,
                      uint32_t obj_size, bool pts_known, uint32_t pts, bool key, const uint8_t* chunk, size_t length) {
         Assembly& a = assembly[s];
         StreamInfo& st = out->streams[s];
@@ -248,7 +249,7 @@ struct Parser {
         bool same = a.open && !compressed && !a.compressed && a.number == number &&
                     (offset != 0 || (numbered && a.size_known && a.length < a.size));
         // A repeat of bytes already held in order.
-        if (same && !a.gap && uint64_t(offset) + length <= a.length) return;
+        if (same && !a.gap && uint64_t(offset) + length <= a.length) return true;
         if (!same) {
             finish_object(s);
             std::vector<Piece> keep;
@@ -263,6 +264,7 @@ struct Parser {
             a.size_known = size_known;
             st.media_objects++;
             if (is_chosen) {
+                if (out->units.size() >= options.max_units) return false;
                 AccessUnit au;
                 uint64_t t = pts_known ? pts : 0;
                 au.pts_ms = uint32_t(t > out->preroll_ms ? t - out->preroll_ms : 0);
@@ -274,12 +276,16 @@ struct Parser {
         a.pieces.push_back(Piece{offset, length, a.length});
         a.length += length;
         if (is_chosen) out->units.back().data.insert(out->units.back().data.end(), chunk, chunk + length);
+        return true;
     }
 
     bool parse_packet(const uint8_t* start, uint32_t packet_size, uint64_t packet_no) {
         ByteReader r(start, packet_size);
         auto bad = [&](const char* what) {
             return fail("damaged data packet " + std::to_string(packet_no) + ": " + what);
+        };
+        auto too_many = [&] {
+            return fail("damaged file: more than " + std::to_string(options.max_units) + " video frames");
         };
         uint8_t flags = r.u8();
         if (flags & 0x80) {
@@ -333,8 +339,9 @@ struct Parser {
                 while (sub < length) {
                     size_t sub_len = chunk[sub];
                     if (sub_len > length - sub - 1) return bad("compressed payload runs past its end");
-                    add_payload(s, true, num_type != 0, number, 0, true, uint32_t(sub_len), true, pts, key,
-                                chunk + sub + 1, sub_len);
+                    if (!add_payload(s, true, num_type != 0, number, 0, true, uint32_t(sub_len), true, pts, key,
+                                     chunk + sub + 1, sub_len))
+                        return too_many();
                     sub += 1 + sub_len;
                     number = (number + 1) & 0xFFu;
                     pts += rep[0];
@@ -343,7 +350,9 @@ struct Parser {
                 bool known = rep_len >= 8;
                 uint32_t obj_size = known ? load_le32(rep) : 0;
                 uint32_t pts = known ? load_le32(rep + 4) : 0;
-                add_payload(s, false, num_type != 0, number, offset, known, obj_size, known, pts, key, chunk, length);
+                if (!add_payload(s, false, num_type != 0, number, offset, known, obj_size, known, pts, key, chunk,
+                                 length))
+                    return too_many();
             }
         }
         return true;
