@@ -214,7 +214,8 @@ struct Parser {
             end = 0;
             for (const Piece& p : a.pieces) {
                 if (p.offset + p.length <= end) continue;
-                ordered.insert(ordered.end(), data->begin() + ptrdiff_t(p.at), data->begin() + ptrdiff_t(p.at + p.length));
+                auto from = data->begin() + ptrdiff_t(p.at);
+                ordered.insert(ordered.end(), from, from + ptrdiff_t(p.length));
                 end += p.length;
             }
             data->swap(ordered);
@@ -252,11 +253,7 @@ struct Parser {
         if (same && !a.gap && uint64_t(offset) + length <= a.length) return true;
         if (!same) {
             finish_object(s);
-            std::vector<Piece> keep;
-            keep.swap(a.pieces);
-            keep.clear();
             a = Assembly{};
-            a.pieces.swap(keep);
             a.open = true;
             a.compressed = compressed;
             a.number = number;
