@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <dirent.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -369,6 +371,8 @@ TEST_F(QorplayProgram, PluginInfoRegistersAndAsksLikeTheEngine) {
     // attempt without stream data, which the plug-in refuses.
     EXPECT_EQ(log_, "register level=0\ninit WMV3 cfg=0 first=0 size=0x0\n");
     EXPECT_EQ(run("--plugin-info " + path("x.wmv")), 2) << "takes no file";
+    EXPECT_EQ(run("--plugin-info --demo"), 2);
+    EXPECT_NE(err_.find("--plugin-info goes alone"), std::string::npos) << err_;
 }
 
 TEST_F(QorplayProgram, DemoWritesItsOutputsAndSaysWhere) {
@@ -387,6 +391,58 @@ TEST_F(QorplayProgram, DemoWritesItsOutputsAndSaysWhere) {
     EXPECT_EQ(run("--demo --out-dir " + path("demo2"), "QOR_SHARED_DIR=" + path("nowhere")), 2);
     EXPECT_NE(err_.find("no sample media in " + path("nowhere") + "/media"), std::string::npos) << err_;
     EXPECT_NE(err_.find("qorplay --demo FILE"), std::string::npos) << err_;
+}
+
+namespace {
+
+// Runs qorplay with its standard error (and output) on a terminal; returns what the
+// terminal received and the exit status.
+std::string run_on_terminal(const std::vector<std::string>& args, int* status) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(QORPLAY_EXE));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) return "forkpty failed";
+    if (pid == 0) {
+        execv(QORPLAY_EXE, argv.data());
+        _exit(127);
+    }
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n > 0) {
+            text.append(buf, size_t(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;  // the terminal closes when the program ends
+        }
+    }
+    close(master);
+    waitpid(pid, status, 0);
+    return text;
+}
+
+}  // namespace
+
+TEST_F(QorplayProgram, ProgressBarOnlyOnATerminal) {
+    write("in.rcv", rcv_of({frame('a'), frame('b'), frame('c'), frame('d'), frame('e')}));
+    ASSERT_EQ(run(path("in.rcv")), 0) << err_;
+    EXPECT_EQ(err_.find('\r'), std::string::npos) << err_;
+    EXPECT_EQ(err_.find("[#"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("14=4 30=0 9=0"), std::string::npos) << err_;
+
+    int status = -1;
+    std::string tty = run_on_terminal({"--plugin", QORPLAY_FAKE_PLUGIN, path("in.rcv")}, &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tty;
+    EXPECT_NE(tty.find("\r[" + std::string(30, '#') + "] 5/5 units, 5 pictures, "), std::string::npos) << tty;
+    EXPECT_NE(tty.find("14=4 30=0 9=0"), std::string::npos) << tty;
+    tty = run_on_terminal({"--quiet", "--plugin", QORPLAY_FAKE_PLUGIN, path("in.rcv")}, &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tty;
+    EXPECT_EQ(tty.find("[#"), std::string::npos) << tty;
 }
 
 // Every sample through the fake plug-in: the whole path from real containers. The

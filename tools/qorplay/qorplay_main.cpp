@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,8 +55,9 @@ const char kHelp[] =
     "Other options:\n"
     "  --info              describe the file's streams without decoding\n"
     "  --demo [FILE]       decode FILE, or by default a sample of the shared media folder,\n"
-    "                      into the demo folder (Y4M, contact sheet, MD5 list)\n"
-    "  --out-dir DIR       folder for --demo outputs\n"
+    "                      into the demo folder (Y4M, contact sheet, PNG of the first\n"
+    "                      picture, MD5 list)\n"
+    "  --out-dir DIR       folder for --demo outputs (default: build/demo)\n"
     "  --plugin-info       register the plug-in and show what it answers: processor,\n"
     "                      codec code, property answers, decoder library version\n"
     "                      (--demo shows this first)\n"
@@ -63,7 +65,8 @@ const char kHelp[] =
     "                      lib/libqorcal_wmv.so next to this program's build)\n"
     "  --stream N          ASF stream number of the video stream to decode\n"
     "  --limit N           hand only the first N access units to the plug-in\n"
-    "  --log-level N       plug-in log level (default -1: silent)\n"
+    "  --log-level N       plug-in log level (default -1: silent once registered; the\n"
+    "                      registration line comes first under the plug-in's own level)\n"
     "  --quiet             no progress on standard error\n"
     "  -h, --help          this text\n"
     "\n"
@@ -163,7 +166,11 @@ int parse_options(int argc, char** argv, Options* o) {
             o->input = a;
         }
     }
-    if (o->plugin_info) return o->input.empty() && !o->demo && !o->info ? -1 : usage_error("--plugin-info takes no file");
+    if (o->plugin_info) {
+        if (!o->input.empty()) return usage_error("--plugin-info takes no file");
+        if (o->demo || o->info) return usage_error("--plugin-info goes alone, without --info or --demo");
+        return -1;
+    }
     if (o->input.empty() && !o->demo) return usage_error("no input file");
     if (o->info && o->demo) return usage_error("--info and --demo do not go together");
     return -1;
@@ -557,7 +564,13 @@ int main(int argc, char** argv) {
     MediaFile media;
     OpenOptions open_options;
     open_options.stream_number = opt.stream;
-    if (!open_media(bytes.data(), bytes.size(), open_options, &media, &error)) {
+    bool opened = false;
+    try {
+        opened = open_media(bytes.data(), bytes.size(), open_options, &media, &error);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory while reading the file";
+    }
+    if (!opened) {
         std::fprintf(stderr, "qorplay: %s: %s\n", opt.input.c_str(), error.c_str());
         return kExitUsage;
     }

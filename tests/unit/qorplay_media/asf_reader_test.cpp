@@ -274,6 +274,59 @@ TEST(AsfReader, MissingFragmentMarksTheObjectIncomplete) {
     EXPECT_EQ(m.streams[0].incomplete_objects, 1u);
 }
 
+// How fragments of one object may arrive: out of order they are put in offset order,
+// repeats of bytes already held are dropped, a hole leaves the object incomplete, and
+// none of it spills into the next object or makes extra ones.
+TEST(AsfReader, FragmentArrivalsAreReassembledByNumberAndOffset) {
+    const Bytes a = fixtures::pattern_bytes(90, 1), b = fixtures::pattern_bytes(20, 2);
+    struct Piece {
+        uint32_t from, n;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;  // fragments of `a`, one packet each
+        bool complete;
+        uint8_t number_type;  // 0: media object numbers absent
+    };
+    const Case cases[] = {
+        {"nine packets in order", {{0, 10}, {10, 10}, {20, 10}, {30, 10}, {40, 10}, {50, 10}, {60, 10}, {70, 10}, {80, 10}},
+         true, 1},
+        {"middle fragment repeated", {{0, 30}, {30, 30}, {30, 30}, {60, 30}}, true, 1},
+        {"first fragment repeated", {{0, 30}, {0, 30}, {30, 60}}, true, 1},
+        {"first fragment repeated, wide fields", {{0, 45}, {0, 45}, {45, 45}}, true, 3},
+        {"middle fragment lost", {{0, 30}, {60, 30}}, false, 1},
+        {"fragments out of order", {{0, 30}, {60, 30}, {30, 30}}, true, 1},
+        {"out of order with a repeat", {{0, 30}, {60, 30}, {60, 30}, {30, 30}}, true, 1},
+        {"first fragment last", {{30, 30}, {60, 30}, {0, 30}}, true, 1},
+        {"out of order with a hole", {{60, 30}, {0, 30}}, false, 1},
+        {"overlapping fragments", {{0, 40}, {60, 30}, {30, 30}}, false, 1},
+        {"first fragment lost", {{30, 60}}, false, 1},
+        {"tail lost, no object numbers", {{0, 30}}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AsfFile f;
+        f.streams = {video_stream()};
+        for (const Piece& p : c.pieces) f.packets.push_back({{fragment(2, 0, a, p.from, p.n, 0, true)}});
+        f.packets.push_back({{fragment(2, 1, b, 0, b.size(), 40, false)}});
+        for (AsfPacket& p : f.packets) p.layout.number_type = c.number_type;
+        MediaFile m;
+        std::string err;
+        ASSERT_TRUE(read(fixtures::build_asf(f), &m, &err)) << err;
+        ASSERT_EQ(m.units.size(), 2u);
+        EXPECT_EQ(m.units[0].complete, c.complete);
+        if (c.complete) {
+            EXPECT_EQ(m.units[0].data, a);
+        }
+        EXPECT_TRUE(m.units[0].key);
+        EXPECT_EQ(m.units[1].data, b);
+        EXPECT_TRUE(m.units[1].complete);
+        EXPECT_EQ(m.units[1].pts_ms, 40u);
+        EXPECT_EQ(m.streams[0].media_objects, 2u);
+        EXPECT_EQ(m.streams[0].incomplete_objects, c.complete ? 0u : 1u);
+    }
+}
+
 namespace {
 
 Bytes small_file() {
@@ -363,6 +416,12 @@ TEST(AsfReader, DamagedFieldsAreRefused) {
              set32(b, at, 0);
              set32(b, at + 4, 0);
          }, "packet sizes"},
+        {"absurd stream name count", [&](Bytes& b) {
+             Bytes esp;
+             fixtures::guid_ext_stream_props(esp);
+             size_t at = find_bytes(b, esp) + 24 + 48 + 2 + 2 + 8;
+             b[at] = b[at + 1] = 0xFF;
+         }, "extended stream properties"},
         {"random bytes", [&](Bytes& b) { b = fixtures::pattern_bytes(500, 77); }, "unknown file type"},
         {"empty", [&](Bytes& b) { b.clear(); }, "empty"},
     };

@@ -251,3 +251,54 @@ TEST(EsReaders, FlippedBytesNeverEscapeTheBuffer) {
         }
     }
 }
+
+// Tiny payloads cost far more to hold than they take in the file: each reader refuses a
+// stream with more access units than its limit instead of running out of memory.
+TEST(Readers, RefuseMoreAccessUnitsThanTheLimit) {
+    using fixtures::put;
+    fixtures::AsfStream v;
+    v.number = 1;
+    v.codec = kFourccWMV3;
+    v.width = 64;
+    v.height = 48;
+    v.codec_data = kStructC;
+    fixtures::AsfPayload packed;
+    packed.stream = 1;
+    packed.compressed = true;
+    packed.pts_delta = 40;
+    packed.subs = {Bytes{}, Bytes{1}, Bytes{}, Bytes{2}};
+    fixtures::AsfFile compressed;
+    compressed.streams = {v};
+    compressed.packets = {{{packed}}};
+    fixtures::AsfFile plain = compressed;
+    plain.packets.clear();
+    for (uint8_t i = 0; i < 4; ++i) plain.packets.push_back({{fixtures::fragment(1, i, Bytes{i}, 0, 1, i * 40u, i == 0)}});
+    Bytes es = fixtures::vc1_sequence_and_entry();
+    for (int i = 0; i < 4; ++i) {
+        put(es, fixtures::start_code(0x0D));
+        put(es, frame_body(6, uint32_t(i)));
+    }
+    struct Case {
+        const char* name;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"ASF compressed payload", fixtures::build_asf(compressed)},
+        {"ASF plain payloads", fixtures::build_asf(plain)},
+        {"RCV", fixtures::build_rcv(kStructC, 64, 48, rcv_frames())},
+        {"VC-1 start codes", es},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenOptions o;
+        o.max_units = 4;
+        MediaFile m;
+        std::string err;
+        ASSERT_TRUE(open_media(c.file.data(), c.file.size(), o, &m, &err)) << err;
+        EXPECT_EQ(m.units.size(), 4u);
+        o.max_units = 3;
+        EXPECT_FALSE(open_media(c.file.data(), c.file.size(), o, &m, &err));
+        EXPECT_NE(err.find("more than 3"), std::string::npos) << err;
+        EXPECT_TRUE(m.units.empty());
+    }
+}

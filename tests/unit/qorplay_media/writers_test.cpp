@@ -152,6 +152,19 @@ TEST(Writers, StudioRangeToRgb) {
         EXPECT_NEAR(img.rgb[1], c.g, 2);
         EXPECT_NEAR(img.rgb[2], c.b, 2);
     }
+    // Greys: 255/219 per step above 16, rounded to nearest (20 gives 4.66, so 5), clamped.
+    const uint8_t greys[][2] = {{0, 0}, {16, 0}, {20, 5}, {100, 98}, {200, 214}, {235, 255}, {255, 255}};
+    for (const auto& g : greys) {
+        uint8_t y = g[0], c = 128;
+        PictureView p;
+        p.plane[0] = &y;
+        p.plane[1] = p.plane[2] = &c;
+        p.pitch[0] = p.pitch[1] = p.pitch[2] = 1;
+        p.width = p.height = 1;
+        RgbImage img = picture_to_rgb(p);
+        ASSERT_EQ(img.rgb.size(), 3u);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(img.rgb[size_t(k)], g[1]) << "Y " << int(y);
+    }
 }
 
 TEST(Writers, SheetIndicesAreEvenlySpaced) {

@@ -1,4 +1,5 @@
 // ASF reader: header objects, data packets and media-object reassembly.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <numeric>
@@ -31,17 +32,26 @@ constexpr Guid kAudioMedia = make_guid(0xF8699E40, 0x5B4D, 0x11CF, 0xA8, 0xFD, 0
 
 bool guid_is(const uint8_t* p, const Guid& g) { return std::memcmp(p, g.b, 16) == 0; }
 
+// One fragment of a media object: where it belongs and where its bytes were put.
+struct Piece {
+    uint64_t offset;
+    uint64_t length;
+    uint64_t at;
+};
+
 // Reassembly state of one stream: a payload continues the current media object
-// while the object number stays the same and the offset is not 0.
+// while the object number stays the same and the offset is not 0. Fragments are
+// kept in arrival order and put in offset order when the object ends.
 struct Assembly {
     bool open = false;
     bool compressed = false;
     uint32_t number = 0;
-    uint64_t length = 0;
+    uint64_t length = 0;  // bytes received
     uint32_t size = 0;
     bool size_known = false;
-    bool gap = false;
+    bool gap = false;  // some fragment did not follow the previous one
     bool key = false;
+    std::vector<Piece> pieces;
 };
 
 struct Parser {
@@ -186,26 +196,62 @@ struct Parser {
         return true;
     }
 
+    // Puts out-of-order fragments in offset order. Repeats of bytes already placed are
+    // dropped; a hole or a partial overlap leaves the object as it arrived.
+    bool reorder(Assembly& a, std::vector<uint8_t>* data) {
+        std::stable_sort(a.pieces.begin(), a.pieces.end(),
+                         [](const Piece& x, const Piece& y) { return x.offset < y.offset; });
+        uint64_t end = 0;
+        for (const Piece& p : a.pieces) {
+            if (p.offset + p.length <= end) continue;
+            if (p.offset != end) return false;
+            end += p.length;
+        }
+        if (a.size_known && end != a.size) return false;
+        if (data) {
+            std::vector<uint8_t> ordered;
+            ordered.reserve(size_t(end));
+            end = 0;
+            for (const Piece& p : a.pieces) {
+                if (p.offset + p.length <= end) continue;
+                auto from = data->begin() + ptrdiff_t(p.at);
+                ordered.insert(ordered.end(), from, from + ptrdiff_t(p.length));
+                end += p.length;
+            }
+            data->swap(ordered);
+        }
+        return true;
+    }
+
     void finish_object(size_t s) {
         Assembly& a = assembly[s];
         if (!a.open) return;
         StreamInfo& st = out->streams[s];
-        bool complete = !a.gap && (!a.size_known || a.size == a.length);
+        bool is_chosen = int32_t(s) == chosen;
+        bool complete = a.gap ? reorder(a, is_chosen ? &out->units.back().data : nullptr)
+                              : !a.size_known || a.size == a.length;
         if (!complete) st.incomplete_objects++;
         if (a.key) st.key_objects++;
-        if (int32_t(s) == chosen) {
+        if (is_chosen) {
             out->units.back().complete = complete;
             out->units.back().key = a.key;
         }
         a.open = false;
     }
 
-    void add_payload(size_t s, bool compressed, uint32_t number, uint32_t offset, bool size_known, uint32_t obj_size,
-                     bool pts_known, uint32_t pts, bool key, const uint8_t* chunk, size_t length) {
+    // False when the chosen stream has more objects than a real stream could.
+    bool add_payload(size_t s, bool compressed, bool numbered, uint32_t number, uint32_t offset, bool size_known,
+                     uint32_t obj_size, bool pts_known, uint32_t pts, bool key, const uint8_t* chunk, size_t length) {
         Assembly& a = assembly[s];
         StreamInfo& st = out->streams[s];
         bool is_chosen = int32_t(s) == chosen;
-        if (!a.open || a.compressed != compressed || a.number != number || offset == 0) {
+        // Consecutive objects of a stream never share a number, so a first fragment that
+        // comes late (or again) belongs to the object while that is unfinished.
+        bool same = a.open && !compressed && !a.compressed && a.number == number &&
+                    (offset != 0 || (numbered && a.size_known && a.length < a.size));
+        // A repeat of bytes already held in order.
+        if (same && !a.gap && uint64_t(offset) + length <= a.length) return true;
+        if (!same) {
             finish_object(s);
             a = Assembly{};
             a.open = true;
@@ -215,6 +261,7 @@ struct Parser {
             a.size_known = size_known;
             st.media_objects++;
             if (is_chosen) {
+                if (out->units.size() >= options.max_units) return false;
                 AccessUnit au;
                 uint64_t t = pts_known ? pts : 0;
                 au.pts_ms = uint32_t(t > out->preroll_ms ? t - out->preroll_ms : 0);
@@ -223,14 +270,19 @@ struct Parser {
         }
         a.key = a.key || key;
         if (offset != a.length) a.gap = true;
+        a.pieces.push_back(Piece{offset, length, a.length});
         a.length += length;
         if (is_chosen) out->units.back().data.insert(out->units.back().data.end(), chunk, chunk + length);
+        return true;
     }
 
     bool parse_packet(const uint8_t* start, uint32_t packet_size, uint64_t packet_no) {
         ByteReader r(start, packet_size);
         auto bad = [&](const char* what) {
             return fail("damaged data packet " + std::to_string(packet_no) + ": " + what);
+        };
+        auto too_many = [&] {
+            return fail("damaged file: more than " + std::to_string(options.max_units) + " video frames");
         };
         uint8_t flags = r.u8();
         if (flags & 0x80) {
@@ -284,7 +336,9 @@ struct Parser {
                 while (sub < length) {
                     size_t sub_len = chunk[sub];
                     if (sub_len > length - sub - 1) return bad("compressed payload runs past its end");
-                    add_payload(s, true, number, 0, true, uint32_t(sub_len), true, pts, key, chunk + sub + 1, sub_len);
+                    if (!add_payload(s, true, num_type != 0, number, 0, true, uint32_t(sub_len), true, pts, key,
+                                     chunk + sub + 1, sub_len))
+                        return too_many();
                     sub += 1 + sub_len;
                     number = (number + 1) & 0xFFu;
                     pts += rep[0];
@@ -293,7 +347,9 @@ struct Parser {
                 bool known = rep_len >= 8;
                 uint32_t obj_size = known ? load_le32(rep) : 0;
                 uint32_t pts = known ? load_le32(rep + 4) : 0;
-                add_payload(s, false, number, offset, known, obj_size, known, pts, key, chunk, length);
+                if (!add_payload(s, false, num_type != 0, number, offset, known, obj_size, known, pts, key, chunk,
+                                 length))
+                    return too_many();
             }
         }
         return true;

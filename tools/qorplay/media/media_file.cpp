@@ -48,8 +48,8 @@ ContainerKind probe_container(const uint8_t* data, size_t size) {
 bool open_media(const uint8_t* data, size_t size, const OpenOptions& options, MediaFile* out, std::string* error) {
     switch (probe_container(data, size)) {
     case ContainerKind::Asf: return read_asf(data, size, options, out, error);
-    case ContainerKind::Rcv: return read_rcv(data, size, out, error);
-    case ContainerKind::Vc1Es: return read_vc1_es(data, size, out, error);
+    case ContainerKind::Rcv: return read_rcv(data, size, options, out, error);
+    case ContainerKind::Vc1Es: return read_vc1_es(data, size, options, out, error);
     default:
         *out = MediaFile{};
         *error = size == 0 ? "empty file" : "unknown file type (neither ASF, VC-1 RCV nor a VC-1 start-code stream)";

@@ -37,7 +37,7 @@ struct StreamInfo {
     uint64_t avg_time_per_frame = 0;  // 100 ns units, from extended stream properties; 0 unknown
     uint32_t media_objects = 0;       // reassembled objects seen in the data
     uint32_t key_objects = 0;
-    uint32_t incomplete_objects = 0;  // fragments missing or out of order
+    uint32_t incomplete_objects = 0;  // fragments missing or overlapping
     uint32_t compressed_payloads = 0;
 };
 
@@ -74,6 +74,9 @@ struct OpenOptions {
     // ASF stream number to use; 0 picks the first video stream the plug-in supports
     // (else the first video stream).
     uint32_t stream_number = 0;
+    // More access units than this is taken as damage: a payload can be a byte or two
+    // long, and each unit costs far more than that to hold.
+    uint32_t max_units = 1u << 24;
 };
 
 ContainerKind probe_container(const uint8_t* data, size_t size);
@@ -84,8 +87,8 @@ const char* container_name(ContainerKind kind);
 bool open_media(const uint8_t* data, size_t size, const OpenOptions& options, MediaFile* out, std::string* error);
 
 bool read_asf(const uint8_t* data, size_t size, const OpenOptions& options, MediaFile* out, std::string* error);
-bool read_rcv(const uint8_t* data, size_t size, MediaFile* out, std::string* error);
-bool read_vc1_es(const uint8_t* data, size_t size, MediaFile* out, std::string* error);
+bool read_rcv(const uint8_t* data, size_t size, const OpenOptions& options, MediaFile* out, std::string* error);
+bool read_vc1_es(const uint8_t* data, size_t size, const OpenOptions& options, MediaFile* out, std::string* error);
 
 // Frame rate fallback from presentation times when the container gives none.
 void fill_frame_rate_from_times(MediaFile* media);

@@ -35,7 +35,8 @@ struct RgbImage {
     std::vector<uint8_t> rgb;
 };
 
-// BT.601 studio-range conversion.
+// BT.601 studio range (Y 16..235, Cb and Cr 16..240) to full-range RGB, in 8-bit
+// fixed point rounded to nearest and clamped; each chroma sample serves its 2x2 luma.
 RgbImage picture_to_rgb(const PictureView& p);
 // Box-filtered reduction so that the result fits in max_w x max_h, keeping the aspect.
 RgbImage scale_to_fit(const RgbImage& src, int32_t max_w, int32_t max_h);

@@ -4,7 +4,7 @@
 
 namespace qorplay {
 
-bool read_rcv(const uint8_t* data, size_t size, MediaFile* out, std::string* error) {
+bool read_rcv(const uint8_t* data, size_t size, const OpenOptions& options, MediaFile* out, std::string* error) {
     *out = MediaFile{};
     ByteReader r(data, size);
     uint32_t first = r.u32();
@@ -62,6 +62,11 @@ bool read_rcv(const uint8_t* data, size_t size, MediaFile* out, std::string* err
     }
     while (r.remaining() > 0) {
         uint32_t index = uint32_t(out->units.size());
+        if (index >= options.max_units) {
+            *error = "damaged RCV file: more than " + std::to_string(options.max_units) + " frames";
+            *out = MediaFile{};
+            return false;
+        }
         uint32_t word = r.u32();
         uint32_t stamp = version == 2 ? r.u32() : 0;
         uint32_t frame_size = word & 0x00FFFFFFu;

@@ -91,7 +91,7 @@ bool entry_point_size(const uint8_t* body, size_t n, const SequenceFacts& seq, i
 
 }  // namespace
 
-bool read_vc1_es(const uint8_t* data, size_t size, MediaFile* out, std::string* error) {
+bool read_vc1_es(const uint8_t* data, size_t size, const OpenOptions& options, MediaFile* out, std::string* error) {
     *out = MediaFile{};
     size_t first = next_start_code(data, size, 0);
     if (first > 4 || first + 4 > size) {
@@ -117,8 +117,16 @@ bool read_vc1_es(const uint8_t* data, size_t size, MediaFile* out, std::string* 
         au_key = false;
     };
 
+    auto too_many = [&] {
+        if (out->units.size() <= options.max_units) return false;
+        *error = "damaged VC-1 stream: more than " + std::to_string(options.max_units) + " access units";
+        *out = MediaFile{};
+        return true;
+    };
+
     size_t pos = first;
     while (pos + 4 <= size) {
+        if (too_many()) return false;
         uint8_t suffix = data[pos + 3];
         size_t next = next_start_code(data, size, pos + 4);
         const uint8_t* body = data + pos + 4;
@@ -166,6 +174,7 @@ bool read_vc1_es(const uint8_t* data, size_t size, MediaFile* out, std::string* 
         pos = next;
     }
     close_unit(size);
+    if (too_many()) return false;
     if (!seq.ok || !have_entry) {
         *error = "VC-1 stream without a sequence header and entry point";
         *out = MediaFile{};
