@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "api/decoder_instance.h"
+#include "bitstream/bit_reader.h"
 #include "frame/frame_pool.h"
 #include "frame/lib_memory.h"
 
@@ -14,8 +15,6 @@ void set_handle_size(LvVC1DecHandle* handle, int32_t width, int32_t height) {
     handle->height = height;
     handle->pitch = lv_output_pitch(width);
 }
-
-bool is_start_code_prefix(const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 1; }
 
 // Re-opens the codec at the coded size the stream announced, reading the
 // new headers from the access unit itself, and decodes it from its frame.
@@ -46,21 +45,12 @@ int32_t decode_after_size_change(LvVC1DecHandle* handle, const uint8_t* data, in
 }  // namespace
 
 int32_t lv_find_frame_start(const uint8_t* data, int32_t size) {
-    int32_t pos = 0;
-    while (pos < size) {
-        if (size - pos >= 4 && is_start_code_prefix(data + pos) && data[pos + 3] == 0x0D) return pos;
-        // The next prefix starts four bytes on at the earliest (written so
-        // that no index can overflow near the top of the range).
-        if (size - pos < 7) return size;
-        int32_t next = -1;
-        for (int32_t i = pos + 4; i <= size - 3; i++) {
-            if (is_start_code_prefix(data + i)) {
-                next = i;
-                break;
-            }
-        }
-        if (next < 0) return size;
-        pos = next;
+    if (!data) return size;
+    const uint8_t* end = data + size;
+    // A start code must begin four bytes after the current one at the earliest.
+    for (const uint8_t* p = data; p < end; p = find_next_start_code(p, end)) {
+        if (end - p >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == VC1_SC_FRAME)
+            return static_cast<int32_t>(p - data);
     }
     return size;
 }

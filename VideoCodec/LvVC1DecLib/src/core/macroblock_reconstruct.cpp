@@ -34,9 +34,8 @@ void reset_intra_prediction(DecoderCore* core, int32_t mb_xy) {
     return p >= f.bases[plane] && p + static_cast<intptr_t>(h - 1) * stride + w <= end;
 }
 
-void predict_halfpel(DecoderCore* core, uint8_t* dest_y, uint8_t* dest_cb, uint8_t* dest_cr) {
-    const PictureSlot* ref = core->last_picture_ptr;
-    if (!ref || !ref->f.planes[0]) return;
+void predict_halfpel(DecoderCore* core, const PictureSlot* ref, uint8_t* dest_y, uint8_t* dest_cb,
+                     uint8_t* dest_cr) {
     const int mx = core->mv[0][0][0], my = core->mv[0][0][1];
     int x = std::clamp(core->mb_x * 16 + (mx >> 1), -16, core->width);
     int y = std::clamp(core->mb_y * 16 + (my >> 1), -16, core->height);
@@ -99,15 +98,13 @@ void core_reconstruct_macroblock(DecoderCore* core, int16_t (*blocks)[64]) {
     uint8_t* const dest[6] = {dest_y, dest_y + 8, dest_y + 8 * ls, dest_y + 8 * ls + 8, dest_cb, dest_cr};
 
     if (!core->mb_intra) {
-        if (core->mv_type == MV_TYPE_16X16) {
-            if (core->quarter_sample && core->predict_motion) {
-                const PictureSlot* ref = core->last_picture_ptr;
-                if (ref && ref->f.planes[0])
-                    core->predict_motion(core, dest_y, dest_cb, dest_cr, ref->f.planes, core->mv[0][0][0],
-                                         core->mv[0][0][1]);
-            } else {
-                predict_halfpel(core, dest_y, dest_cb, dest_cr);
-            }
+        const PictureSlot* ref = core->last_picture_ptr;
+        if (core->mv_type == MV_TYPE_16X16 && ref && ref->f.planes[0]) {
+            if (core->quarter_sample && core->predict_motion)
+                core->predict_motion(core, dest_y, dest_cb, dest_cr, ref->f.planes, core->mv[0][0][0],
+                                     core->mv[0][0][1]);
+            else
+                predict_halfpel(core, ref, dest_y, dest_cb, dest_cr);
         }
         if (core->add_residual) {
             core->add_residual(core, blocks, dest_y, dest_cb, dest_cr);

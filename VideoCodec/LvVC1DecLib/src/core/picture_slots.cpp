@@ -43,7 +43,7 @@ int32_t core_frame_start(DecoderCore* core, CodecContext*) {
 
     if (!b_picture) {
         PictureSlot* last = core->last_picture_ptr;
-        if (last && last != core->next_picture_ptr && holds_planes(last)) release(core, last);
+        if (last != core->next_picture_ptr && holds_planes(last)) release(core, last);
         for (uint32_t i = 0; i < core->picture_count; i++) {
             PictureSlot* slot = &core->picture[i];
             if (holds_planes(slot) && slot->f.reference && slot != core->next_picture_ptr) release(core, slot);

@@ -119,12 +119,9 @@ int32_t frame_pool_alloc_picture(CodecContext* ctx, int32_t* luma_line_size, int
                                  DecodedFrame* frame) {
     if (frame_pool_get(ctx, frame)) return -1;
     if (frame->buffer_type != FRAME_BUFFER_POOL || !frame->planes[0]) return -1;
-    if (*luma_line_size &&
-        (frame->line_sizes[0] != *luma_line_size || frame->line_sizes[1] != *chroma_line_size)) {
-        frame_pool_release(ctx, frame);
-        return -1;
-    }
-    if (frame->line_sizes[1] != frame->line_sizes[2]) {
+    const bool differs_from_core =
+        *luma_line_size && (frame->line_sizes[0] != *luma_line_size || frame->line_sizes[1] != *chroma_line_size);
+    if (differs_from_core || frame->line_sizes[1] != frame->line_sizes[2]) {
         frame_pool_release(ctx, frame);
         return -1;
     }
