@@ -517,9 +517,10 @@ int main(int argc, char** argv) {
     Options opt;
     int early = parse_options(argc, argv, &opt);
     if (early >= 0) return early;
-    if (opt.plugin_info) return show_plugin_info(opt.plugin.empty() ? default_plugin() : opt.plugin);
+    if (opt.plugin.empty()) opt.plugin = default_plugin();
+    if (opt.plugin_info) return show_plugin_info(opt.plugin);
     if (opt.demo) {
-        int rc = show_plugin_info(opt.plugin.empty() ? default_plugin() : opt.plugin);
+        int rc = show_plugin_info(opt.plugin);
         if (rc != kExitOk) return rc;
     }
 
@@ -597,8 +598,7 @@ int main(int argc, char** argv) {
     if (incomplete) std::fprintf(stderr, "qorplay: note: %u frames are incomplete in the file\n", unsigned(incomplete));
 
     Plugin plugin;
-    std::string plugin_path = opt.plugin.empty() ? default_plugin() : opt.plugin;
-    if (!plugin_load(plugin_path, opt.log_level, &plugin, &error)) {
+    if (!plugin_load(opt.plugin, opt.log_level, &plugin, &error)) {
         std::fprintf(stderr, "qorplay: %s\n", error.c_str());
         return kExitUsage;
     }
