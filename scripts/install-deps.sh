@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs from Debian's packages, only when missing.
 set -euo pipefail
-PKGS=(make cmake ninja-build g++ g++-arm-linux-gnueabi qemu-user googletest libgtest-dev libpng-dev pkg-config python3 binutils-arm-linux-gnueabi)
+PKGS=(make cmake ninja-build g++ g++-arm-linux-gnueabi qemu-user googletest libgtest-dev libpng-dev pkg-config python3 binutils-arm-linux-gnueabi libsndfile1-dev libsoundtouch-dev sox)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
