@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "vireo.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -61,9 +63,9 @@ extern int32_t VIREO_VS_gAllBuf0[VIREO_VS_ALL0_LEN], VIREO_VS_gAllBuf1[VIREO_VS_
 extern int16_t VIREO_VS_gAllPCir0, VIREO_VS_gAllPCir1, VIREO_VS_gAllPCir2, VIREO_VS_gAllPCir3, VIREO_VS_gAllPCir4;
 
 // Zeroes every state word and line, indices 0.
-void Vireo_HP_VirtualSurround_Init(void);
+VIREO_EXPORT void Vireo_HP_VirtualSurround_Init(void);
 // n interleaved stereo frames in place; n below 1 does nothing. Returns 0.
-int32_t Vireo_Process_HP_VirtualSurround(int16_t *frames, int32_t n);
+VIREO_EXPORT int32_t Vireo_Process_HP_VirtualSurround(int16_t *frames, int32_t n);
 
 // ---- 5.1 virtual surround ----
 
@@ -123,14 +125,14 @@ extern VireoVsHp51Vars g_eVSHP51chVars;
 extern int32_t g_nShortCntToNextSmp;
 
 // Sets the gains and copies the rate's parameter blocks; the state records stay.
-void Vireo_PavaForVS_Multi_Init(void);
+VIREO_EXPORT void Vireo_PavaForVS_Multi_Init(void);
 // n six-channel frames (FL FR C LFE SL SR) in; n stereo frames at the start out. Returns 0.
-int32_t Vireo_Process_HP_VirtualSurround_Multi(int16_t *frames, int32_t n);
+VIREO_EXPORT int32_t Vireo_Process_HP_VirtualSurround_Multi(int16_t *frames, int32_t n);
 // Pair chain on samples pair[0], pair[1] of n frames, g_nShortCntToNextSmp + 1 samples apart.
-void ProcessPAVA2ch_16bit(int16_t *pair, const int16_t *params, VireoPava51State *state, int32_t inputGain,
+VIREO_EXPORT void ProcessPAVA2ch_16bit(int16_t *pair, const int16_t *params, VireoPava51State *state, int32_t inputGain,
                           int32_t n);
 // One channel through the chain, added (times addGain, Q14) into the destination pair.
-void ProcessPAVA2ch_16bit1chTo2(const int16_t *source, int16_t *pair, const int16_t *params,
+VIREO_EXPORT void ProcessPAVA2ch_16bit1chTo2(const int16_t *source, int16_t *pair, const int16_t *params,
                                 VireoPava51State *state, int32_t inputGain, int32_t addGain, int32_t n);
 
 #ifdef __cplusplus
