@@ -3,7 +3,6 @@
 // the list in FILE line for line (the host and every ARM build share one list).
 // Cases run in a fixed order, so the first case of each mode also carries the
 // cross-fade from the mode of the case before it.
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>

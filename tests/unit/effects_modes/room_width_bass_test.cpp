@@ -149,3 +149,38 @@ TEST(BassAndWidth, BassStrengthRaisesTheLowBand)
 }
 
 }  // namespace
+
+namespace {
+
+// Amplitude of one frequency in the left channel (Goertzel over whole periods).
+double level_at(const std::vector<int16_t> &v, size_t from, double hz, int rate)
+{
+    const double w = 2 * M_PI * hz / rate;
+    double s1 = 0, s2 = 0;
+    size_t n = 0;
+    for (size_t k = from; 2 * k < v.size(); ++k, ++n) {
+        const double s = v[2 * k] + 2 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return std::sqrt(s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2) / double(n);
+}
+
+TEST(BassAndWidth, OverdrivenBassAddsHarmonics)
+{
+    // Below the clip the chain is linear and a tone keeps its spectrum; a tone
+    // loud enough to clip the harmonic path gains a third harmonic.
+    auto thirdHarmonicShare = [](double amp) {
+        select(7, 3, 0);
+        kKiv.init();
+        std::vector<int16_t> buf = sine(48000, 40.0, 48000, amp, false);
+        run(kKiv, buf, 4800);
+        return level_at(buf, 24000, 120.0, 48000) / level_at(buf, 24000, 40.0, 48000);
+    };
+    const double quiet = thirdHarmonicShare(6000.0);
+    const double loud = thirdHarmonicShare(30000.0);
+    EXPECT_LT(quiet, 0.002);
+    EXPECT_GT(loud, 10 * quiet + 0.005);
+}
+
+}  // namespace
