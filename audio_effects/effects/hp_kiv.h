@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "vireo.h"  // VIREO_EXPORT and the settings the effect reads
+
 extern "C" {
 
 enum { VIREO_KIV_DELAY_WORDS = 50 };
@@ -27,10 +29,10 @@ extern int32_t VIREO_gKIV_GDelayBR[VIREO_KIV_DELAY_WORDS];
 extern int32_t VIREO_gKIV_GroupDelayoffset;
 
 // Clears the three sections, both delay lines and the index.
-void Vireo_Kiv_Init(void);
+VIREO_EXPORT void Vireo_Kiv_Init(void);
 
 // Processes n interleaved signed 16-bit stereo frames in place; n is taken as
 // signed 16 bits and below 1 does nothing. Always returns 0.
-int32_t Vireo_Process_HP_Kiv(int16_t *frames, int32_t n);
+VIREO_EXPORT int32_t Vireo_Process_HP_Kiv(int16_t *frames, int32_t n);
 
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "vireo.h"  // VIREO_EXPORT and the settings the effect reads
+
 extern "C" {
 
 // Words of each line; a line cycles through (delay value + 1) of them.
@@ -36,10 +38,10 @@ extern int32_t VIREO_gLIVE_AllpCir1, VIREO_gLIVE_AllpCir2, VIREO_gLIVE_AllpCir3,
 extern int32_t VIREO_gLIVE_LowL, VIREO_gLIVE_LowR;
 
 // Clears every line and filter state, indices 0.
-void Vireo_Live_Init(void);
+VIREO_EXPORT void Vireo_Live_Init(void);
 
 // Processes n interleaved signed 16-bit stereo frames in place; n is taken as
 // signed 16 bits and below 1 does nothing. Always returns 0.
-int32_t Vireo_Process_HP_Live(int16_t *frames, int32_t n);
+VIREO_EXPORT int32_t Vireo_Process_HP_Live(int16_t *frames, int32_t n);
 
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "vireo.h"  // VIREO_EXPORT and the settings the effect reads
+
 extern "C" {
 
 // Words of each line; a line cycles through (delay value + 1) of them.
@@ -46,10 +48,10 @@ extern int32_t VIREO_gPAVA_HeadShadowBuf1_L_FirstIn, VIREO_gPAVA_HeadShadowBuf1_
 extern int32_t VIREO_gPAVA_HeadShadowBuf1_R_FirstIn, VIREO_gPAVA_HeadShadowBuf1_R_FirstOut;
 
 // Clears every filter state and delay line of this effect.
-void Vireo_Pava_Init(void);
+VIREO_EXPORT void Vireo_Pava_Init(void);
 
 // Processes n interleaved signed 16-bit stereo frames in place; n <= 0 does
 // nothing. Always returns 0.
-int32_t Vireo_Process_HP_Pava(int16_t *frames, int32_t n);
+VIREO_EXPORT int32_t Vireo_Process_HP_Pava(int16_t *frames, int32_t n);
 
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "vireo.h"  // VIREO_EXPORT and the settings the effect reads
+
 extern "C" {
 
 enum { VIREO_WIDE_LINE_WORDS = 2048 };
@@ -20,10 +22,10 @@ extern int32_t VIREO_gWIDE_LC_SubFirstL, VIREO_gWIDE_LC_FirstInL;
 extern int32_t VIREO_gWIDE_LC_SubFirstR, VIREO_gWIDE_LC_FirstInR;
 
 // Clears both lines, the position and the filter states.
-void Vireo_Wide_Init(void);
+VIREO_EXPORT void Vireo_Wide_Init(void);
 
 // Processes n interleaved signed 16-bit stereo frames in place; n is taken as
 // signed 16 bits and below 1 does nothing. Always returns 0.
-int32_t Vireo_Process_HP_Wide(int16_t *frames, int32_t n);
+VIREO_EXPORT int32_t Vireo_Process_HP_Wide(int16_t *frames, int32_t n);
 
 }
