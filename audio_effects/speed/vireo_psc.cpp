@@ -237,9 +237,10 @@ extern "C" int SetVireoPSC_Speed(int32_t rate) {
 }
 
 extern "C" void ProcessVireoPSC(const int16_t* input, int16_t* output) {
-    if (!input || !output || (gChannel != 1 && gChannel != 2)) return;
+    if (gChannel != 1 && gChannel != 2) return;  // not initialised
     const int32_t n = gOutputSize;
     const int32_t m = gInputSize;
+    if ((!input && m) || (!output && n)) return;
     const bool stereo = gChannel == 2;
 
     shift_left(gQBufferIL, m);
