@@ -248,6 +248,40 @@ TEST(PscSynthesis, PredictionContinuesThePreviousSegment) {
     }
 }
 
+// The search on a hand-made history: mono, 8 kHz (overlap 32, range 128, steps
+// of 2), block 64 at double speed, so every call places two segments and the
+// prediction (km - 31) forces a search in both. The history holds a pattern
+// of period 8 in [from, to) (positions as the call sees them, after its
+// shift), silence elsewhere; the first segment's reference matches the
+// pattern at lag 6 (and at every 8 after it) or is silent.
+struct SearchCase {
+    const char* what;
+    int32_t from, to;
+    bool reference;
+    int32_t km;
+};
+
+TEST(PscSynthesis, SearchPicksTheFirstBestLagAndKeepsTheLastWinner) {
+    const int16_t period[8] = {9000, 300, 2000, -700, -8000, 1100, -5000, 400};
+    const SearchCase cases[] = {
+        {"equal scores: the first lag wins", 0, kBufLen - 128, true, 6},
+        {"second segment finds nothing: the first one's lag stays", 64, 102, true, 6},
+        {"nothing matches anywhere: lag 0", 0, 0, true, 0},
+    };
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(InitVireoPSC(8000, 1, 64), 1);
+        ASSERT_EQ(SetVireoPSC_Speed(100), 128);
+        gkm = 0;
+        for (int32_t p = c.from; p < c.to; ++p) gQBufferIL[p + 128] = period[p % 8];
+        for (int32_t j = 0; j < 32; ++j) gQBufferOL[j] = c.reference ? period[(70 + j) % 8] : 0;
+        const uint32_t searches = gSearchCount;
+        process(std::vector<int16_t>(128, 0));
+        EXPECT_EQ(gSearchCount, searches + 2);
+        EXPECT_EQ(gkm, c.km);
+    }
+}
+
 // At normal speed the output is the input delayed by a fixed amount, every
 // sample cross-faded once with itself, and no search runs.
 struct DelayCase {
