@@ -252,7 +252,7 @@ extern "C" void ProcessVireoPSC(const int16_t* input, int16_t* output) {
             tailL[i] = input[2 * i];
             tailR[i] = input[2 * i + 1];
         }
-    } else {
+    } else if (m) {
         memcpy(tailL, input, static_cast<size_t>(m) * sizeof(int16_t));
     }
 
@@ -269,7 +269,7 @@ extern "C" void ProcessVireoPSC(const int16_t* input, int16_t* output) {
     gIndexQO = io - n;
 
     if (!stereo) {
-        memcpy(output, gQBufferOL, static_cast<size_t>(n) * sizeof(int16_t));
+        if (n) memcpy(output, gQBufferOL, static_cast<size_t>(n) * sizeof(int16_t));
     } else if (!bCrossfade) {
         for (int32_t i = 0; i < n; ++i) {
             output[2 * i] = gQBufferOL[i];

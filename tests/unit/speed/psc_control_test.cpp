@@ -450,7 +450,7 @@ TEST(PscCrossFade, OneBlockFromOldToNewSpeed) {
 // channel layouts, with speed changes in between: runs clean (the sanitizer
 // variant watches the reads) and the read offset always matches the speed.
 TEST(PscSynthesis, AllRatesAndBlockLengthsRunClean) {
-    const uint16_t blocks[] = {1, 2, 255, 256, 1023, 2048, 3071, 3072};
+    const uint16_t blocks[] = {0, 1, 2, 255, 256, 1023, 2048, 3071, 3072};
     const int32_t rates[] = {100, -50, 100, 0, 73, -50, -49, 99, 100, -50};
     for (uint16_t channels : {uint16_t(1), uint16_t(2)}) {
         for (uint16_t block : blocks) {
