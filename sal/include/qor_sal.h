@@ -15,8 +15,9 @@ extern "C" {
 // ---------------------------------------------------------------------------
 // Tables
 
-// A table slot holds any service; callers cast it to the slot's type below.
-typedef int32_t (*SalFunction)(void);
+// A table slot holds any service; callers cast it to the slot's type below
+// (a cast through this type is the one the compiler accepts silently).
+typedef void (*SalFunction)(void);
 
 enum {
     SAL_DEBUG_SLOTS = 3,
