@@ -43,6 +43,13 @@ int32_t qorRALBody_Audio_SALDeinit(void) {
 
 int32_t qorRALBody_Audio_create(int32_t debugLevel, uint32_t effectsSupported,
                                 QorRalEventCallback callback) {
+    // The clear below would lose the speed buffers of an earlier init; they
+    // can only exist when an earlier create filled the tables.
+    RalControlBlock& block = g_stRalControl;
+    if (block.m_pStaging) ral_mem_free(block.m_pStaging, 480);
+    if (block.m_pSpeedOut) ral_mem_free(block.m_pSpeedOut, 481);
+    block.m_pStaging = nullptr;
+    block.m_pSpeedOut = nullptr;
     qorRALBody_Audio_SALInit(debugLevel);
     ral_print("========================================================\n");
     ral_print("QorRALBody Audio Information %s %d.%d.%d.%d\n", "Jan  5 2012", 4, 0, 0, 3843);
