@@ -33,7 +33,7 @@ if [ -n "$readelf_tool" ]; then
   fi
   if [ -n "$allowed_needed" ]; then
     allowed=$(echo "$allowed_needed" | tr ',' '\n' | sed '/^$/d')
-    other=$(echo "$needed" | sed '/^$/d' | grep -Ev '^(libc|libm|libdl|libpthread|librt)\.so|^ld-linux' |
+    other=$(echo "$needed" | sed '/^$/d' | grep -Ev '^(libc|libm|libdl|libpthread|librt|libasan|libubsan)\.so|^ld-linux' |
       grep -vxF "$allowed" || true)
     if [ -n "$other" ]; then
       echo "$lib needs libraries beyond the C runtime and $allowed_needed:"; echo "$other" | sed 's/^/  /'

@@ -1,6 +1,7 @@
 // Buffer flow without effects: gain, direct writes, clock, transport
 // controls and bad input.
 #include <cmath>
+#include <algorithm>
 #include <functional>
 
 #include "renderer_fixture.h"
@@ -242,7 +243,7 @@ TEST_F(RendererFlow, FailingWritesAreReportedAndNotStamped) {
         AudioRendererInfo* info = init(44100, 2, 16, 256);
         track().failWrites(-32, 1);
         host.tick = 4444;
-        std::vector<uint8_t> b(c.size, 1);
+        std::vector<uint8_t> b(std::max<uint32_t>(c.size, 1024), 1);
         EXPECT_EQ(qorRALBody_Audio_consumeBuffer(b.data(), c.size, 0, 0, info), 0);
         EXPECT_TRUE(log.contains(c.line));
         EXPECT_EQ(info->m_uLastWriteTick, 1000u);

@@ -131,7 +131,7 @@ protected:
 // Little-endian 16-bit samples as bytes.
 inline std::vector<uint8_t> pcm16(const std::vector<int16_t>& s) {
     std::vector<uint8_t> b(s.size() * 2);
-    std::memcpy(b.data(), s.data(), b.size());
+    if (!b.empty()) std::memcpy(b.data(), s.data(), b.size());
     return b;
 }
 
