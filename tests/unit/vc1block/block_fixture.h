@@ -34,6 +34,24 @@ inline int symbol_length(int list, int symbol) {
     return -1;
 }
 
+// A bit pattern of `bits` bits that starts no code of the list and is
+// started by none: an empty entry of its lookup.
+inline bool find_hole(int list, int bits, uint32_t* pattern) {
+    const Vc1CodeList& l = vc1_code_lists[list];
+    for (uint32_t p = 0; p < (1u << bits); p++) {
+        bool hit = false;
+        for (int i = 0; i < l.count && !hit; i++) {
+            const int len = l.lengths[i];
+            hit = len <= bits ? (p >> (bits - len)) == l.codes[i] : (l.codes[i] >> (len - bits)) == p;
+        }
+        if (!hit) {
+            *pattern = p;
+            return true;
+        }
+    }
+    return false;
+}
+
 class Vc1BlockTest : public ::testing::Test {
 protected:
     void SetUp() override { open(48, 32); }

@@ -18,24 +18,6 @@ int find_index(int set, int run, int level, int last) {
     return -1;
 }
 
-// A bit pattern of `bits` bits that starts no code of the list and is
-// started by none: an empty entry of its lookup.
-bool find_hole(int list, int bits, uint32_t* pattern) {
-    const Vc1CodeList& l = vc1_code_lists[list];
-    for (uint32_t p = 0; p < (1u << bits); p++) {
-        bool hit = false;
-        for (int i = 0; i < l.count && !hit; i++) {
-            const int len = l.lengths[i];
-            hit = len <= bits ? (p >> (bits - len)) == l.codes[i] : (l.codes[i] >> (len - bits)) == p;
-        }
-        if (!hit) {
-            *pattern = p;
-            return true;
-        }
-    }
-    return false;
-}
-
 using ReadRunLevel = Vc1BlockTest;
 
 // One event per case, with the bits it must consume. Mode 1 adds the delta
