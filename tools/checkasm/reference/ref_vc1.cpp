@@ -1,6 +1,7 @@
 // Reference VC-1 transforms as plain matrix products (the basis matrices
 // written out), and the overlap smoothing sample by sample.
 #include <algorithm>
+#include <cstdlib>
 
 #include "reference.h"
 
@@ -73,5 +74,46 @@ void ref_overlap_edge(uint8_t* src, int stride, bool horizontal_edge) {
         *p[1] = sat(b - d2);
         *p[2] = sat(c + d2);
         *p[3] = static_cast<uint8_t>((d + d1) & 0xFF);
+    }
+}
+
+namespace {
+
+// One line P1..P8 across the edge (between P4 and P5); whether it counts as
+// filtered.
+bool ref_loop_filter_line(uint8_t* const s[8], int pquant) {
+    const int P1 = *s[0], P2 = *s[1], P3 = *s[2], P4 = *s[3], P5 = *s[4], P6 = *s[5], P7 = *s[6], P8 = *s[7];
+    const int a0 = (2 * (P3 - P6) - 5 * (P4 - P5) + 4) >> 3;
+    if (std::abs(a0) >= pquant) return false;
+    const int a1 = std::abs((2 * (P1 - P4) - 5 * (P2 - P3) + 4) >> 3);
+    const int a2 = std::abs((2 * (P5 - P8) - 5 * (P6 - P7) + 4) >> 3);
+    const int a3 = std::min(a1, a2);
+    if (a3 >= std::abs(a0)) return false;
+    const int clip = std::abs(P4 - P5) / 2;
+    if (clip == 0) return false;
+    const int d = 5 * (a3 - std::abs(a0));
+    const bool neg_d = d < 0, neg_a0 = a0 < 0, neg_step = P4 - P5 < 0;
+    if ((neg_d != neg_a0) == neg_step) {
+        const int m = std::min(std::abs(d) / 8, clip) * (neg_step ? -1 : 1);
+        *s[3] = sat(P4 - m);
+        *s[4] = sat(P5 + m);
+    }
+    return true;
+}
+
+}  // namespace
+
+void ref_loop_filter_edge(uint8_t* src, int stride, int len, int pquant, bool horizontal_edge) {
+    for (int group = 0; group < len / 4; group++) {
+        uint8_t* line[4][8];
+        for (int l = 0; l < 4; l++)
+            for (int j = 0; j < 8; j++) {
+                const int along = 4 * group + l, across = j - 4;
+                line[l][j] = horizontal_edge ? src + across * stride + along : src + along * stride + across;
+            }
+        if (!ref_loop_filter_line(line[2], pquant)) continue;
+        ref_loop_filter_line(line[0], pquant);
+        ref_loop_filter_line(line[1], pquant);
+        ref_loop_filter_line(line[3], pquant);
     }
 }

@@ -32,3 +32,6 @@ void ref_vc1_inv_transform_add(uint8_t* dst, int stride, const int16_t* block, i
 void ref_vc1_inv_transform_dc_add(uint8_t* dst, int stride, const int16_t* block, int w, int h);
 // Overlap smoothing across the edge above src (horizontal) or left of it.
 void ref_overlap_edge(uint8_t* src, int stride, bool horizontal_edge);
+// VC-1 loop filter across the edge above src (horizontal) or left of it,
+// over len lines.
+void ref_loop_filter_edge(uint8_t* src, int stride, int len, int pquant, bool horizontal_edge);
