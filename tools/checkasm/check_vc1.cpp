@@ -6,6 +6,7 @@
 #include "checkasm.h"
 #include "reference/reference.h"
 #include "vc1/vc1_loop_filter.h"
+#include "vc1/vc1_mc_kernels.h"
 #include "vc1/vc1_transform.h"
 
 namespace {
@@ -133,6 +134,21 @@ bool check_loop_filter(CheckRun* run, void (*lib)(uint8_t*, int, int, int), bool
     return true;
 }
 
+// Areas of every reference-copy size inside a guarded buffer.
+bool check_range_reduce(CheckRun* run) {
+    constexpr int kSide = 24;
+    for (int it = 0; it < 2000; it++) {
+        uint8_t d0[kSide * kSide], d1[kSide * kSide];
+        for (auto& v : d0) v = static_cast<uint8_t>(check_rand(run));
+        std::memcpy(d1, d0, sizeof d0);
+        const int w = 1 + static_cast<int>(check_rand(run) % 21), h = 1 + static_cast<int>(check_rand(run) % 21);
+        vc1_range_reduce_area(d0 + kSide + 1, kSide, w, h);
+        ref_vc1_range_reduce_area(d1 + kSide + 1, kSide, w, h);
+        if (std::memcmp(d0, d1, sizeof d0)) return false;
+    }
+    return true;
+}
+
 struct BenchArg {
     AddFn fn;
     int16_t coeffs[64];
@@ -198,6 +214,8 @@ void checkasm_vc1(CheckRun* run) {
         check_result(run, "loop_filter_edge_horz", check_loop_filter(run, loop_filter_edge_horz, true));
     if (check_wanted(run, "loop_filter_edge_vert"))
         check_result(run, "loop_filter_edge_vert", check_loop_filter(run, loop_filter_edge_vert, false));
+    if (check_wanted(run, "vc1_range_reduce_area"))
+        check_result(run, "vc1_range_reduce_area", check_range_reduce(run));
     if (check_wanted(run, "overlap_edge_vert"))
         check_result(run, "overlap_edge_vert", check_overlap(run, overlap_edge_vert, false));
 }

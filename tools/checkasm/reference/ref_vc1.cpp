@@ -117,3 +117,9 @@ void ref_loop_filter_edge(uint8_t* src, int stride, int len, int pquant, bool ho
         ref_loop_filter_line(line[3], pquant);
     }
 }
+
+void ref_vc1_range_reduce_area(uint8_t* p, int stride, int w, int h) {
+    // Halving the distance from 128: for 8-bit samples this is v / 2 + 64.
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) p[y * stride + x] = static_cast<uint8_t>(p[y * stride + x] / 2 + 64);
+}

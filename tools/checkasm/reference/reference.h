@@ -35,3 +35,4 @@ void ref_overlap_edge(uint8_t* src, int stride, bool horizontal_edge);
 // VC-1 loop filter across the edge above src (horizontal) or left of it,
 // over len lines.
 void ref_loop_filter_edge(uint8_t* src, int stride, int len, int pquant, bool horizontal_edge);
+void ref_vc1_range_reduce_area(uint8_t* p, int stride, int w, int h);
