@@ -1,0 +1,133 @@
+// vc1md5 [--key-frames | --unit N] [--limit N] [--png PREFIX] FILE...
+// Decodes each file's video stream through the decoder library (no plug-in)
+// and prints "NAME UNIT RESULT MD5" for every access unit; MD5 is '-' when
+// the call handed out no picture. --key-frames decodes only the first
+// access unit of each file (--unit N: access unit N), twice, so that streams that hand pictures out
+// one call late show it too. --png (host builds) writes each picture out.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LvVC1DecAPI.h"
+#include "media/media_file.h"
+#include "media/picture.h"
+#ifdef VC1MD5_HAVE_PNG
+#include "png/png_writer.h"
+#endif
+
+namespace {
+int32_t codec_kind(uint32_t fourcc) {
+    if (fourcc == qorplay::kFourccWMV1) return LV_CODEC_WMV1;
+    if (fourcc == qorplay::kFourccWMV2) return LV_CODEC_WMV2;
+    if (fourcc == qorplay::kFourccWMV3) return LV_CODEC_WMV3;
+    if (fourcc == qorplay::kFourccWVC1) return LV_CODEC_WVC1;
+    return 0;
+}
+
+bool read_file(const char* path, std::vector<uint8_t>* out) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+    std::fclose(f);
+    return true;
+}
+
+// 0 all decoded, 1 a decode failed, 2 the file could not be used.
+int decode_file(const char* path, bool key_frames, long unit_index, long limit, const char* png) {
+    std::vector<uint8_t> bytes;
+    qorplay::MediaFile media;
+    std::string error;
+    if (!read_file(path, &bytes) || !qorplay::open_media(bytes.data(), bytes.size(), {}, &media, &error) ||
+        media.video < 0) {
+        std::fprintf(stderr, "vc1md5: %s: %s\n", path, error.empty() ? "no video stream" : error.c_str());
+        return 2;
+    }
+    const int32_t kind = codec_kind(media.codec);
+    std::string name = path;
+    name = name.substr(name.find_last_of('/') + 1);
+    LvVC1DecHandle* h = LvVC1DecInit(media.width, media.height, kind);
+    if (!h || LvVC1DecConfig(h, media.config.empty() ? nullptr : media.config.data(),
+                             static_cast<int32_t>(media.config.size())) != 0) {
+        std::printf("%s config -1 -\n", name.c_str());
+        LvVC1DecClose(h);
+        return 1;
+    }
+    int status = 0;
+    long count = key_frames ? 2 : static_cast<long>(media.units.size());
+    if (limit >= 0 && limit < count) count = limit;
+    for (long i = 0; i < count && (key_frames || i < static_cast<long>(media.units.size())); i++) {
+        const size_t pick = unit_index < static_cast<long>(media.units.size()) ? static_cast<size_t>(unit_index) : 0;
+        const qorplay::AccessUnit& unit = media.units[key_frames ? pick : static_cast<size_t>(i)];
+        const int32_t ret = LvVC1DecDecode(h, unit.data.data(), static_cast<int32_t>(unit.data.size()));
+        uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
+        LvVC1DecGetFrame(h, &y, &u, &v);
+        std::string md5 = "-";
+        if (ret >= 0 && y) {
+            qorplay::PictureView p;
+            p.plane[0] = y;
+            p.plane[1] = u;
+            p.plane[2] = v;
+            p.pitch[0] = h->pitch;
+            p.pitch[1] = p.pitch[2] = h->pitch / 2;
+            p.width = h->width;
+            p.height = h->height;
+            md5 = qorplay::picture_md5(p);
+#ifdef VC1MD5_HAVE_PNG
+            if (png) {
+                char suffix[32];
+                std::snprintf(suffix, sizeof suffix, "_%05ld.png", i);
+                std::string err;
+                std::vector<uint8_t> out;
+                if (qorplay::png_encode_rgb(qorplay::picture_to_rgb(p), &out, &err)) {
+                    FILE* f = std::fopen((std::string(png) + name + suffix).c_str(), "wb");
+                    if (f) {
+                        std::fwrite(out.data(), 1, out.size(), f);
+                        std::fclose(f);
+                    }
+                }
+            }
+#else
+            (void)png;
+#endif
+        }
+        if (ret < 0) status = 1;
+        std::printf("%s %ld %d %s\n", name.c_str(), i, ret < 0 ? -1 : 0, md5.c_str());
+    }
+    LvVC1DecClose(h);
+    return status;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool key_frames = false;
+    long unit_index = 0;
+    long limit = -1;
+    const char* png = nullptr;
+    int status = 0;
+    int files = 0;
+    for (int i = 1; i < argc; i++) {
+        if (!std::strcmp(argv[i], "--key-frames")) {
+            key_frames = true;
+        } else if (!std::strcmp(argv[i], "--unit") && i + 1 < argc) {
+            key_frames = true;
+            unit_index = std::strtol(argv[++i], nullptr, 10);
+        } else if (!std::strcmp(argv[i], "--limit") && i + 1 < argc) {
+            limit = std::strtol(argv[++i], nullptr, 10);
+        } else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
+            png = argv[++i];
+        } else {
+            int r = decode_file(argv[i], key_frames, unit_index, limit, png);
+            if (r > status) status = r;
+            files++;
+        }
+    }
+    if (!files) {
+        std::fprintf(stderr, "usage: vc1md5 [--key-frames | --unit N] [--limit N] [--png PREFIX] FILE...\n");
+        return 2;
+    }
+    return status;
+}
