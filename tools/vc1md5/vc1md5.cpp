@@ -1,9 +1,10 @@
-// vc1md5 [--key-frames | --unit N] [--limit N] [--png PREFIX] FILE...
+// vc1md5 [--key-frames | --units LIST] [--limit N] [--png PREFIX] FILE...
 // Decodes each file's video stream through the decoder library (no plug-in)
 // and prints "NAME UNIT RESULT MD5" for every access unit; MD5 is '-' when
 // the call handed out no picture. --key-frames decodes only the first
-// access unit of each file (--unit N: access unit N), twice, so that streams that hand pictures out
-// one call late show it too. --png (host builds) writes each picture out.
+// access unit of each file twice, so that streams that hand pictures out one
+// call late show it too; --units 3,3,4 decodes just those access units.
+// --png PREFIX (host builds) writes each picture out.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +38,7 @@ bool read_file(const char* path, std::vector<uint8_t>* out) {
 }
 
 // 0 all decoded, 1 a decode failed, 2 the file could not be used.
-int decode_file(const char* path, bool key_frames, long unit_index, long limit, const char* png) {
+int decode_file(const char* path, bool key_frames, const std::vector<long>& picks, long limit, const char* png) {
     std::vector<uint8_t> bytes;
     qorplay::MediaFile media;
     std::string error;
@@ -57,11 +58,17 @@ int decode_file(const char* path, bool key_frames, long unit_index, long limit, 
         return 1;
     }
     int status = 0;
-    long count = key_frames ? 2 : static_cast<long>(media.units.size());
+    // The access units to decode, in order.
+    std::vector<size_t> order;
+    if (key_frames) order = {0, 0};
+    for (long p : picks)
+        if (p >= 0 && p < static_cast<long>(media.units.size())) order.push_back(static_cast<size_t>(p));
+    if (order.empty())
+        for (size_t i = 0; i < media.units.size(); i++) order.push_back(i);
+    long count = static_cast<long>(order.size());
     if (limit >= 0 && limit < count) count = limit;
-    for (long i = 0; i < count && (key_frames || i < static_cast<long>(media.units.size())); i++) {
-        const size_t pick = unit_index < static_cast<long>(media.units.size()) ? static_cast<size_t>(unit_index) : 0;
-        const qorplay::AccessUnit& unit = media.units[key_frames ? pick : static_cast<size_t>(i)];
+    for (long i = 0; i < count; i++) {
+        const qorplay::AccessUnit& unit = media.units[order[static_cast<size_t>(i)]];
         const int32_t ret = LvVC1DecDecode(h, unit.data.data(), static_cast<int32_t>(unit.data.size()));
         uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
         LvVC1DecGetFrame(h, &y, &u, &v);
@@ -104,7 +111,7 @@ int decode_file(const char* path, bool key_frames, long unit_index, long limit, 
 
 int main(int argc, char** argv) {
     bool key_frames = false;
-    long unit_index = 0;
+    std::vector<long> picks;
     long limit = -1;
     const char* png = nullptr;
     int status = 0;
@@ -112,21 +119,24 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         if (!std::strcmp(argv[i], "--key-frames")) {
             key_frames = true;
-        } else if (!std::strcmp(argv[i], "--unit") && i + 1 < argc) {
-            key_frames = true;
-            unit_index = std::strtol(argv[++i], nullptr, 10);
+        } else if (!std::strcmp(argv[i], "--units") && i + 1 < argc) {
+            for (char* p = argv[++i]; *p;) {
+                picks.push_back(std::strtol(p, &p, 10));
+                if (*p == ',') p++;
+                else if (*p) break;
+            }
         } else if (!std::strcmp(argv[i], "--limit") && i + 1 < argc) {
             limit = std::strtol(argv[++i], nullptr, 10);
         } else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
             png = argv[++i];
         } else {
-            int r = decode_file(argv[i], key_frames, unit_index, limit, png);
+            int r = decode_file(argv[i], key_frames, picks, limit, png);
             if (r > status) status = r;
             files++;
         }
     }
     if (!files) {
-        std::fprintf(stderr, "usage: vc1md5 [--key-frames | --unit N] [--limit N] [--png PREFIX] FILE...\n");
+        std::fprintf(stderr, "usage: vc1md5 [--key-frames | --units LIST] [--limit N] [--png PREFIX] FILE...\n");
         return 2;
     }
     return status;
