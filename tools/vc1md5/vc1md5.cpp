@@ -5,6 +5,8 @@
 // access unit of each file twice, so that streams that hand pictures out one
 // call late show it too; --units 3,3,4 decodes just those access units.
 // --png PREFIX (host builds) writes each picture out.
+// vc1md5 --expect LIST [--media-dir DIR]: decodes the first key frame of
+// every file LIST names and compares with its lines.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +40,8 @@ bool read_file(const char* path, std::vector<uint8_t>* out) {
 }
 
 // 0 all decoded, 1 a decode failed, 2 the file could not be used.
-int decode_file(const char* path, bool key_frames, const std::vector<long>& picks, long limit, const char* png) {
+int decode_file(const char* path, bool key_frames, const std::vector<long>& picks, long limit, const char* png,
+                std::vector<std::string>* lines) {
     std::vector<uint8_t> bytes;
     qorplay::MediaFile media;
     std::string error;
@@ -53,7 +56,7 @@ int decode_file(const char* path, bool key_frames, const std::vector<long>& pick
     LvVC1DecHandle* h = LvVC1DecInit(media.width, media.height, kind);
     if (!h || LvVC1DecConfig(h, media.config.empty() ? nullptr : media.config.data(),
                              static_cast<int32_t>(media.config.size())) != 0) {
-        std::printf("%s config -1 -\n", name.c_str());
+        lines->push_back(name + " config -1 -");
         LvVC1DecClose(h);
         return 1;
     }
@@ -102,9 +105,51 @@ int decode_file(const char* path, bool key_frames, const std::vector<long>& pick
 #endif
         }
         if (ret < 0) status = 1;
-        std::printf("%s %ld %d %s\n", name.c_str(), i, ret < 0 ? -1 : 0, md5.c_str());
+        lines->push_back(name + " " + std::to_string(i) + " " + (ret < 0 ? "-1" : "0") + " " + md5);
     }
     LvVC1DecClose(h);
+    return status;
+}
+
+// Decodes every file the expected list names (first key frame, as with
+// --key-frames) from media_dir and compares line by line. 77 when the media
+// folder is missing, so that the test is reported as skipped.
+int check_expected(const char* expected, const std::string& media_dir) {
+    FILE* f = std::fopen(expected, "r");
+    if (!f) {
+        std::fprintf(stderr, "vc1md5: cannot read %s\n", expected);
+        return 2;
+    }
+    std::vector<std::string> want, names;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        std::string l(line);
+        while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+        if (l.empty() || l[0] == '#') continue;
+        want.push_back(l);
+        std::string name = l.substr(0, l.find(' '));
+        if (names.empty() || names.back() != name) names.push_back(name);
+    }
+    std::fclose(f);
+    FILE* probe = std::fopen((media_dir + "/SOURCES.md").c_str(), "r");
+    if (!probe) {
+        std::printf("SKIP: media folder %s is missing\n", media_dir.c_str());
+        return 77;
+    }
+    std::fclose(probe);
+    std::vector<std::string> got;
+    for (const std::string& name : names)
+        decode_file((media_dir + "/" + name).c_str(), true, {}, -1, nullptr, &got);
+    int status = 0;
+    for (size_t i = 0; i < want.size() || i < got.size(); i++) {
+        const std::string w = i < want.size() ? want[i] : "(nothing)";
+        const std::string g = i < got.size() ? got[i] : "(nothing)";
+        if (w != g) {
+            std::printf("MISMATCH expected: %s\n              got: %s\n", w.c_str(), g.c_str());
+            status = 1;
+        }
+    }
+    std::printf("%zu lines compared, %s\n", want.size(), status ? "differences found" : "all equal");
     return status;
 }
 }  // namespace
@@ -114,6 +159,8 @@ int main(int argc, char** argv) {
     std::vector<long> picks;
     long limit = -1;
     const char* png = nullptr;
+    const char* expected = nullptr;
+    std::string media_dir = ".";
     int status = 0;
     int files = 0;
     for (int i = 1; i < argc; i++) {
@@ -127,16 +174,24 @@ int main(int argc, char** argv) {
             }
         } else if (!std::strcmp(argv[i], "--limit") && i + 1 < argc) {
             limit = std::strtol(argv[++i], nullptr, 10);
+        } else if (!std::strcmp(argv[i], "--expect") && i + 1 < argc) {
+            expected = argv[++i];
+        } else if (!std::strcmp(argv[i], "--media-dir") && i + 1 < argc) {
+            media_dir = argv[++i];
         } else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
             png = argv[++i];
         } else {
-            int r = decode_file(argv[i], key_frames, picks, limit, png);
+            std::vector<std::string> lines;
+            int r = decode_file(argv[i], key_frames, picks, limit, png, &lines);
+            for (const std::string& l : lines) std::printf("%s\n", l.c_str());
             if (r > status) status = r;
             files++;
         }
     }
+    if (expected) return check_expected(expected, media_dir);
     if (!files) {
-        std::fprintf(stderr, "usage: vc1md5 [--key-frames | --units LIST] [--limit N] [--png PREFIX] FILE...\n");
+        std::fprintf(stderr, "usage: vc1md5 [--key-frames | --units LIST] [--limit N] [--png PREFIX] FILE...\n"
+                             "       vc1md5 --expect LIST [--media-dir DIR]\n");
         return 2;
     }
     return status;
