@@ -150,7 +150,7 @@ bool check_setup() {
     pixel_ops_setup(&ops, nullptr);
     for (int i = 0; i < 64; i++)
         if (ops.coeff_permutation[i] != i) return false;
-    // Transform and IntraX8 slots belong to their codecs' setters.
+    // Transform slots belong to the VC-1 setters; the IntraX8 slots are filled here.
     const InvTransformAddFn adds[] = {ops.inv_transform_8x4_add,    ops.inv_transform_4x8_add,
                                       ops.inv_transform_4x4_add,    ops.inv_transform_8x8_dc_add,
                                       ops.inv_transform_8x4_dc_add, ops.inv_transform_4x8_dc_add,
@@ -159,7 +159,7 @@ bool check_setup() {
     for (auto f : adds)
         if (f) return false;
     for (auto f : ops.intrax8_ops)
-        if (f) return false;
+        if (!f) return false;
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/motion_comp.h"
 #include "core/pixel_ops.h"
+#include "wmv/intrax8.h"
 
 void pixel_ops_setup(PixelOps* ops, CodecContext* ctx) {
     (void)ctx;  // handed on to the slot setters only
@@ -19,7 +20,6 @@ void pixel_ops_setup(PixelOps* ops, CodecContext* ctx) {
     ops->inv_transform_4x8_dc_add = nullptr;
     ops->inv_transform_4x4_dc_add = nullptr;
     mc_qpel_setup(ops);
-    // IntraX8 prediction slots: installed by the IntraX8 setup; null until then.
-    for (auto& fn : ops->intrax8_ops) fn = nullptr;
+    intrax8_dsp_setup(ops);
     for (int i = 0; i < 64; i++) ops->coeff_permutation[i] = static_cast<uint8_t>(i);
 }
