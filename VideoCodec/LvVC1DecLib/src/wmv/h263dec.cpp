@@ -36,6 +36,9 @@ int32_t h263dec_decode_picture(CodecContext* ctx, DecodedFrame* pict, int32_t* g
     for (int attempt = 0;; attempt++) {
         bitreader_init(&s->gb, packet->data, buf_size * 8);
         if (!s->context_initialized && core_init(s) < 0) return -1;
+        // WMV1/WMV2 headers carry no size: a stream opened without a usable
+        // one has no macroblocks to decode.
+        if (s->mb_width <= 0 || s->mb_height <= 0) return -1;
         if (!s->current_picture_ptr || s->current_picture_ptr->f.planes[0]) {
             const int32_t i = core_find_unused_slot(s, 0);
             s->current_picture_ptr = i < 0 ? nullptr : &s->picture[i];
