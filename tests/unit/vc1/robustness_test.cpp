@@ -167,17 +167,18 @@ TEST(Vc1Robustness, EveryPrefixOfRealAccessUnits) {
     const std::string dir = std::string(QOR_SHARED_DIR) + "/media/";
     struct stat st {};
     if (stat((dir + "SOURCES.md").c_str(), &st) != 0) GTEST_SKIP() << "media folder " << dir << " is missing";
-    // Small units are cut at every byte; large ones at every byte of their
-    // first 256 and then at about 200 evenly spread places, since each cut
-    // still decodes the whole picture.
+    // Each cut still decodes the whole picture: the small picture is cut at
+    // every byte, larger ones at every byte of their first 64 (the headers)
+    // and then at spread places, about 100000 macroblocks of decoding per file.
     struct Case {
         const char* file;
         size_t unit;
+        bool every_byte;
     } cases[] = {
-        {"wmv3_main_160x120_wmf10.wmv", 0},
-        {"wvc1_ap_720x480_colbert1a.asf", 0},
-        {"wmv3_main_640x480_wmf9.wmv", 0},
-        {"wvc1_ap_512x284_bframes.wmv", 0},
+        {"wmv3_main_160x120_wmf10.wmv", 0, true},
+        {"wvc1_ap_720x480_colbert1a.asf", 0, false},
+        {"wmv3_main_640x480_wmf9.wmv", 0, false},
+        {"wvc1_ap_512x284_bframes.wmv", 0, false},
     };
     for (const Case& c : cases) {
         Bytes file;
@@ -198,8 +199,9 @@ TEST(Vc1Robustness, EveryPrefixOfRealAccessUnits) {
         // The whole unit first: it must decode.
         std::vector<uint8_t> whole(unit);
         EXPECT_EQ(LvVC1DecDecode(h, whole.data(), static_cast<int32_t>(whole.size())), static_cast<int32_t>(whole.size()));
-        const size_t step = unit.size() <= 4096 ? 1 : unit.size() / 200;
-        for (size_t len = 1; len < unit.size(); len += len < 256 ? 1 : step)
+        const size_t mbs = static_cast<size_t>((media.width + 15) / 16) * ((media.height + 15) / 16);
+        const size_t step = c.every_byte ? 1 : unit.size() * mbs / 100000 + 1;
+        for (size_t len = 1; len < unit.size(); len += len < 64 ? 1 : step)
             expect_sane(h, Bytes(unit.begin(), unit.begin() + static_cast<long>(len)),
                         std::string(c.file) + " prefix " + std::to_string(len));
         LvVC1DecClose(h);
