@@ -214,6 +214,12 @@ void checkasm_vc1(CheckRun* run) {
         check_result(run, "loop_filter_edge_horz", check_loop_filter(run, loop_filter_edge_horz, true));
     if (check_wanted(run, "loop_filter_edge_vert"))
         check_result(run, "loop_filter_edge_vert", check_loop_filter(run, loop_filter_edge_vert, false));
+#if defined(__ARM_NEON)
+    if (check_wanted(run, "loop_filter_edge_horz_c"))
+        check_result(run, "loop_filter_edge_horz_c", check_loop_filter(run, loop_filter_edge_horz_c, true));
+    if (check_wanted(run, "loop_filter_edge_vert_c"))
+        check_result(run, "loop_filter_edge_vert_c", check_loop_filter(run, loop_filter_edge_vert_c, false));
+#endif
     if (check_wanted(run, "vc1_range_reduce_area"))
         check_result(run, "vc1_range_reduce_area", check_range_reduce(run));
     if (check_wanted(run, "overlap_edge_vert"))
