@@ -224,4 +224,10 @@ void checkasm_vc1(CheckRun* run) {
         check_result(run, "vc1_range_reduce_area", check_range_reduce(run));
     if (check_wanted(run, "overlap_edge_vert"))
         check_result(run, "overlap_edge_vert", check_overlap(run, overlap_edge_vert, false));
+#if defined(__ARM_NEON)
+    if (check_wanted(run, "overlap_edge_horz_c"))
+        check_result(run, "overlap_edge_horz_c", check_overlap(run, overlap_edge_horz_c, true));
+    if (check_wanted(run, "overlap_edge_vert_c"))
+        check_result(run, "overlap_edge_vert_c", check_overlap(run, overlap_edge_vert_c, false));
+#endif
 }

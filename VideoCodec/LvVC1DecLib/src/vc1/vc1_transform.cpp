@@ -132,12 +132,12 @@ void vc1_inv_transform_4x4_dc_add_c(uint8_t* dst, int stride, int16_t* block) {
     dc_add(dst, stride, 4, 4, (17 * x + 64) >> 7);
 }
 
-void overlap_edge_horz(uint8_t* src, int stride) {
+void overlap_edge_horz_c(uint8_t* src, int stride) {
     KERNEL_EXPECTS(src);
     for (int i = 0; i < 8; i++) overlap_line(src + i, stride, 1 - (i & 1));
 }
 
-void overlap_edge_vert(uint8_t* src, int stride) {
+void overlap_edge_vert_c(uint8_t* src, int stride) {
     KERNEL_EXPECTS(src);
     for (int i = 0; i < 8; i++) overlap_line(src + i * stride, 1, 1 - (i & 1));
 }
@@ -165,6 +165,8 @@ void vc1_transform_use_idct(PixelOps* ops) {
 }
 
 #if !defined(__ARM_NEON)
+void overlap_edge_horz(uint8_t* src, int stride) { overlap_edge_horz_c(src, stride); }
+void overlap_edge_vert(uint8_t* src, int stride) { overlap_edge_vert_c(src, stride); }
 void vc1_inv_transform_8x8(int16_t* block) { vc1_inv_transform_8x8_c(block); }
 void vc1_inv_transform_8x4_add(uint8_t* dst, int stride, int16_t* block) {
     vc1_inv_transform_8x4_add_c(dst, stride, block);
