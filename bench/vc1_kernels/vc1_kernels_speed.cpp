@@ -62,18 +62,29 @@ int main(int argc, char** argv) {
         {"vc1_inv_transform_8x8_dc_add", vc1_inv_transform_8x8_dc_add},
         {"vc1_inv_transform_8x8_dc_add_c", vc1_inv_transform_8x8_dc_add_c},
     };
-    std::printf("-- transforms on dense blocks (include a 128-byte block copy)\n");
-    for (void (*fn)(int16_t*) : {vc1_inv_transform_8x8, vc1_inv_transform_8x8_c}) {
-        report(fn == vc1_inv_transform_8x8 ? "vc1_inv_transform_8x8" : "vc1_inv_transform_8x8_c", n, [&](long i) {
-            std::memcpy(b.work, b.coeffs + 64 * (i % 6), 128);
-            fn(b.work);
-        });
-    }
-    for (const Transform& t : transforms) {
-        report(t.name, n, [&](long i) {
-            std::memcpy(b.work, b.coeffs + 64 * (i % 6), 128);
-            t.fn(b.at(i), Bench::kStride, b.work);
-        });
+    for (int sparse = 0; sparse < 2; sparse++) {
+        if (sparse) {
+            // Typical coded block: DC and a few low frequencies.
+            std::memset(b.coeffs, 0, sizeof b.coeffs);
+            for (int k = 0; k < 6; k++) {
+                b.coeffs[64 * k] = static_cast<int16_t>(b.next() % 512) - 256;
+                b.coeffs[64 * k + 1] = static_cast<int16_t>(b.next() % 64) - 32;
+                b.coeffs[64 * k + 8] = static_cast<int16_t>(b.next() % 64) - 32;
+            }
+        }
+        std::printf("-- transforms on %s blocks (include a 128-byte block copy)\n", sparse ? "sparse" : "dense");
+        for (void (*fn)(int16_t*) : {vc1_inv_transform_8x8, vc1_inv_transform_8x8_c}) {
+            report(fn == vc1_inv_transform_8x8 ? "vc1_inv_transform_8x8" : "vc1_inv_transform_8x8_c", n, [&](long i) {
+                std::memcpy(b.work, b.coeffs + 64 * (i % 6), 128);
+                fn(b.work);
+            });
+        }
+        for (const Transform& t : transforms) {
+            report(t.name, n, [&](long i) {
+                std::memcpy(b.work, b.coeffs + 64 * (i % 6), 128);
+                t.fn(b.at(i), Bench::kStride, b.work);
+            });
+        }
     }
     std::printf("-- edge filters\n");
     report("overlap_edge_horz", n, [&](long i) { overlap_edge_horz(b.at(i), Bench::kStride); });
