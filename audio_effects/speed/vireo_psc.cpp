@@ -126,7 +126,8 @@ inline void overlap_add(int16_t* o, const int16_t* in, int32_t b) {
     }
 }
 
-// One segment at output position io with nominal input position ii.
+// One segment at output position io; base is the nominal input position of
+// the segment plus the read offset. Returns the lag used.
 template <bool Stereo, bool Guarded>
 int32_t segment(int32_t io, int32_t base, int32_t kp, int16_t* oL, int16_t* oR,
                 int32_t& lastWin) {
@@ -134,7 +135,7 @@ int32_t segment(int32_t io, int32_t base, int32_t kp, int16_t* oL, int16_t* oR,
     int32_t k = kp;
     if (kp < 0 || kp > gKmax) {
         ++gSearchCount;
-        lastWin = search<Stereo, Guarded>(base, oL + io - wov, Stereo ? oR + io - wov : oL,
+        lastWin = search<Stereo, Guarded>(base, oL + io - wov, (Stereo ? oR : oL) + io - wov,
                                           lastWin);
         k = lastWin;
     }
@@ -252,7 +253,7 @@ extern "C" void ProcessVireoPSC(const int16_t* input, int16_t* output) {
             tailL[i] = input[2 * i];
             tailR[i] = input[2 * i + 1];
         }
-    } else {
+    } else if (m) {
         memcpy(tailL, input, static_cast<size_t>(m) * sizeof(int16_t));
     }
 
@@ -269,7 +270,7 @@ extern "C" void ProcessVireoPSC(const int16_t* input, int16_t* output) {
     gIndexQO = io - n;
 
     if (!stereo) {
-        memcpy(output, gQBufferOL, static_cast<size_t>(n) * sizeof(int16_t));
+        if (n) memcpy(output, gQBufferOL, static_cast<size_t>(n) * sizeof(int16_t));
     } else if (!bCrossfade) {
         for (int32_t i = 0; i < n; ++i) {
             output[2 * i] = gQBufferOL[i];

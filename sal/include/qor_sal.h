@@ -186,11 +186,9 @@ QOR_SAL_EXPORT void qorSALBody_RegisterFD(const char* pName, int32_t nFd);
 // ---------------------------------------------------------------------------
 // Sync objects
 
-enum {
-    SAL_WAIT_FOREVER = 0xFFFFFFFFu,
-    SAL_WAIT_TIMEOUT = -100,  // result of a wait that did not get the count
-    SAL_EVENT_SLOTS = 50,
-};
+#define SAL_WAIT_FOREVER 0xFFFFFFFFu
+#define SAL_WAIT_TIMEOUT (-100)  // result of a wait that did not get the count
+#define SAL_EVENT_SLOTS 50
 
 QOR_SAL_EXPORT int32_t qorSALBODY_SyncObjectsInit(void);
 QOR_SAL_EXPORT int32_t qorSALBODY_SyncObjectsDeinit(void);

@@ -50,6 +50,12 @@ void unlock_events(void* m) {
     qorSALBody_MutexUnlock(m);
 }
 
+int semaphore_count(void* hSemaphore) {
+    int value = 0;
+    sem_getvalue(&static_cast<SalSemaphore*>(hSemaphore)->sem, &value);
+    return value;
+}
+
 int timed_wait(sem_t* s, const timespec& deadline) {
     int r;
     do {
@@ -234,15 +240,19 @@ int32_t qorSALBody_EventDelete(void* hEvent) {
     return 0;
 }
 
+// The event's token count decides, read under the global sync mutex: only
+// calls under that mutex add a token, so a count of 0 there means the token
+// is gone (taken, or held by a waiter that has not done its bookkeeping yet).
+// This keeps a set that comes while a waiter is between its wait and its
+// bookkeeping, and a clear never blocks on a token a waiter already holds.
+
 int32_t qorSALBody_EventSet(void* hEvent) {
     EventSlot* slot = event_slot(hEvent);
     if (!slot || !in_use(slot)) return 1;
     void* m = lock_events();
     if (!m) return 1;
-    if (slot->uSignalled == 0) {
-        slot->uSignalled = 1;
-        qorSALBody_SemaphoreRelease(slot->hSemaphore);
-    }
+    slot->uSignalled = 1;
+    if (semaphore_count(slot->hSemaphore) == 0) qorSALBody_SemaphoreRelease(slot->hSemaphore);
     unlock_events(m);
     return 0;
 }
@@ -254,8 +264,6 @@ int32_t qorSALBody_EventClear(void* hEvent) {
     if (!m) return 1;
     if (slot->uSignalled == 1) {
         slot->uSignalled = 0;
-        // A waiter may hold the token between its wait and its bookkeeping;
-        // then there is nothing to take, and waiting here would never end.
         qorSALBody_SemaphoreWait(slot->hSemaphore, 0);
     }
     unlock_events(m);
@@ -274,10 +282,15 @@ int32_t qorSALBody_EventWait(void* hEvent, uint32_t uTimeout) {
     if (!m) return r;
     if (slot->uSignalled == 1) {
         if (slot->uResetMode == 0) {
-            printf("sysevent %d rel id %d\r\n", 313, int(intptr_t(hEvent)));
-            qorSALBody_SemaphoreRelease(slot->hSemaphore);
+            // Manual reset: put the token back for the other waiters, unless
+            // a set made while this waiter held it already did.
+            if (semaphore_count(slot->hSemaphore) == 0) {
+                printf("sysevent %d rel id %d\r\n", 313, int(intptr_t(hEvent)));
+                qorSALBody_SemaphoreRelease(slot->hSemaphore);
+            }
         } else {
-            slot->uSignalled = 0;
+            // Automatic reset: still set only when a newer set left a token.
+            slot->uSignalled = semaphore_count(slot->hSemaphore) > 0 ? 1 : 0;
         }
     }
     unlock_events(m);

@@ -214,18 +214,29 @@ TEST(VireoFront, ModeChangeWithEmptyBufferOnlyTakesTheNewMode) {
 TEST(VireoFront, ModeSixReachesTheSurroundForItsChannelCount) {
     const int32_t frames = 2048;
     struct Case { uint32_t channels; std::function<void(int16_t *)> direct; };
+    const auto stereo = [](int16_t *b) { Vireo_Process_HP_VirtualSurround(b, frames); };
     const Case cases[] = {
-        {2, [](int16_t *b) { Vireo_Process_HP_VirtualSurround(b, frames); }},
+        {2, stereo},
+        {3, stereo},  // unlisted counts run as stereo
+        {0, stereo},
         {6, [](int16_t *b) { Vireo_Process_HP_VirtualSurround_Multi(b, frames); }},
     };
     for (const Case &c : cases) {
-        const auto in = noise(frames * c.channels, 11);
+        const size_t samples = frames * (c.channels ? c.channels : 2);
+        const auto in = noise(samples, 11);
         fresh_engine(48000, c.channels);
         auto want = in;
         c.direct(want.data());
         const auto got = run_steady(c.channels, 6, in, frames);
         EXPECT_EQ(got, want) << c.channels;
         EXPECT_NE(got, in) << c.channels;
+        // The surrounds read no strength: any value, in range or not, gives the same.
+        fresh_engine(48000, c.channels);
+        VireoSetParam(6, 99, -7);
+        VIREO_IF_gEffect_nOldCmd = 6;
+        auto odd = in;
+        VireoSound_Process(odd.data(), frames);
+        EXPECT_EQ(odd, want) << c.channels;
     }
 }
 

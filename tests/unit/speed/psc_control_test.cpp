@@ -248,6 +248,40 @@ TEST(PscSynthesis, PredictionContinuesThePreviousSegment) {
     }
 }
 
+// The search on a hand-made history: mono, 8 kHz (overlap 32, range 128, steps
+// of 2), block 64 at double speed, so every call places two segments and the
+// prediction (km - 31) forces a search in both. The history holds a pattern
+// of period 8 in [from, to) (positions as the call sees them, after its
+// shift), silence elsewhere; the first segment's reference matches the
+// pattern at lag 6 (and at every 8 after it) or is silent.
+struct SearchCase {
+    const char* what;
+    int32_t from, to;
+    bool reference;
+    int32_t km;
+};
+
+TEST(PscSynthesis, SearchPicksTheFirstBestLagAndKeepsTheLastWinner) {
+    const int16_t period[8] = {9000, 300, 2000, -700, -8000, 1100, -5000, 400};
+    const SearchCase cases[] = {
+        {"equal scores: the first lag wins", 0, kBufLen - 128, true, 6},
+        {"second segment finds nothing: the first one's lag stays", 64, 102, true, 6},
+        {"nothing matches anywhere: lag 0", 0, 0, true, 0},
+    };
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(InitVireoPSC(8000, 1, 64), 1);
+        ASSERT_EQ(SetVireoPSC_Speed(100), 128);
+        gkm = 0;
+        for (int32_t p = c.from; p < c.to; ++p) gQBufferIL[p + 128] = period[p % 8];
+        for (int32_t j = 0; j < 32; ++j) gQBufferOL[j] = c.reference ? period[(70 + j) % 8] : 0;
+        const uint32_t searches = gSearchCount;
+        process(std::vector<int16_t>(128, 0));
+        EXPECT_EQ(gSearchCount, searches + 2);
+        EXPECT_EQ(gkm, c.km);
+    }
+}
+
 // At normal speed the output is the input delayed by a fixed amount, every
 // sample cross-faded once with itself, and no search runs.
 struct DelayCase {
@@ -416,7 +450,7 @@ TEST(PscCrossFade, OneBlockFromOldToNewSpeed) {
 // channel layouts, with speed changes in between: runs clean (the sanitizer
 // variant watches the reads) and the read offset always matches the speed.
 TEST(PscSynthesis, AllRatesAndBlockLengthsRunClean) {
-    const uint16_t blocks[] = {1, 2, 255, 256, 1023, 2048, 3071, 3072};
+    const uint16_t blocks[] = {0, 1, 2, 255, 256, 1023, 2048, 3071, 3072};
     const int32_t rates[] = {100, -50, 100, 0, 73, -50, -49, 99, 100, -50};
     for (uint16_t channels : {uint16_t(1), uint16_t(2)}) {
         for (uint16_t block : blocks) {

@@ -91,6 +91,15 @@ double frequency(const std::vector<int16_t>& v, int channels, int ch, int32_t fr
     return (crossings - 1) * static_cast<double>(kRate) / (lastT - firstT);
 }
 
+double rms(const std::vector<int16_t>& v, int channels, int ch, int32_t from, int32_t to) {
+    double acc = 0;
+    for (int32_t i = from; i < to; ++i) {
+        const double x = v[static_cast<size_t>(i) * channels + ch];
+        acc += x * x;
+    }
+    return to > from ? std::sqrt(acc / (to - from)) : 0;
+}
+
 struct ToneCase {
     int channels;
     int32_t rate;  // percent offset as the renderer passes it
@@ -115,12 +124,16 @@ TEST(PscMeasured, ToneKeepsItsPitchAndDurationFollowsTheSpeed) {
             // Skip the edges, where the burst fades in and out.
             const int32_t margin = kRate / 10;
             const double f = frequency(out, c.channels, ch, eout.first + margin, eout.last - margin);
-            printf("[ measured ] %d ch, rate %4d (speed %.2f), ch %d: tone %.2f Hz (%.3f %%), "
-                   "duration %.0f frames for %.0f expected (%+.0f)\n",
+            // Seams that join out of phase would show as a loss of level.
+            const double level = rms(out, c.channels, ch, eout.first + margin, eout.last - margin) /
+                                 (kAmp / std::sqrt(2.0));
+            printf("[ measured ] %d ch, rate %4d (speed %.2f), ch %d: tone %.2f Hz (%+.3f %%), "
+                   "duration %.0f frames for %.0f expected (%+.0f), level %.3f\n",
                    c.channels, c.rate, speed, ch, f, 100.0 * (f - kToneHz) / kToneHz, outDur, wantDur,
-                   outDur - wantDur);
+                   outDur - wantDur, level);
             EXPECT_NEAR(f, kToneHz, kToneHz * 0.01);
             EXPECT_NEAR(outDur, wantDur, kBlock);
+            EXPECT_NEAR(level, 1.0, 0.05);
         }
     }
 }

@@ -1,0 +1,186 @@
+// Widener, live room and bass-and-width: where each path first reaches the
+// output, and the gains of their strength tables.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mode_fixture.h"
+
+using namespace effects_modes_test;
+
+namespace {
+
+const Mode &kLive = kModes[1];
+const Mode &kWide = kModes[2];
+const Mode &kKiv = kModes[3];
+
+std::vector<int16_t> impulse(int frames, int16_t l, int16_t r)
+{
+    std::vector<int16_t> v(static_cast<size_t>(frames) * 2, 0);
+    v[0] = l;
+    v[1] = r;
+    return v;
+}
+
+int firstNonZero(const std::vector<int16_t> &v, int channel, int from)
+{
+    for (size_t k = static_cast<size_t>(from); 2 * k < v.size(); ++k)
+        if (v[2 * k + channel] != 0) return static_cast<int>(k);
+    return -1;
+}
+
+TEST(Widener, FirstEchoArrivesAtTheShortestTapOfEachRate)
+{
+    // Bass strength 0 leaves the direct sound unshelved, so after frame 0 only echoes sound.
+    const int firstTap[8] = {120, 166, 240, 331, 360, 480, 662, 662};
+    for (int fs = 0; fs < 8; ++fs) {
+        for (int channel = 0; channel < 2; ++channel) {
+            SCOPED_TRACE("fs " + std::to_string(fs) + " channel " + std::to_string(channel));
+            select(fs, 2, 0);
+            kWide.init();
+            std::vector<int16_t> buf = impulse(2048, channel == 0 ? 16384 : 0, channel == 1 ? 16384 : 0);
+            run(kWide, buf, 500);
+            EXPECT_EQ(buf[channel], 8192);  // 8192 * direct gain 8192 >> 13
+            EXPECT_EQ(firstNonZero(buf, channel, 1), firstTap[fs]);
+            EXPECT_EQ(firstNonZero(buf, 1 - channel, 0), -1) << "the ears have separate lines";
+            if (fs == 0) {
+                EXPECT_EQ(buf[2 * 120 + channel], channel == 0 ? -1656 : 1654);
+            }
+        }
+    }
+}
+
+TEST(Widener, DirectGainByStrength)
+{
+    const int16_t direct[7] = {9191, 8677, 8192, 7733, 7301, 6892, 6507};
+    for (int s = 0; s < 7; ++s) {
+        select(3, s, 0);
+        kWide.init();
+        std::vector<int16_t> buf = impulse(1, 16384, -16384);
+        kWide.process(buf.data(), 1);
+        EXPECT_EQ(buf[0], direct[s]) << "strength " << s;
+        EXPECT_EQ(buf[1], -direct[s]) << "strength " << s;
+    }
+}
+
+TEST(LiveRoom, DirectSoundAloneUntilTheFirstCombReturns)
+{
+    const int comb1[8] = {394, 394, 572, 788, 858, 1144, 1576, 1576};
+    const int16_t direct[7] = {9191, 8982, 8777, 8578, 8382, 8286, 8192};
+    for (int fs = 0; fs < 8; ++fs) {
+        for (int s = 0; s < 7; ++s) {
+            SCOPED_TRACE("fs " + std::to_string(fs) + " strength " + std::to_string(s));
+            select(fs, s, 0);
+            kLive.init();
+            std::vector<int16_t> buf = impulse(2100, 16000, 12000);
+            run(kLive, buf, 700);
+            EXPECT_EQ(buf[0], (8000 * direct[s]) >> 13);
+            EXPECT_EQ(buf[1], (6000 * direct[s]) >> 13);
+            EXPECT_EQ(firstNonZero(buf, 0, 1), comb1[fs] + 1);
+            EXPECT_EQ(firstNonZero(buf, 1, 1), comb1[fs] + 1);
+        }
+    }
+}
+
+TEST(LiveRoom, MonoInputSplitsOnlyWhereTheEarChainsDiffer)
+{
+    // At rate index 0 both ears' all-pass lines have the same lengths, so mono
+    // stays mono; at every other rate the diffuse sound differs between ears.
+    for (int fs = 0; fs < 8; ++fs) {
+        SCOPED_TRACE("fs " + std::to_string(fs));
+        select(fs, 4, 2);
+        kLive.init();
+        std::vector<int16_t> buf = noise(kRates[fs], 77u);
+        for (size_t k = 0; k < buf.size(); k += 2) buf[k + 1] = buf[k];
+        run(kLive, buf, 1000);
+        int firstDiff = -1;
+        for (size_t k = 0; k < buf.size() / 2 && firstDiff < 0; ++k)
+            if (buf[2 * k] != buf[2 * k + 1]) firstDiff = static_cast<int>(k);
+        if (fs == 0) {
+            EXPECT_EQ(firstDiff, -1);
+        } else {
+            EXPECT_GT(firstDiff, 394) << "the combs must return before the ears can differ";
+        }
+    }
+}
+
+TEST(BassAndWidth, SideSignalIsDelayedAndScaledWithoutBass)
+{
+    // L = -R leaves the mid (and so both bass paths) at 0: the pair comes out
+    // D + 1 frames late, scaled by 11626 / 16384 plus or minus the side gain.
+    const int late[8] = {9, 12, 17, 23, 25, 33, 45, 49};
+    const struct { int strength; int16_t outL, outR; } gains[] = {
+        {0, 2869, -2870}, {3, 4847, -4848}, {6, 8501, -8502}};
+    for (int fs = 0; fs < 8; ++fs) {
+        for (const auto &g : gains) {
+            for (int bass : {0, 9}) {
+                SCOPED_TRACE("fs " + std::to_string(fs) + " strength " + std::to_string(g.strength) +
+                             " bass " + std::to_string(bass));
+                select(fs, g.strength, bass);
+                kKiv.init();
+                std::vector<int16_t> buf = impulse(60, 8000, -8000);
+                run(kKiv, buf, 7);
+                for (int k = 0; k < 60; ++k) {
+                    if (k == late[fs]) continue;
+                    ASSERT_EQ(buf[2 * k], 0) << "frame " << k;
+                    ASSERT_EQ(buf[2 * k + 1], 0) << "frame " << k;
+                }
+                EXPECT_EQ(buf[2 * late[fs]], g.outL);
+                EXPECT_EQ(buf[2 * late[fs] + 1], g.outR);
+            }
+        }
+    }
+}
+
+TEST(BassAndWidth, BassStrengthRaisesTheLowBand)
+{
+    const std::vector<int16_t> tone = sine(44100, 50.0, 44100, 4000.0, false);
+    double previous = 0;
+    for (int b = 0; b <= 9; ++b) {
+        select(6, 3, b);
+        kKiv.init();
+        std::vector<int16_t> buf = tone;
+        run(kKiv, buf, 4410);
+        const double level = rms(buf, buf.size() / 2);
+        EXPECT_GT(level, previous * 1.02) << "bass " << b;
+        previous = level;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Amplitude of one frequency in the left channel (Goertzel over whole periods).
+double level_at(const std::vector<int16_t> &v, size_t from, double hz, int rate)
+{
+    const double w = 2 * M_PI * hz / rate;
+    double s1 = 0, s2 = 0;
+    size_t n = 0;
+    for (size_t k = from; 2 * k < v.size(); ++k, ++n) {
+        const double s = v[2 * k] + 2 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return std::sqrt(s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2) / double(n);
+}
+
+TEST(BassAndWidth, OverdrivenBassAddsHarmonics)
+{
+    // Below the clip the chain is linear and a tone keeps its spectrum; a tone
+    // loud enough to clip the harmonic path gains a third harmonic.
+    auto thirdHarmonicShare = [](double amp) {
+        select(7, 3, 0);
+        kKiv.init();
+        std::vector<int16_t> buf = sine(48000, 40.0, 48000, amp, false);
+        run(kKiv, buf, 4800);
+        return level_at(buf, 24000, 120.0, 48000) / level_at(buf, 24000, 40.0, 48000);
+    };
+    const double quiet = thirdHarmonicShare(6000.0);
+    const double loud = thirdHarmonicShare(30000.0);
+    EXPECT_LT(quiet, 0.002);
+    EXPECT_GT(loud, 10 * quiet + 0.005);
+}
+
+}  // namespace
