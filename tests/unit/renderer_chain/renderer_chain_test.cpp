@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -108,13 +109,35 @@ TEST(RendererChain, FiveOneComesOutAsStereo) {
     EXPECT_EQ(right, 0);
 }
 
+// FNV-1a over the samples, printed so that variants can be compared.
+uint32_t fnv(const std::vector<int16_t>& s) {
+    uint32_t h = 2166136261u;
+    for (int16_t v : s) {
+        const uint16_t u = static_cast<uint16_t>(v);
+        h = (h ^ (u & 0xFFu)) * 16777619u;
+        h = (h ^ (u >> 8)) * 16777619u;
+    }
+    return h;
+}
+
 TEST(RendererChain, SameStreamTwiceGivesTheSameOutput) {
     for (int32_t rate : {0, 50, -50}) {
-        SCOPED_TRACE(rate);
-        const Played a = play(2, rate, 0, 0.5);
-        const Played b = play(2, rate, 0, 0.5);
-        ASSERT_FALSE(a.out.empty());
-        EXPECT_EQ(a.out, b.out);
+        std::vector<int16_t> byMode[2];
+        for (uint32_t mode : {0u, 6u}) {
+            SCOPED_TRACE(testing::Message() << "rate " << rate << " mode " << mode);
+            // The engine cross-fades from the mode of the stream before, so
+            // compare two streams that both follow one of the same mode.
+            play(2, rate, mode, 0.1);
+            const Played a = play(2, rate, mode, 0.5);
+            const Played b = play(2, rate, mode, 0.5);
+            ASSERT_FALSE(a.out.empty());
+            EXPECT_EQ(a.out, b.out);
+            std::printf("rate %4d mode %u: %zu samples, fnv1a %08x\n", static_cast<int>(rate), mode, a.out.size(),
+                        fnv(a.out));
+            byMode[mode ? 1 : 0] = a.out;
+        }
+        // Each stream gets the mode it asked for, whatever the one before used.
+        EXPECT_NE(byMode[0], byMode[1]) << "rate " << rate;
     }
 }
 
