@@ -184,3 +184,63 @@ TEST(BassAndWidth, OverdrivenBassAddsHarmonics)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Widener, EchoPatternOfEachEar)
+{
+    // One word placed 100 samples back in each line is heard at every tap
+    // distance minus 100, weighted by that tap (early gain 8192 at strength 4).
+    // The ears share their first two distances and differ after them.
+    struct Echo { int frame, value; };
+    const struct { int fs; Echo left[8], right[8]; } cases[] = {
+        {0,
+         {{20, -8846}, {32, -8270}, {47, 12170}, {59, 13782}, {71, -7562}, {145, 9804}, {157, 11100}, {169, -6094}},
+         {{20, 8846}, {32, 11770}, {44, -7484}, {71, 11212}, {108, 12694}, {145, -6972}, {187, -6494}, {199, -7352}}},
+        {7,
+         {{562, -8846}, {628, -8270}, {708, 12170}, {774, 13782}, {840, -7562}, {1253, 9804}, {1319, 11100},
+          {1385, -6094}},
+         {{562, 8846}, {628, 11770}, {694, -7484}, {840, 11212}, {1049, 12694}, {1253, -6972}, {1482, -6494},
+          {1548, -7352}}},
+    };
+    for (const auto &c : cases) {
+        for (int32_t position : {0, 1000, 2047 + 2048 * 5}) {
+            SCOPED_TRACE("fs " + std::to_string(c.fs) + " position " + std::to_string(position));
+            select(c.fs, 4, 0);
+            kWide.init();
+            VIREO_gWIDE_Cir = position;
+            VIREO_gWIDE_DBufL[(position - 100) & 2047] = 32768;
+            VIREO_gWIDE_DBufR[(position - 100) & 2047] = 32768;
+            std::vector<int16_t> buf(2 * 1600, 0);
+            run(kWide, buf, 333);
+            std::vector<int16_t> want(2 * 1600, 0);
+            for (const Echo &e : c.left) want[2 * e.frame] = static_cast<int16_t>(e.value);
+            for (const Echo &e : c.right) want[2 * e.frame + 1] = static_cast<int16_t>(e.value);
+            EXPECT_EQ(buf, want);
+        }
+    }
+}
+
+TEST(LiveRoom, EachEarChainIsFedByTheOtherEar)
+{
+    // A diffuse output left in one ear's smoother reaches the other ear's chain
+    // on the next frame; the ear itself only halves it (strength 6: gain 4105).
+    const struct { int32_t lowL, lowR; int16_t outL, outR; } cases[] = {
+        {0, 16000, 538, 4008},
+        {16000, 0, 4008, 538},
+        {-16000, 0, -4009, -539},  // every shift floors
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("low " + std::to_string(c.lowL) + " / " + std::to_string(c.lowR));
+        select(2, 6, 0);
+        kLive.init();
+        VIREO_gLIVE_LowL = c.lowL;
+        VIREO_gLIVE_LowR = c.lowR;
+        std::vector<int16_t> buf(2, 0);
+        kLive.process(buf.data(), 1);
+        EXPECT_EQ(buf[0], c.outL);
+        EXPECT_EQ(buf[1], c.outR);
+    }
+}
+
+}  // namespace
