@@ -244,3 +244,36 @@ TEST(LiveRoom, EachEarChainIsFedByTheOtherEar)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BassAndWidth, SteadyBassFollowsTheLowPassDcGain)
+{
+    // Mono DC of 8000: the low-pass settles at its DC gain
+    // (b0 + b1 + b2) / (1 - a1 - a2), the harmonic path's high-pass removes
+    // DC (but for rounding residue), and the direct pair adds 2009 (mid) and
+    // 2838 (direct) once delayed.
+    const int16_t lowPass[8][8] = {
+        {2546, 29, 5093, 58, 2546, 29, 31152, -14885},    {9021, 15, 1658, 31, 9021, 15, 31604, -15282},
+        {7582, 7, 15164, 14, 7582, 7, 31970, -15616},     {15648, 3, 14912, 7, 15648, 3, 32191, -15823},
+        {5622, 3, 11245, 6, 5622, 3, 32239, -15868},      {14549, 1, 12714, 3, 14549, 1, 32372, -15996},
+        {16337, 0, 16291, 1, 16337, 0, 32481, -16101},    {13803, 0, 11222, 1, 13803, 0, 32505, -16124},
+    };
+    for (int fs = 0; fs < 8; ++fs) {
+        const int16_t *c = lowPass[fs];
+        const double b = (c[1] + c[3] + c[5] + (c[0] + c[2] + c[4]) / 16384.0) / 16384.0;
+        const double gain = b / (1.0 - c[6] / 16384.0 - c[7] / 16384.0);
+        const double want = 4000.0 * gain * 12983.0 / 8192.0 + 2009 + 2838;
+        select(fs, 3, 9);
+        kKiv.init();
+        std::vector<int16_t> buf(2 * 30000, 8000);
+        run(kKiv, buf, 3000);
+        EXPECT_NEAR(VIREO_gKIV_BassSecond0OutValue, 4000.0 * gain - 0.5, 1.0) << "fs " << fs;
+        // Floors bias the section low by up to 1.5; the harmonic path keeps a
+        // residue of -1 or -2, worth up to -3 at the output.
+        EXPECT_NEAR(buf[buf.size() - 2], want - 3.0, 3.0) << "fs " << fs;
+        EXPECT_EQ(buf[buf.size() - 2], buf[buf.size() - 1]) << "fs " << fs;
+    }
+}
+
+}  // namespace
