@@ -30,6 +30,25 @@ TEST(VirtualSurround, InterauralDelayIs31FramesAt48k) {
     }
 }
 
+TEST(VirtualSurround, IdenticalEarsDifferOnlyOnceTheReverberationAnswers) {
+    // Equal channels give equal ear sums; the two outputs part only when the
+    // shorter of the two ear-fed all-passes (line 2: 186 frames at 48 kHz,
+    // 30 at 8 kHz) first returns its input.
+    struct Case { uint32_t rate; int firstDifference; };
+    const Case cases[] = {{48000, 186}, {8000, 30}};
+    for (const Case &c : cases) {
+        fresh_engine(c.rate, 2);
+        const auto mono = noise(1000, 31);
+        std::vector<int16_t> buf(2000);
+        for (int i = 0; i < 1000; ++i) buf[2 * i] = buf[2 * i + 1] = mono[i];
+        Vireo_Process_HP_VirtualSurround(buf.data(), 1000);
+        int first = -1;
+        for (int i = 0; i < 1000 && first < 0; ++i)
+            if (buf[2 * i] != buf[2 * i + 1]) first = i;
+        EXPECT_EQ(first, c.firstDifference) << c.rate;
+    }
+}
+
 TEST(VirtualSurround, SilenceStaysSilentAtEveryRate) {
     for (uint32_t rate : kRates) {
         fresh_engine(rate, 2);
