@@ -42,7 +42,7 @@ inline void put_last_event(BitWriter& w) {
 inline uint8_t ramp(int x, int y) { return static_cast<uint8_t>(40 + 3 * x + 2 * y); }
 
 class Vc1PTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override { open(48, 48); }
     void TearDown() override {
         if (ctx) {
