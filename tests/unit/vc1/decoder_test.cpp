@@ -179,8 +179,8 @@ TEST(Vc1Driver, RefusedPicturesFailCleanly) {
         const char* what;
         Bytes au;
     } cases[] = {
-        // P picture (PTYPE 0): not decoded yet.
-        {"P picture", vc1s::unit(0x0D, {0x08, 0x00, 0x00, 0x80})},
+        // B picture (PTYPE 10, BFRACTION 128, PQINDEX 4) before any reference.
+        {"B picture without a reference", vc1s::unit(0x0D, {0xA0, 0x80, 0x00, 0x00, 0x00})},
         // B picture with BFRACTION 1111110: no such fraction.
         {"fraction without an entry", vc1s::unit(0x0D, {0xBF, 0xA0, 0x00})},
         {"PQINDEX 0", vc1s::unit(0x0D, {0xC0, 0x00, 0x00})},
