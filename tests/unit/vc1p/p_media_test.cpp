@@ -37,10 +37,11 @@ Bytes read_file(const std::string& path) {
 }
 
 // Bits after the last macroblock, as the stream must leave them: WMV3 pads
-// with 0-7 zero bits, WVC1 with a one bit and then zeros.
-std::string tail_fault(const Vc1DecoderState* v, bool advanced) {
+// with 0-7 zero bits, WVC1 with a one bit and then zeros. A WVC1 unit may
+// end with an end-of-sequence start code (trailing bits not of the picture).
+std::string tail_fault(const Vc1DecoderState* v, bool advanced, int32_t trailing) {
     BitReader gb = v->s.gb;
-    const int32_t left = bitreader_bits_left(&gb);
+    const int32_t left = bitreader_bits_left(&gb) - trailing;
     if (advanced) {
         if (left < 1 || left > 8) return std::to_string(left) + " bits left";
         if (!bitreader_read_bit(&gb)) return "no stop bit";
@@ -55,6 +56,7 @@ std::string tail_fault(const Vc1DecoderState* v, bool advanced) {
 struct FileCase {
     const char* file;
     bool advanced;
+    bool b_pictures = false;  // B pictures may fail while they are not decoded
 };
 
 // All WMV3 samples are Main profile I/P; the two WVC1 ones hold no B pictures.
@@ -68,6 +70,9 @@ const FileCase kFiles[] = {
     {"wmv3_main_820x504_overlap.wmv", false}, {"wmv3_main_160x120_wmf10.wmv", false},
     {"wmv3_main_600x800_portrait.wmv", false}, {"wvc1_ap_720x480_colbert1a.asf", true},
     {"wvc1_ap_1280x720_skip.asf", true},
+    {"wvc1_ap_512x284_bframes.wmv", true, true},
+    {"wvc1_ap_1368x768_bframes.wmv", true, true},
+    {"wvc1_ap_1280x720_bi.wmv", true, true},
 };
 
 // QOR_VC1_ALL_UNITS=1 decodes whole files; by default each file stops after
@@ -93,14 +98,19 @@ TEST(Vc1PMedia, EveryUnitDecodesAndPPicturesEndOnTheirLastBit) {
         for (size_t u = 0; u < count; u++) {
             Bytes unit = media.units[u].data;
             const int32_t r = LvVC1DecDecode(h, unit.data(), static_cast<int32_t>(unit.size()));
+            const auto* v = static_cast<const Vc1DecoderState*>(h->instance->context->priv);
             if (r != static_cast<int32_t>(unit.size())) {
+                const bool b_picture = v->s.pict_type == PICTURE_B && !v->bi_type;
+                if (c.b_pictures && b_picture) continue;
                 if (failures++ < 3) ADD_FAILURE() << c.file << " unit " << u << " gives " << r;
                 continue;
             }
-            const auto* v = static_cast<const Vc1DecoderState*>(h->instance->context->priv);
             if (v->s.pict_type != PICTURE_P || v->p_frame_skipped) continue;
             p_pictures++;
-            const std::string fault = tail_fault(v, c.advanced);
+            const size_t n = unit.size();
+            const bool eos = c.advanced && n > 4 && unit[n - 4] == 0 && unit[n - 3] == 0 && unit[n - 2] == 1 &&
+                             unit[n - 1] == 0x0A;
+            const std::string fault = tail_fault(v, c.advanced, eos ? 32 : 0);
             if (!fault.empty() && tail_faults++ < 3) ADD_FAILURE() << c.file << " unit " << u << ": " << fault;
         }
         LvVC1DecClose(h);
