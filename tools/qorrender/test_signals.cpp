@@ -162,7 +162,7 @@ struct Ambience {
         const double drift = 0.5 + 0.5 * std::sin(kTwoPi * 0.23 * t + phase);
         const double cutoff = 300.0 + 1200.0 * drift;
         low += (1.0 - std::exp(-kTwoPi * cutoff / s.rate)) * (noise.next() - low);
-        double v = (0.10 + 0.12 * drift) * low * 3.0;
+        double v = (0.10 + 0.12 * drift) * low * 1.2;
         const double tc = std::fmod(t - chirpAt + 23.0, 2.3);
         for (double start : {0.0, 0.16}) {
             const double u = tc - start;
