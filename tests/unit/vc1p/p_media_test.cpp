@@ -94,7 +94,7 @@ TEST(Vc1PMedia, EveryUnitDecodesAndPPicturesEndOnTheirLastBit) {
         ASSERT_NE(h, nullptr);
         ASSERT_EQ(LvVC1DecConfig(h, media.config.data(), static_cast<int32_t>(media.config.size())), 0) << c.file;
         const size_t count = std::min(media.units.size(), unit_limit());
-        int32_t failures = 0, p_pictures = 0, tail_faults = 0;
+        int32_t failures = 0, p_pictures = 0, tail_faults = 0, mixed = 0, intensity = 0;
         for (size_t u = 0; u < count; u++) {
             Bytes unit = media.units[u].data;
             const int32_t r = LvVC1DecDecode(h, unit.data(), static_cast<int32_t>(unit.size()));
@@ -107,6 +107,9 @@ TEST(Vc1PMedia, EveryUnitDecodesAndPPicturesEndOnTheirLastBit) {
             }
             if (v->s.pict_type != PICTURE_P || v->p_frame_skipped) continue;
             p_pictures++;
+            const int32_t mode = v->mv_mode == VC1_MV_INTENSITY_COMP ? v->mv_mode2 : v->mv_mode;
+            mixed += mode == VC1_MV_MIXED;
+            intensity += v->mv_mode == VC1_MV_INTENSITY_COMP;
             const size_t n = unit.size();
             const bool eos = c.advanced && n > 4 && unit[n - 4] == 0 && unit[n - 3] == 0 && unit[n - 2] == 1 &&
                              unit[n - 1] == 0x0A;
@@ -118,8 +121,8 @@ TEST(Vc1PMedia, EveryUnitDecodesAndPPicturesEndOnTheirLastBit) {
         if (name.find("allintra") == std::string::npos && name.find("1frame") == std::string::npos) {
             EXPECT_GT(p_pictures, 0) << c.file;
         }
-        std::printf("%s: %zu units, %d failed, %d P pictures, %d with a bad tail\n", c.file, count, failures,
-                    p_pictures, tail_faults);
+        std::printf("%s: %zu units, %d failed, %d P pictures (%d mixed-vector, %d intensity-compensated), %d with a bad tail\n",
+                    c.file, count, failures, p_pictures, mixed, intensity, tail_faults);
     }
 }
 
