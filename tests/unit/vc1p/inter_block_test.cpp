@@ -106,3 +106,58 @@ TEST_F(Vc1InterBlockTest, DcOnlyKernelOnlyForScanPositionZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Vc1InterBlockTest, FilterEdgesChosenByNeighbourPatterns) {
+    // A step from 50 (above and left of the block) to 60 (the block): which
+    // halves of the block's top and left edges get filtered for each transform
+    // and each neighbour pattern. Inner edges follow the block's own pattern
+    // and do not touch the samples outside it.
+    enum { TOP_L = 1, TOP_R = 2, LEFT_T = 4, LEFT_B = 8 };
+    struct Case {
+        const char* what;
+        int ttmb, subblk, events;
+        uint32_t pl, pu;
+        int expect;
+    } cases[] = {
+        {"8x8, PL top bits", 0, -1, 1, 0xC, 0, TOP_L | TOP_R},
+        {"8x8, PU left bits", 0, -1, 1, 0, 0xA, LEFT_T | LEFT_B},
+        {"8x8, the other bits do nothing", 0, -1, 1, 0x3, 0x5, 0},
+        {"4x4, PL bit 2: top of the top-left 4x4", 7, 15, 4, 0x4, 0, TOP_L},
+        {"4x4, PL bit 3: top of the top-right 4x4", 7, 15, 4, 0x8, 0, TOP_R},
+        {"4x4, PU bit 1: left of the top-left 4x4", 7, 15, 4, 0, 0x2, LEFT_T},
+        {"4x4, PU bit 3: left of the bottom-left 4x4", 7, 15, 4, 0, 0x8, LEFT_B},
+        {"4x4, uncoded sub-blocks filter nothing", 7, 1, 1, 0xF, 0xF, 0},
+        {"two 8x4, PU bit 2: left of the bottom half", 3, -1, 2, 0, 0x4, LEFT_B},
+        {"two 8x4, PL top bits: top of the top half", 3, -1, 2, 0xC, 0, TOP_L | TOP_R},
+        {"two 4x8, PL bit 2: top of the right half", 6, -1, 2, 0x4, 0, TOP_R},
+        {"two 4x8, PU left bits: the whole left edge", 6, -1, 2, 0, 0x8, LEFT_T | LEFT_B},
+    };
+    for (const Case& c : cases) {
+        at(1, 1);
+        const int x0 = 16, y0 = 16;
+        for (int y = y0 - 4; y < y0 + 8; y++)
+            for (int x = x0 - 4; x < x0 + 8; x++) luma_at(x, y) = (x < x0 || y < y0) ? 50 : 60;
+        v->pquant = 8;
+        v->ttmbf = 1;
+        BitWriter bw;
+        if (c.subblk >= 0) put_symbol(bw, VC1_CODE_SUBBLKPAT_PQUANT_5TO12, c.subblk - 1);
+        if (c.ttmb == 3 || c.ttmb == 6) bw.put(0, 1);  // TTMBF: both halves
+        for (int e = 0; e < c.events; e++) put_last_event(bw);
+        bw.put(0, 16);
+        feed(bw);
+        int16_t block[64];
+        decode_inter_block(v.get(), block, 0, 4, c.ttmb, 1, &luma_at(x0, y0), v->s.linesize, 1, c.pl, c.pu);
+        int got = 0;
+        for (int k = 0; k < 4; k++) {
+            if (luma(x0 + k, y0 - 1) != 50) got |= TOP_L;
+            if (luma(x0 + 4 + k, y0 - 1) != 50) got |= TOP_R;
+            if (luma(x0 - 1, y0 + k) != 50) got |= LEFT_T;
+            if (luma(x0 - 1, y0 + 4 + k) != 50) got |= LEFT_B;
+        }
+        EXPECT_EQ(got, c.expect) << c.what;
+    }
+}
+
+}  // namespace

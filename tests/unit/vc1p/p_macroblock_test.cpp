@@ -263,3 +263,44 @@ TEST_F(Vc1PTest, VectorsFarOutsideThePictureReadTheReplicatedEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Vc1PTest, RangeReducedIntraBlocksAreDoubled) {
+    // The same intra macroblock (DC differential 3 in every block) with and
+    // without RANGEREDFRM: each stored value moves twice as far from 128.
+    uint8_t plain[16][16];
+    for (int rangered = 0; rangered < 2; rangered++) {
+        at(1, 1);
+        std::memset(intra.data(), 0, intra.size());
+        v->rangeredfrm = static_cast<uint8_t>(rangered);
+        v->skip_is_raw = v->mv_type_is_raw = 0;
+        v->mv_type_mb_plane[mb_pos()] = 0;
+        v->s.mbskip_table[mb_pos()] = 0;
+        BitWriter bw;
+        put_mv_index(bw, 36);  // intra without coefficients
+        bw.put(0, 1);          // no AC prediction
+        for (int b = 0; b < 6; b++) {
+            put_symbol(bw, b < 4 ? VC1_CODE_DC_LOW_MOTION_LUMA : VC1_CODE_DC_LOW_MOTION_CHROMA, 3);
+            bw.put(0, 1);
+        }
+        const int bits = bw.bits;
+        bw.put(0, 16);
+        feed(bw);
+        decode_p_macroblock(v.get());
+        EXPECT_EQ(consumed(), bits);
+        for (int y = 0; y < 16; y++)
+            for (int x = 0; x < 16; x++) {
+                const int s = luma(16 + x, 16 + y);
+                if (!rangered) {
+                    plain[y][x] = static_cast<uint8_t>(s);
+                    EXPECT_NE(s, 128);
+                } else {
+                    EXPECT_EQ(s - 128, 2 * (plain[y][x] - 128)) << "sample " << x << "," << y;
+                }
+            }
+    }
+    v->rangeredfrm = 0;
+}
+
+}  // namespace
