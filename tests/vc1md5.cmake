@@ -6,3 +6,13 @@ if(TARGET vc1md5)
     COMMAND vc1md5 --expect ${CMAKE_CURRENT_SOURCE_DIR}/data/vc1_keyframes.md5 --media-dir ${QOR_SHARED_DIR}/media)
   set_tests_properties(vc1_keyframes_md5 PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
 endif()
+
+# The same for the first 30 access units of I/P samples that cover the P
+# picture tools: loop filter with overlap, four-vector macroblocks, intensity
+# compensation, DQUANT, fixed 8x8 transform, WVC1 P and skipped pictures.
+if(TARGET vc1md5)
+  add_test(NAME vc1_ppictures_md5
+    COMMAND vc1md5 --expect ${CMAKE_CURRENT_SOURCE_DIR}/data/vc1_ppictures.md5 --media-dir ${QOR_SHARED_DIR}/media
+            --limit 30)
+  set_tests_properties(vc1_ppictures_md5 PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
+endif()

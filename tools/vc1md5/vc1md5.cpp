@@ -5,8 +5,9 @@
 // access unit of each file twice, so that streams that hand pictures out one
 // call late show it too; --units 3,3,4 decodes just those access units.
 // --png PREFIX (host builds) writes each picture out.
-// vc1md5 --expect LIST [--media-dir DIR]: decodes the first key frame of
-// every file LIST names and compares with its lines.
+// vc1md5 --expect LIST [--media-dir DIR] [--limit N]: decodes the first key
+// frame of every file LIST names (with --limit, its first N access units in
+// order) and compares with its lines.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,7 +115,7 @@ int decode_file(const char* path, bool key_frames, const std::vector<long>& pick
 // Decodes every file the expected list names (first key frame, as with
 // --key-frames) from media_dir and compares line by line. 77 when the media
 // folder is missing, so that the test is reported as skipped.
-int check_expected(const char* expected, const std::string& media_dir) {
+int check_expected(const char* expected, const std::string& media_dir, long limit) {
     FILE* f = std::fopen(expected, "r");
     if (!f) {
         std::fprintf(stderr, "vc1md5: cannot read %s\n", expected);
@@ -139,7 +140,7 @@ int check_expected(const char* expected, const std::string& media_dir) {
     std::fclose(probe);
     std::vector<std::string> got;
     for (const std::string& name : names)
-        decode_file((media_dir + "/" + name).c_str(), true, {}, -1, nullptr, &got);
+        decode_file((media_dir + "/" + name).c_str(), limit < 0, {}, limit, nullptr, &got);
     int status = 0;
     for (size_t i = 0; i < want.size() || i < got.size(); i++) {
         const std::string w = i < want.size() ? want[i] : "(nothing)";
@@ -188,10 +189,10 @@ int main(int argc, char** argv) {
             files++;
         }
     }
-    if (expected) return check_expected(expected, media_dir);
+    if (expected) return check_expected(expected, media_dir, limit);
     if (!files) {
         std::fprintf(stderr, "usage: vc1md5 [--key-frames | --units LIST] [--limit N] [--png PREFIX] FILE...\n"
-                             "       vc1md5 --expect LIST [--media-dir DIR]\n");
+                             "       vc1md5 --expect LIST [--media-dir DIR] [--limit N]\n");
         return 2;
     }
     return status;
