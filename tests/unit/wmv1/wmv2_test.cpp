@@ -1,0 +1,229 @@
+// WMV2: configuration record, skip maps, table choice, IntraX8 pictures
+// refused without their tables, and damaged or cut access units.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "captured_log.h"
+#include "media/media_file.h"
+#include "wmv/h263dec.h"
+#include "wmv/wmv1dec.h"
+#include "wmv_fixture.h"
+
+namespace {
+std::vector<uint8_t> config_bits(int32_t bit_rate_k, uint32_t flags6, uint32_t slice_code) {
+    BitWriter bw;
+    bw.put(0, 5);
+    bw.put(uint32_t(bit_rate_k), 11);
+    bw.put(flags6, 6);
+    bw.put(slice_code, 3);
+    bw.put(0, 7);
+    return bw.bytes;
+}
+}  // namespace
+
+TEST(Wmv2Config, FieldsAndShortRecords) {
+    struct Case {
+        std::vector<uint8_t> config;
+        int32_t bit_rate, mspel, loop, abt, jtype, top_left, per_mb, slice_height;
+    };
+    const Case cases[] = {
+        {config_bits(100, 0b100000, 0), 100 * 1024, 1, 0, 0, 0, 0, 0, 6},
+        {config_bits(1, 0b011111, 3), 1024, 0, 1, 1, 1, 1, 1, 2},
+        {config_bits(7, 0b000100, 7), 7 * 1024, 0, 0, 0, 1, 0, 0, 0},
+        // Missing bytes read as zero; no record at all is all zero.
+        {{0x00, 0x00, 0x60}, 0, 0, 1, 1, 0, 0, 0, 6},
+        {{}, 0, 0, 0, 0, 0, 0, 0, 6},
+    };
+    for (const Case& k : cases) {
+        WmvCodec c(2, 32, 96, k.config);
+        ASSERT_EQ(0, c.open_result);
+        Wmv2State* w = c.wmv2();
+        EXPECT_EQ(k.bit_rate, c.s->bit_rate);
+        EXPECT_EQ(k.mspel, w->mspel_bit);
+        EXPECT_EQ(k.loop, c.s->loop_filter);
+        EXPECT_EQ(k.abt, w->abt_flag);
+        EXPECT_EQ(k.jtype, w->j_type_bit);
+        EXPECT_EQ(k.top_left, w->top_left_mv_flag);
+        EXPECT_EQ(k.per_mb, w->per_mb_rl_bit);
+        EXPECT_EQ(k.slice_height, c.s->slice_height);
+    }
+}
+
+TEST(Wmv2Header, QuantiserZeroFails) {
+    for (uint32_t q : {0u, 1u, 31u}) {
+        WmvCodec c(2, 32, 32);
+        BitWriter bw;
+        bw.put(0, 1);
+        bw.put(0, 7);
+        bw.put(q, 5);
+        c.read_from(bw);
+        EXPECT_EQ(q ? 0 : -1, wmv2_read_picture_header(c.s)) << q;
+    }
+}
+
+namespace {
+// A WMV2 codec in the middle of a P picture: frame started, reader on bw.
+struct PSecondary {
+    SyntheticTables syn;
+    WmvCodec c{2, 48, 32};
+    PSecondary() {
+        c.s->wmv_tables = &syn.tables;
+        c.s->pict_type = PICTURE_P;
+        EXPECT_EQ(0, core_frame_start(c.s, c.ctx));
+    }
+    uint32_t type(int32_t x, int32_t y) { return c.s->current_picture_ptr->f.mb_type[y * c.s->mb_stride + x]; }
+};
+}  // namespace
+
+TEST(Wmv2Secondary, SkipMaps) {
+    struct Case {
+        std::vector<int> bits;  // after the 2-bit type
+        uint32_t skip_type;
+        uint8_t skipped[2][3];
+    };
+    const Case cases[] = {
+        {{}, 0, {{0, 0, 0}, {0, 0, 0}}},
+        {{1, 0, 1, 0, 1, 1}, 1, {{1, 0, 1}, {0, 1, 1}}},
+        // A skipped row reads no further bits for that row.
+        {{1, 0, 0, 1, 0}, 2, {{1, 1, 1}, {0, 1, 0}}},
+        {{0, 1, 0, 1, 0, 0, 1}, 3, {{1, 1, 0}, {0, 1, 1}}},
+    };
+    for (const Case& k : cases) {
+        PSecondary p;
+        BitWriter bw;
+        bw.put(k.skip_type, 2);
+        for (int b : k.bits) bw.put(uint32_t(b), 1);
+        bw.put(0, 16);
+        p.c.read_from(bw);
+        wmv2_read_skip_map(p.c.wmv2());
+        EXPECT_EQ(int32_t(2 + k.bits.size()), bitreader_bits_read(&p.c.s->gb)) << k.skip_type;
+        for (int y = 0; y < 2; y++)
+            for (int x = 0; x < 3; x++)
+                EXPECT_EQ(k.skipped[y][x] ? 0x3808u : 0x3008u, p.type(x, y)) << k.skip_type << " " << x << "," << y;
+    }
+}
+
+TEST(Wmv2Secondary, InterTableByQuantiser) {
+    struct Case {
+        int32_t q;
+        uint32_t code, code_bits;
+        int32_t table;
+    };
+    const Case cases[] = {{10, 0b10, 2, 2}, {11, 0b10, 2, 0}, {21, 0b10, 2, 1},
+                          {10, 0, 1, 0},    {20, 0b11, 2, 2}, {31, 0b11, 2, 0}};
+    for (const Case& k : cases) {
+        PSecondary p;
+        p.c.s->qscale = k.q;
+        BitWriter bw;
+        bw.put(0, 2);  // no skips
+        bw.put(k.code, k.code_bits);
+        bw.put(0, 3);  // coefficient table, DC table, motion table
+        p.c.read_from(bw);
+        EXPECT_EQ(0, wmv2_read_secondary_header(p.c.s));
+        EXPECT_EQ(k.table, p.c.wmv2()->cbp_table_index) << k.q;
+        EXPECT_EQ(0, p.c.s->quarter_sample);
+    }
+}
+
+// With the quarter-sample bit off the shift flag is never read; with it on,
+// an odd vector reads it.
+TEST(Wmv2Macroblock, HorizontalShiftOnlyWithQuarterSamples) {
+    for (int32_t quarter : {0, 1}) {
+        PSecondary p;
+        Wmv2State* w = p.c.wmv2();
+        p.c.s->quarter_sample = quarter;
+        for (int i = 0; i < 3 * 3; i++) p.c.s->current_picture_ptr->f.mb_type[i] = 0x3008;
+        p.c.s->mb_x = p.c.s->mb_y = 0;
+        p.c.s->first_slice_line = 1;
+        core_init_block_index(p.c.s);
+        core_update_block_index(p.c.s);
+        BitWriter bw;
+        bw.put(0x40, 7);  // inter, nothing coded
+        bw.put(1, 2);     // vector (+1, -1)
+        bw.put(1, 1);     // the shift flag, if read
+        p.c.read_from(bw);
+        ASSERT_EQ(0, wmv2_decode_macroblock(p.c.s, p.c.s->blocks));
+        EXPECT_EQ(1, p.c.s->mv[0][0][0]);
+        EXPECT_EQ(-1, p.c.s->mv[0][0][1]);
+        EXPECT_EQ(quarter, w->hshift);
+        EXPECT_EQ(9 + quarter, bitreader_bits_read(&p.c.s->gb));
+    }
+}
+
+TEST(Wmv2Motion, QuarterSampleCasesOnFlatAndRampSources) {
+    alignas(16) uint8_t src[32 * 32], dst[32 * 32];
+    for (int i = 0; i < 32 * 32; i++) src[i] = 77;
+    for (int d = 0; d < 8; d++) {
+        wmv2_mspel_8x8(dst + 8 * 32 + 8, src + 8 * 32 + 8, 32, d);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) ASSERT_EQ(77, dst[(8 + y) * 32 + 8 + x]) << d;
+    }
+    // A horizontal ramp of 8 per sample: the half position is exact, the
+    // quarter ones average with the samples beside it.
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) src[y * 32 + x] = uint8_t(8 * x);
+    struct Case {
+        int d, expected;
+    };
+    const Case cases[] = {{0, 80}, {1, 82}, {2, 84}, {3, 86}, {4, 80}, {6, 84}};
+    for (const Case& k : cases) {
+        wmv2_mspel_8x8(dst + 8 * 32 + 8, src + 8 * 32 + 8, 32, k.d);
+        EXPECT_EQ(k.expected, dst[10 * 32 + 10]) << k.d;
+    }
+}
+
+TEST(Wmv2IntraX8, PictureRefusedWithoutTables) {
+    WmvCodec c(2, 32, 32, config_bits(100, 0b000100, 0));
+    if (intrax8_codes_complete(c.wmv2()->x8.codes)) GTEST_SKIP() << "built with IntraX8 tables";
+    BitWriter bw;
+    bw.put(0, 1);
+    bw.put(0, 7);
+    bw.put(8, 5);
+    bw.put(1, 1);  // IntraX8 picture
+    bw.put(0, 32);
+    CapturedLog log;
+    int32_t got = 0;
+    EXPECT_EQ(-1, c.decode(bw.bytes, &got));
+    EXPECT_EQ(0, got);
+    EXPECT_EQ(1, log.count("IntraX8 code table is not built in"));
+}
+
+// Cut and damaged key frames of real streams: any result but a crash.
+TEST(WmvRobustness, PrefixesAndDamageOfRealAccessUnits) {
+    const std::string dir = std::string(QOR_SHARED_DIR) + "/media/";
+    const char* files[] = {"wmv1_172x156_ms.wmv", "wmv2_320x240_wmf11.wmv", "wmv2_640x356_1frame.wmv"};
+    if (!std::ifstream(dir + files[0]).good()) GTEST_SKIP() << "sample media not found in " << dir;
+    for (const char* name : files) {
+        std::ifstream f(dir + name, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        qorplay::MediaFile media;
+        std::string error;
+        ASSERT_TRUE(qorplay::open_media(bytes.data(), bytes.size(), {}, &media, &error)) << name;
+        const std::vector<uint8_t>& au = media.units.at(0).data;
+        const int32_t kind = media.codec == qorplay::kFourccWMV1 ? 1 : 2;
+        WmvCodec c(kind, media.width, media.height, media.config);
+        ASSERT_EQ(0, c.open_result);
+        // Every prefix of small units; an even spread over large ones.
+        const size_t step = au.size() > 6000 ? au.size() / 1500 : 1;
+        int32_t got = 0;
+        for (size_t n = 1; n <= au.size(); n += step) {
+            std::vector<uint8_t> cut(au.begin(), au.begin() + long(n));
+            const int32_t ret = c.decode(cut, &got);
+            ASSERT_TRUE(ret == -1 || (ret >= 1 && ret <= int32_t(n))) << name << " prefix " << n;
+        }
+        uint32_t x = 12345;
+        for (int i = 0; i < 200; i++) {
+            std::vector<uint8_t> bad = au;
+            for (int k = 0; k < 4; k++) {
+                x = x * 1103515245u + 12345u;
+                bad[(x >> 8) % bad.size()] ^= uint8_t(1 + (x >> 24) % 255);
+            }
+            const int32_t ret = c.decode(bad, &got);
+            ASSERT_TRUE(ret == -1 || (ret >= 1 && ret <= int32_t(bad.size()))) << name;
+        }
+        // Still a working session.
+        ASSERT_GT(c.decode(au, &got), 0);
+        EXPECT_EQ(1, got);
+    }
+}
