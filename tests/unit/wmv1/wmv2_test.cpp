@@ -227,3 +227,59 @@ TEST(WmvRobustness, PrefixesAndDamageOfRealAccessUnits) {
         EXPECT_EQ(1, got);
     }
 }
+
+namespace {
+// WMV2 I picture of one macroblock row at quantiser 2 (DC scale 8).
+std::vector<uint8_t> wmv2_i_picture(const std::vector<int32_t>& block0_dc) {
+    BitWriter bw;
+    bw.put(0, 1);
+    bw.put(0, 7);
+    bw.put(2, 5);
+    bw.put(0, 3);  // chroma and luma coefficient tables 0, DC table 0
+    for (int32_t d : block0_dc) {
+        const int32_t dc[6] = {d, 0, 0, 0, 0, 0};
+        put_dc_only_macroblock(bw, dc);
+    }
+    return padded(bw, 16);
+}
+}  // namespace
+
+// Macroblock 0 skipped by the map, macroblock 1 predicted from the I
+// picture with quarter-sample motion: whole, half and shifted positions.
+TEST(Wmv2PPicture, SkipMapAndQuarterSampleMotion) {
+    struct Case {
+        uint32_t dx;
+        int shift;  // -1: not sent
+        int at15, at0;
+    };
+    const Case cases[] = {{0, -1, 138, 138}, {1, 0, 128, 138}, {1, 1, 123, 138}};
+    for (const Case& k : cases) {
+        SyntheticTables syn;
+        WmvCodec c(2, 32, 16, config_bits(100, 0b101000, 0));  // quarter samples, abt
+        c.s->wmv_tables = &syn.tables;
+        int32_t got = 0;
+        ASSERT_GT(c.decode(wmv2_i_picture({10, -20}), &got), 0);
+        ASSERT_EQ(118, c.luma(16, 0));
+        BitWriter bw;
+        bw.put(1, 1);  // P
+        bw.put(2, 5);
+        bw.put(1, 2);  // skip map, one bit per macroblock
+        bw.put(1, 1);
+        bw.put(0, 1);
+        bw.put(0, 1);  // inter table choice
+        bw.put(1, 1);  // quarter samples on
+        bw.put(1, 1);  // abt type for the picture follows
+        bw.put(0, 1);
+        bw.put(0, 3);  // coefficient, DC and motion tables
+        bw.put(0x40, 7);
+        bw.put(3, 2);  // escaped vector
+        bw.put(k.dx, 6);
+        bw.put(32, 6);
+        if (k.shift >= 0) bw.put(uint32_t(k.shift), 1);
+        ASSERT_GT(c.decode(padded(bw, 12), &got), 0);
+        ASSERT_EQ(1, got);
+        EXPECT_EQ(138, c.luma(5, 5));
+        EXPECT_EQ(k.at0, c.luma(16, 3)) << k.dx << " " << k.shift;
+        EXPECT_EQ(k.at15, c.luma(31, 3)) << k.dx << " " << k.shift;
+    }
+}
