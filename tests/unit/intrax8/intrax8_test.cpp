@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "../wmv1/wmv_fixture.h"
+#include "wmv_fixture.h"
 #include "wmv/intrax8.h"
 
 namespace {
