@@ -283,3 +283,59 @@ TEST(Wmv2PPicture, SkipMapAndQuarterSampleMotion) {
         EXPECT_EQ(k.at15, c.luma(31, 3)) << k.dx << " " << k.shift;
     }
 }
+
+// The adaptive block transform: one coded block split into two halves,
+// each with its own DC, lands in the two halves of the 8x8 area.
+TEST(Wmv2PPicture, AdaptiveBlockTransformHalves) {
+    struct Case {
+        uint32_t abt_code, abt_bits;  // picture abt type (ternary)
+        int first, second;            // added to rows 0-3 / columns 0-3, then the other half
+        bool rows;
+    };
+    const Case cases[] = {{0b0, 1, 2, 2, true}, {0b10, 2, 2, 4, true}, {0b11, 2, 2, 4, false}};
+    for (const Case& k : cases) {
+        SyntheticTables syn;
+        WmvCodec c(2, 32, 16, config_bits(100, 0b001000, 0));
+        c.s->wmv_tables = &syn.tables;
+        int32_t got = 0;
+        ASSERT_GT(c.decode(wmv2_i_picture({0, 0}), &got), 0);
+        ASSERT_EQ(128, c.luma(3, 3));
+        const Vc1CodeList& rl = vc1_code_lists[VC1_CODE_AC_LOW_MOTION_INTER];
+        BitWriter bw;
+        bw.put(1, 1);
+        bw.put(2, 5);
+        bw.put(0, 2);  // no skips
+        bw.put(0, 1);  // inter table
+        bw.put(1, 1);  // abt type for the whole picture
+        bw.put(k.abt_code, k.abt_bits);
+        bw.put(0, 3);
+        bw.put(0x60, 7);  // inter, block 0 coded
+        bw.put(0, 2);     // zero vector
+        auto put_dc = [&](uint32_t level, bool first_escape) {
+            bw.put(rl.codes[rl.count - 1], rl.lengths[rl.count - 1]);
+            bw.put(0b00, 2);
+            bw.put(1, 1);  // last
+            if (first_escape) {
+                bw.put(3, 3);     // level length 3
+                bw.put(0b00, 2);  // run length 3
+            }
+            bw.put(0, 3);  // run 0
+            bw.put(0, 1);
+            bw.put(level, 3);
+        };
+        if (k.abt_code) bw.put(0b10, 2);  // both halves
+        put_dc(3, true);
+        if (k.abt_code) put_dc(6, false);
+        bw.put(0x40, 7);  // macroblock 1: inter, nothing coded
+        bw.put(0, 2);
+        ASSERT_GT(c.decode(padded(bw, 12), &got), 0);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                const bool in_first = k.rows ? y < 4 : x < 4;
+                ASSERT_EQ(128 + (in_first ? k.first : k.second), c.luma(x, y)) << k.abt_code << " " << x << "," << y;
+            }
+        EXPECT_EQ(128, c.luma(8, 0));
+        EXPECT_EQ(128, c.luma(0, 8));
+        EXPECT_EQ(128, c.luma(20, 3));
+    }
+}
