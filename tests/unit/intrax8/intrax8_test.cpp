@@ -155,3 +155,40 @@ TEST(IntraX8Kernels, FlatEdgesPredictFlatBlocks) {
         for (int i = 0; i < 64; i++) ASSERT_NEAR(90, dst[i], o == 0 ? 1 : 0) << "orientation " << o;
     }
 }
+
+// One AC coefficient after a DC of 2 in the first block: orientation 0 uses
+// the inter scan, whose position 1 is the first vertical frequency, so the
+// rows differ and each row is flat.
+TEST(IntraX8Picture, AcCoefficientFollowsTheOrientationScan) {
+    for (uint32_t sign : {0u, 1u}) {
+        SyntheticX8 syn;
+        WmvCodec c(2, 32, 16, x8_config());
+        c.wmv2()->x8.codes = &syn.codes;
+        BitWriter bw;
+        bw.put(0, 1);
+        bw.put(0, 7);
+        bw.put(8, 5);
+        bw.put(1, 1);
+        bw.put(0, 1);
+        bw.put(0, 3);
+        bw.put(19 - 17, 6);  // not final: level 2, AC follows
+        bw.put(0, 1);
+        bw.put(0, 3);   // AC table of mode 2
+        bw.put(23, 7);  // final, run 0, level 1
+        bw.put(sign, 1);
+        bw.put(0, 64);
+        int32_t got = 0;
+        ASSERT_GT(c.decode(bw.bytes, &got), 0);
+        int sum = 0;
+        for (int y = 0; y < 8; y++) {
+            for (int x = 1; x < 8; x++) ASSERT_EQ(c.luma(0, y), c.luma(x, y)) << y;
+            sum += c.luma(0, y);
+        }
+        EXPECT_NEAR(130 * 8, sum, 8);
+        if (sign) {
+            EXPECT_LT(c.luma(0, 0), c.luma(0, 7));
+        } else {
+            EXPECT_GT(c.luma(0, 0), c.luma(0, 7));
+        }
+    }
+}
