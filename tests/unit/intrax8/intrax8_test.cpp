@@ -176,7 +176,8 @@ TEST(IntraX8Picture, AcCoefficientFollowsTheOrientationScan) {
         bw.put(0, 3);   // AC table of mode 2
         bw.put(23, 7);  // final, run 0, level 1
         bw.put(sign, 1);
-        bw.put(0, 64);
+        bw.put(0, 32);
+        bw.put(0, 32);
         int32_t got = 0;
         ASSERT_GT(c.decode(bw.bytes, &got), 0);
         int sum = 0;
