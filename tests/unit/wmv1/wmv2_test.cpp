@@ -339,3 +339,33 @@ TEST(Wmv2PPicture, AdaptiveBlockTransformHalves) {
         EXPECT_EQ(128, c.luma(20, 3));
     }
 }
+
+// A slice whose first macroblock fails without reading a bit (a code the
+// table does not hold) ends the picture instead of being retried for ever.
+TEST(Wmv2PPicture, SliceFailingInPlaceEndsThePicture) {
+    SyntheticTables syn;
+    // Inter types with one code, '1': any 0 bit is a code the table lacks.
+    VlcTable one{};
+    const uint32_t code = 1;
+    const uint8_t length = 1;
+    const int16_t symbol = 0x40;
+    ASSERT_EQ(0, vlc_table_build(&one, 9, 1, &length, 1, 1, &code, 4, 4, &symbol, 2, 2, 0));
+    for (auto& t : syn.tables.inter_mb) t = one.entries;
+    WmvCodec c(2, 16, 32, config_bits(100, 0, 2));  // slices of one macroblock row
+    c.s->wmv_tables = &syn.tables;
+    ASSERT_EQ(1, c.s->slice_height);
+    int32_t got = 0;
+    ASSERT_GT(c.decode(wmv2_i_picture({0}), &got), 0);
+    BitWriter bw;
+    bw.put(1, 1);
+    bw.put(2, 5);
+    bw.put(0, 2);  // no skips
+    bw.put(0, 4);  // tables
+    bw.put(1, 1);  // row 0: inter, nothing coded
+    bw.put(0, 2);
+    bw.put(0, 16);  // row 1 starts with a 0 bit
+    EXPECT_GT(c.decode(bw.bytes, &got), 0);
+    EXPECT_EQ(1, got);
+    EXPECT_EQ(1, c.s->mb_y);
+    vlc_table_free(&one);
+}

@@ -69,10 +69,13 @@ int32_t h263dec_decode_picture(CodecContext* ctx, DecodedFrame* pict, int32_t* g
             const bool next = s->slice_height && s->mb_x == 0 && s->mb_y % s->slice_height == 0 &&
                               bitreader_bits_read(&s->gb) <= buf_size * 8;
             if (!next) break;
-            const int32_t start_x = s->mb_x, start_y = s->mb_y;
-            // A slice that fails on its first macroblock would be retried
-            // at the same place for ever: it ends the picture instead.
-            if (h263dec_decode_slice(s) < 0 && s->mb_x == start_x && s->mb_y == start_y) break;
+            const int32_t start_x = s->mb_x, start_y = s->mb_y, start_bits = bitreader_bits_read(&s->gb);
+            // A slice that fails on its first macroblock without reading a
+            // bit would be retried at the same place for ever: it ends the
+            // picture instead.
+            if (h263dec_decode_slice(s) < 0 && s->mb_x == start_x && s->mb_y == start_y &&
+                bitreader_bits_read(&s->gb) == start_bits)
+                break;
         }
     }
 
