@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "checkasm.h"
+#include "core/inverse_dct.h"
 #include "core/pixel_ops.h"
+#include "vc1/vc1_transform.h"
 #include "reference/reference.h"
 
 namespace {
@@ -150,14 +152,25 @@ bool check_setup() {
     pixel_ops_setup(&ops, nullptr);
     for (int i = 0; i < 64; i++)
         if (ops.coeff_permutation[i] != i) return false;
-    // Transform slots belong to the VC-1 setters; the IntraX8 slots are filled here.
-    const InvTransformAddFn adds[] = {ops.inv_transform_8x4_add,    ops.inv_transform_4x8_add,
-                                      ops.inv_transform_4x4_add,    ops.inv_transform_8x8_dc_add,
-                                      ops.inv_transform_8x4_dc_add, ops.inv_transform_4x8_dc_add,
-                                      ops.inv_transform_4x4_dc_add};
-    if (ops.inv_transform_8x8) return false;
-    for (auto f : adds)
-        if (f) return false;
+    // Transform slots start as the VC-1 transforms; the IntraX8 slots are
+    // filled too.
+    if (ops.inv_transform_8x8 != vc1_inv_transform_8x8 || ops.inv_transform_8x4_add != vc1_inv_transform_8x4_add ||
+        ops.inv_transform_4x8_add != vc1_inv_transform_4x8_add ||
+        ops.inv_transform_4x4_add != vc1_inv_transform_4x4_add ||
+        ops.inv_transform_8x8_dc_add != vc1_inv_transform_8x8_dc_add ||
+        ops.inv_transform_8x4_dc_add != vc1_inv_transform_8x4_dc_add ||
+        ops.inv_transform_4x8_dc_add != vc1_inv_transform_4x8_dc_add ||
+        ops.inv_transform_4x4_dc_add != vc1_inv_transform_4x4_dc_add)
+        return false;
+    // The inverse DCT swap replaces every one, DC-only slots by full transforms.
+    vc1_transform_use_idct(&ops);
+    if (ops.inv_transform_8x8 != simple_idct_block || ops.inv_transform_8x4_add != simple_idct_8x4_add ||
+        ops.inv_transform_4x8_add != simple_idct_4x8_add || ops.inv_transform_4x4_add != simple_idct_4x4_add ||
+        ops.inv_transform_8x8_dc_add != simple_idct_block_add ||
+        ops.inv_transform_8x4_dc_add != simple_idct_8x4_add ||
+        ops.inv_transform_4x8_dc_add != simple_idct_4x8_add ||
+        ops.inv_transform_4x4_dc_add != simple_idct_4x4_add)
+        return false;
     for (auto f : ops.intrax8_ops)
         if (!f) return false;
     return true;

@@ -26,3 +26,4 @@ void checkasm_pixel(CheckRun* run);
 void checkasm_idct(CheckRun* run);
 void checkasm_mc(CheckRun* run);
 void checkasm_intrax8(CheckRun* run);
+void checkasm_vc1(CheckRun* run);

@@ -25,3 +25,14 @@ void ref_simple_idct_4x8_add(uint8_t* dst, int stride, int16_t* block);
 void ref_simple_idct_4x4_add(uint8_t* dst, int stride, int16_t* block);
 void ref_wmv_idct_block_put(uint8_t* dst, int stride, int16_t* block);
 void ref_wmv_idct_block_add(uint8_t* dst, int stride, int16_t* block);
+
+// VC-1 transforms: w x h sub-block (w wide) at block with row stride 8.
+void ref_vc1_inv_transform_8x8(int16_t* block);
+void ref_vc1_inv_transform_add(uint8_t* dst, int stride, const int16_t* block, int w, int h);
+void ref_vc1_inv_transform_dc_add(uint8_t* dst, int stride, const int16_t* block, int w, int h);
+// Overlap smoothing across the edge above src (horizontal) or left of it.
+void ref_overlap_edge(uint8_t* src, int stride, bool horizontal_edge);
+// VC-1 loop filter across the edge above src (horizontal) or left of it,
+// over len lines.
+void ref_loop_filter_edge(uint8_t* src, int stride, int len, int pquant, bool horizontal_edge);
+void ref_vc1_range_reduce_area(uint8_t* p, int stride, int w, int h);

@@ -107,4 +107,5 @@ struct Vc1DecoderState {
     int32_t mquant;
 
     // block layer fields
+    int32_t coeff_row_hint;  // leading coefficient rows the next full transform may find nonzero
 };

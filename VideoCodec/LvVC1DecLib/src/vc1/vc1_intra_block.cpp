@@ -1,0 +1,302 @@
+// VC-1 intra blocks: DC differential and prediction, AC coefficients with
+// AC prediction and rescaling, dequantisation, and coded-flag prediction.
+//
+// Predictor stores are addressed through the core's block indices from
+// dc_val[0] / ac_val[0] / coded_block; the top neighbour is one block row
+// up (block stride for luma, macroblock stride for chroma), the left one the
+// entry before.
+#include "bitstream/vc1_code_tables_generated.h"
+#include "vc1/vc1_block.h"
+
+namespace {
+
+constexpr int32_t kDcEscape = 119;
+
+inline int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline int32_t block_wrap(const DecoderCore& s, int32_t n) { return n < 4 ? s.b8_stride : s.mb_stride; }
+inline int32_t mb_pos(const DecoderCore& s) { return s.mb_x + s.mb_y * s.mb_stride; }
+
+// Quantiser-table entry at offset delta from the current macroblock.
+inline int32_t qscale_at(const DecoderCore& s, int32_t delta) {
+    return s.current_picture_ptr->f.qscale_table[mb_pos(s) + delta];
+}
+
+// p scaled from quantiser step q2 to q1: (p * q2 * 2^18 / q1 + 2^17) >> 18.
+inline int32_t rescale(int32_t p, int32_t step_q2, int32_t step_q1) {
+    if (step_q1 <= 0) return p;  // a zero quantiser has no inverse: keep the value
+    return static_cast<int32_t>((static_cast<int64_t>(p) * step_q2 * vc1_dq_scale(step_q1) + 0x20000) >> 18);
+}
+
+// Rescales a DC predictor taken from a macroblock of quantiser q2.
+inline int32_t rescale_dc(int32_t p, int32_t q2, int32_t q1) {
+    if (q2 == 0 || q2 == q1) return p;
+    return rescale(p, vc1_dc_step(q2), vc1_dc_step(q1));
+}
+
+// Doubled quantiser step of the AC rescaling: 2q - 1, plus HALFQP at PQUANT.
+inline int32_t ac_step(const Vc1DecoderState* v, int32_t q) {
+    return 2 * q + (q == v->pquant ? v->halfpq : 0) - 1;
+}
+
+// Reads the DC differential; -1 for an empty code.
+int32_t read_dc_differential(Vc1DecoderState* v, int32_t n, int32_t q, int32_t* diff) {
+    BitReader* gb = &v->s.gb;
+    const int32_t tab = v->transdctab ? 1 : 0;
+    const VlcEntry* table = n < 4 ? vc1_dc_luma_vlc[tab] : vc1_dc_chroma_vlc[tab];
+    int32_t value = bitreader_get_vlc(gb, table, VC1_DC_VLC_BITS, VC1_DC_VLC_DEPTH);
+    if (value < 0) return -1;
+    if (value) {
+        if (value == kDcEscape) {
+            value = static_cast<int32_t>(bitreader_read(gb, q == 1 ? 10 : (q == 2 ? 9 : 8)));
+        } else if (q == 1) {
+            value = value * 4 + static_cast<int32_t>(bitreader_read(gb, 2)) - 3;
+        } else if (q == 2) {
+            value = value * 2 + static_cast<int32_t>(bitreader_read_bit(gb)) - 1;
+        }
+        if (bitreader_read_bit(gb)) value = -value;
+    }
+    *diff = value;
+    return 0;
+}
+
+// Dequantised value of a nonzero level: level * scale, and for the
+// non-uniform quantiser q more with the sign of the product.
+inline int16_t dequantise(const Vc1DecoderState* v, int32_t level, int32_t scale, int32_t q) {
+    int32_t x = level * scale;
+    if (!v->pquantizer && x) x += x < 0 ? -q : q;
+    return static_cast<int16_t>(x);
+}
+
+// What the AC part of a block needs from its variant.
+struct AcParams {
+    const uint8_t* scan;
+    int32_t scale;     // dequantisation multiplier
+    int32_t q;         // non-uniform offset
+    int32_t use_pred;  // AC prediction applies to this block
+    int32_t rescale;   // predictor step differs: scale by step_q2 / step_q1
+    int32_t step_q2, step_q1;
+};
+
+// Coefficient loop, AC prediction, store update and dequantisation shared by
+// the three variants. Returns the scan position after the last coefficient.
+int32_t decode_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, int32_t direction,
+                  int32_t coding_set, const AcParams& p) {
+    DecoderCore& s = v->s;
+    int16_t* own = s.ac_val[0][s.block_index[n]];
+    const int16_t* src = direction == VC1_DC_FROM_LEFT ? s.ac_val[0][s.block_index[n] - 1]
+                                                       : s.ac_val[0][s.block_index[n] - block_wrap(s, n)];
+    auto predictor = [&](int32_t k) {
+        const int32_t raw = direction == VC1_DC_FROM_LEFT ? src[k] : src[8 + k];
+        return p.rescale ? rescale(raw, p.step_q2, p.step_q1) : raw;
+    };
+    int32_t i = 1;
+    if (coded) {
+        int32_t last = 0;
+        while (!last) {
+            int32_t run, level;
+            if (read_run_level(v, coding_set, &last, &run, &level) < 0) break;  // empty code ends the block
+            i += run;
+            if (i > 63) break;
+            block[p.scan[i]] = static_cast<int16_t>(level);
+            i++;
+        }
+        if (p.use_pred) {
+            for (int32_t k = 1; k < 8; k++) {
+                int16_t& c = direction == VC1_DC_FROM_LEFT ? block[8 * k] : block[k];
+                c = static_cast<int16_t>(c + predictor(k));
+            }
+        }
+        for (int32_t k = 1; k < 8; k++) {
+            own[k] = block[8 * k];
+            own[8 + k] = block[k];
+        }
+        for (int32_t k = 1; k < 64; k++)
+            if (block[k]) block[k] = dequantise(v, block[k], p.scale, p.q);
+        return i;
+    }
+    // Not coded: the block's first column or row is the prediction alone.
+    for (int32_t k = 0; k < 16; k++) own[k] = 0;
+    if (p.use_pred) {
+        for (int32_t k = 1; k < 8; k++) {
+            const int32_t value = predictor(k);
+            const int32_t entry = direction == VC1_DC_FROM_LEFT ? k : 8 + k;
+            own[entry] = static_cast<int16_t>(value);
+            block[direction == VC1_DC_FROM_LEFT ? 8 * k : k] = dequantise(v, value, p.scale, p.q);
+        }
+    }
+    return i;
+}
+
+// DC part: differential plus predictor into the DC store and block[0].
+// Returns -1, touching nothing, for an empty code.
+int32_t decode_dc(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t q, int32_t predictor, int16_t* slot) {
+    int32_t diff;
+    if (read_dc_differential(v, n, q, &diff) < 0) return -1;
+    const int32_t level = diff + predictor;
+    *slot = static_cast<int16_t>(level);
+    block[0] = static_cast<int16_t>(level * (n < 4 ? v->s.y_dc_scale : v->s.c_dc_scale));
+    return 0;
+}
+
+}  // namespace
+
+int32_t predict_dc_default(Vc1DecoderState* v, int32_t n, int32_t* direction, int16_t** dc_slot) {
+    DecoderCore& s = v->s;
+    const int32_t wrap = block_wrap(s, n);
+    int16_t* dc = s.dc_val[0] + s.block_index[n];
+    int32_t left = dc[-1], top_left = dc[-1 - wrap], top = dc[-wrap];
+    // Outside the picture: the default level, or 0 when overlap smoothing
+    // runs on this picture (its blocks carry the +128 offset).
+    const int32_t scale = n < 4 ? s.y_dc_scale : s.c_dc_scale;
+    const int32_t edge = (v->pquant < 9 || !v->overlap) ? vc1_default_dc_predictor(scale) : 0;
+    if (s.first_slice_line && n != 2 && n != 3) top = top_left = edge;
+    if (s.mb_x == 0 && n != 1 && n != 3) top_left = left = edge;
+    *dc_slot = dc;
+    const int32_t a = top - top_left, b = top_left - left;
+    if ((a < 0 ? -a : a) <= (b < 0 ? -b : b)) {
+        *direction = VC1_DC_FROM_LEFT;
+        return left;
+    }
+    *direction = VC1_DC_FROM_TOP;
+    return top;
+}
+
+int32_t predict_dc_rescaled(Vc1DecoderState* v, int32_t q, int32_t n, int32_t top_available,
+                            int32_t left_available, int32_t* direction, int16_t** dc_slot) {
+    (void)q;  // the macroblock's own quantiser comes from the quantiser table
+    DecoderCore& s = v->s;
+    const int32_t wrap = block_wrap(s, n);
+    int16_t* dc = s.dc_val[0] + s.block_index[n];
+    int32_t left = dc[-1], top_left = dc[-1 - wrap], top = dc[-wrap];
+    const int32_t q1 = qscale_at(s, 0);
+    const int32_t left_mb = -1, top_mb = -s.mb_stride;
+    if (left_available && n != 1 && n != 3) left = rescale_dc(left, qscale_at(s, left_mb), q1);
+    if (top_available && n != 2 && n != 3) top = rescale_dc(top, qscale_at(s, top_mb), q1);
+    if (top_available && left_available && n != 3) {
+        const int32_t delta = n == 1 ? top_mb : (n == 2 ? left_mb : top_mb + left_mb);
+        top_left = rescale_dc(top_left, qscale_at(s, delta), q1);
+    }
+    *dc_slot = dc;
+    if (top_available && left_available) {
+        const int32_t a = top - top_left, b = top_left - left;
+        if ((a < 0 ? -a : a) <= (b < 0 ? -b : b)) {
+            *direction = VC1_DC_FROM_LEFT;
+            return left;
+        }
+        *direction = VC1_DC_FROM_TOP;
+        return top;
+    }
+    if (top_available) {
+        *direction = VC1_DC_FROM_TOP;
+        return top;
+    }
+    *direction = VC1_DC_FROM_LEFT;
+    return left_available ? left : 0;
+}
+
+int32_t predict_coded_flag(Vc1DecoderState* v, int32_t n, uint8_t** coded_slot) {
+    DecoderCore& s = v->s;
+    const int32_t wrap = s.b8_stride;
+    uint8_t* slot = s.coded_block + s.block_index[n];
+    const int32_t a = slot[-1];
+    int32_t b = slot[-1 - wrap], c = slot[-wrap];
+    if (v->profile == VC1_PROFILE_ADVANCED && s.first_slice_line && n < 2) b = c = 0;
+    *coded_slot = slot;
+    return b == c ? a : c;
+}
+
+void decode_intra_block_fixed_q(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
+                                int32_t coding_set) {
+    DecoderCore& s = v->s;
+    const int32_t q = v->pquant;
+    int32_t direction;
+    int16_t* slot;
+    const int32_t predictor = predict_dc_default(v, n, &direction, &slot);
+    if (decode_dc(v, block, n, q, predictor, slot) < 0) return;
+    AcParams p{};
+    p.scan = s.ac_pred ? (direction == VC1_DC_FROM_TOP ? vc1_intra_horizontal_scan : vc1_intra_vertical_scan)
+                       : vc1_intra_normal_scan;
+    p.scale = 2 * q + v->halfpq;
+    p.q = q;
+    p.use_pred = s.ac_pred;
+    const int32_t i = decode_ac(v, block, n, coded, direction, coding_set, p);
+    s.block_last_index[n] = s.ac_pred ? 63 : (coded ? (i > 63 ? 63 : i) : 0);
+    v->coeff_row_hint = 8;
+}
+
+namespace {
+
+// AC prediction rescaling for the Advanced-profile and in-inter variants:
+// q2 is the quantiser of the macroblock holding the predicting block.
+void set_ac_rescale(const Vc1DecoderState* v, int32_t n, int32_t direction, int32_t q1, AcParams* p) {
+    const DecoderCore& s = v->s;
+    int32_t q2;
+    if (direction == VC1_DC_FROM_LEFT)
+        q2 = (n == 1 || n == 3) ? q1 : (v->left_available ? qscale_at(s, -1) : 0);
+    else
+        q2 = (n == 2 || n == 3) ? q1 : (v->top_available ? qscale_at(s, -s.mb_stride) : 0);
+    if (q2 != 0 && q2 != q1) {
+        p->rescale = 1;
+        p->step_q2 = ac_step(v, clamp(q2, 0, 31));
+        p->step_q1 = ac_step(v, clamp(q1, 0, 31));
+    }
+}
+
+}  // namespace
+
+int32_t decode_intra_block_adv_i(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
+                                 int32_t coding_set, int32_t mquant) {
+    DecoderCore& s = v->s;
+    const int32_t q = clamp(mquant, 0, 31);
+    int32_t direction;
+    int16_t* slot;
+    const int32_t predictor = predict_dc_rescaled(v, q, n, v->top_available, v->left_available, &direction, &slot);
+    if (decode_dc(v, block, n, q, predictor, slot) < 0) return -1;
+    AcParams p{};
+    p.scan = s.ac_pred ? (direction == VC1_DC_FROM_TOP ? vc1_intra_horizontal_scan : vc1_intra_vertical_scan)
+                       : vc1_intra_normal_scan;
+    p.scale = 2 * q + (q == v->pquant ? v->halfpq : 0);
+    p.q = q;
+    p.use_pred = s.ac_pred && (v->top_available || v->left_available);
+    if (p.use_pred) set_ac_rescale(v, n, direction, q, &p);
+    const int32_t i = decode_ac(v, block, n, coded, direction, coding_set, p);
+    s.block_last_index[n] = s.ac_pred ? 63 : (coded ? (i > 63 ? 63 : i) : 1);
+    v->coeff_row_hint = 8;
+    return 0;
+}
+
+int32_t decode_intra_block_in_inter(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
+                                    int32_t mquant, int32_t coding_set) {
+    DecoderCore& s = v->s;
+    for (int32_t k = 0; k < 64; k++) block[k] = 0;
+    const int32_t q = clamp(mquant, 0, 31);
+    s.y_dc_scale = vc1_dc_step(q);
+    s.c_dc_scale = vc1_dc_step(q);
+    int32_t direction;
+    int16_t* slot;
+    const int32_t predictor = predict_dc_rescaled(v, q, n, v->top_available, v->left_available, &direction, &slot);
+    if (decode_dc(v, block, n, q, predictor, slot) < 0) return -1;
+    int32_t use_pred = s.ac_pred;
+    if (!v->top_available) direction = VC1_DC_FROM_LEFT;
+    if (!v->left_available) direction = VC1_DC_FROM_TOP;
+    if (!v->top_available && !v->left_available) use_pred = 0;
+    AcParams p{};
+    p.scan = vc1_inter_8x8_scan;
+    p.scale = 2 * q + (q == v->pquant ? v->halfpq : 0);
+    p.q = q;
+    p.use_pred = use_pred;
+    if (use_pred) set_ac_rescale(v, n, direction, qscale_at(s, 0), &p);
+    int32_t i = decode_ac(v, block, n, coded, direction, coding_set, p);
+    if (i > 63) i = 63;
+    s.block_last_index[n] = use_pred ? 63 : (coded ? i : 1);
+    if (use_pred && direction == VC1_DC_FROM_LEFT) {
+        v->coeff_row_hint = 8;
+    } else if (!coded) {
+        v->coeff_row_hint = 1;
+    } else {
+        int32_t rows = 1;
+        for (int32_t k = 0; k < i; k++) rows = rows > vc1_inter_8x8_scan[k] / 8 + 1 ? rows : vc1_inter_8x8_scan[k] / 8 + 1;
+        v->coeff_row_hint = rows;
+    }
+    return 0;
+}

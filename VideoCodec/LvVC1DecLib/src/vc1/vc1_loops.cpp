@@ -1,0 +1,222 @@
+// VC-1 picture block loops of I and BI pictures and the copy of skipped
+// pictures.
+#include <cstring>
+
+#include "bitstream/vc1_code_tables_generated.h"
+#include "vc1/vc1_block.h"
+#include "vc1/vc1_headers.h"
+#include "vc1/vc1_loops.h"
+#include "vc1/vc1_transform.h"
+
+namespace {
+enum { MB_TYPE_INTRA_VC1 = 1 };
+
+// Coding sets (luma intra, chroma/inter) of a table index 0..2.
+void coding_sets(const Vc1DecoderState* v, int32_t index, int32_t* intra, int32_t* inter) {
+    static const int32_t kIntra[3] = {0, 0, 4};
+    static const int32_t kInter[3] = {0, 1, 5};
+    if (index == 0) {
+        *intra = v->pqindex <= 8 ? 6 : 2;
+        *inter = v->pqindex <= 8 ? 7 : 3;
+    } else {
+        *intra = kIntra[index < 0 || index > 2 ? 1 : index];
+        *inter = kInter[index < 0 || index > 2 ? 1 : index];
+    }
+}
+
+void set_i_coding_sets(Vc1DecoderState* v) {
+    int32_t unused;
+    coding_sets(v, v->transacfrm2, &v->coding_set_intra, &unused);
+    coding_sets(v, v->transacfrm, &unused, &v->coding_set_inter);
+}
+
+int32_t clamp_quant(int32_t q) { return q < 1 ? 1 : (q > 31 ? 31 : q); }
+
+// CBPCY of an intra macroblock; an invalid code counts as no coded block.
+int32_t read_intra_cbpcy(BitReader* gb) {
+    const int32_t cbp = bitreader_get_vlc(gb, vc1_vlc_cbpcy_i, VC1_CBPCY_VLC_BITS, VC1_CBPCY_VLC_DEPTH);
+    return cbp < 0 ? 0 : cbp;
+}
+
+// Per-macroblock bookkeeping of an intra macroblock in the current picture.
+void mark_intra_macroblock(Vc1DecoderState* v, int32_t quant) {
+    DecoderCore* s = &v->s;
+    DecodedFrame& f = s->current_picture_ptr->f;
+    const int32_t xy = s->mb_x + s->mb_y * s->mb_stride;
+    f.mb_type[xy] = MB_TYPE_INTRA_VC1;
+    f.qscale_table[xy] = static_cast<int8_t>(quant);
+    f.motion_val[1][s->block_index[0]][0] = 0;
+    f.motion_val[1][s->block_index[0]][1] = 0;
+}
+
+// Coded flag of block k: the CBPCY bit, predicted for luma blocks.
+int32_t coded_flag(Vc1DecoderState* v, int32_t cbp, int32_t k) {
+    int32_t coded = (cbp >> (5 - k)) & 1;
+    if (k < 4) {
+        uint8_t* slot = nullptr;
+        coded ^= predict_coded_flag(v, k, &slot);
+        if (slot) *slot = static_cast<uint8_t>(coded);
+    }
+    return coded;
+}
+
+void add_128(int16_t* block) {
+    for (int32_t i = 0; i < 64; i++) block[i] = static_cast<int16_t>(block[i] + 128);
+}
+
+// Range reduction and the store of the six blocks.
+void store_macroblock(Vc1DecoderState* v, int16_t (*blocks)[64]) {
+    DecoderCore* s = &v->s;
+    if (v->rangeredfrm)
+        for (int32_t k = 0; k < 6; k++)
+            for (int32_t i = 0; i < 64; i++) blocks[k][i] = static_cast<int16_t>(2 * blocks[k][i] - 128);
+    const int32_t ls = s->linesize, uvls = s->uvlinesize;
+    store_block_clamped(blocks[0], s->dest[0], ls);
+    store_block_clamped(blocks[1], s->dest[0] + 8, ls);
+    store_block_clamped(blocks[2], s->dest[0] + 8 * ls, ls);
+    store_block_clamped(blocks[3], s->dest[0] + 8 * ls + 8, ls);
+    store_block_clamped(blocks[4], s->dest[1], uvls);
+    store_block_clamped(blocks[5], s->dest[2], uvls);
+}
+}  // namespace
+
+bool vc1_picture_supported(const Vc1DecoderState* v) {
+    if (v->x8_type) return false;
+    if (v->s.pict_type == PICTURE_I) return true;
+    if (v->s.pict_type == PICTURE_B) return v->bi_type != 0;
+    if (v->s.pict_type == PICTURE_P) return v->p_frame_skipped != 0;
+    return false;
+}
+
+void overlap_intra_macroblock(Vc1DecoderState* v) {
+    DecoderCore* s = &v->s;
+    uint8_t* y = s->dest[0];
+    const int32_t ls = s->linesize, uvls = s->uvlinesize;
+    (void)uvls;
+    if (s->mb_x) {
+        overlap_edge_vert(y, ls);
+        overlap_edge_vert(y + 8 * ls, ls);
+        overlap_edge_vert(s->dest[1], uvls);
+        overlap_edge_vert(s->dest[2], uvls);
+    }
+    overlap_edge_vert(y + 8, ls);
+    overlap_edge_vert(y + 8 * ls + 8, ls);
+    if (!s->first_slice_line) {
+        overlap_edge_horz(y, ls);
+        overlap_edge_horz(y + 8, ls);
+        overlap_edge_horz(s->dest[1], uvls);
+        overlap_edge_horz(s->dest[2], uvls);
+    }
+    overlap_edge_horz(y + 8 * ls, ls);
+    overlap_edge_horz(y + 8 * ls + 8, ls);
+}
+
+void decode_i_picture_fixed_q(Vc1DecoderState* v) {
+    DecoderCore* s = &v->s;
+    BitReader* gb = &s->gb;
+    set_i_coding_sets(v);
+    s->y_dc_scale = s->c_dc_scale = vc1_dc_step(v->pquant);
+    s->mb_intra = 1;
+    s->first_slice_line = 1;
+    const bool smooth = v->pquant >= 9 && v->overlap;
+    for (s->mb_y = 0; s->mb_y < s->mb_height; s->mb_y++) {
+        s->mb_x = 0;
+        core_init_block_index(s);
+        for (; s->mb_x < s->mb_width; s->mb_x++) {
+            core_update_block_index(s);
+            zero_macroblock_blocks(s->blocks[0]);
+            mark_intra_macroblock(v, v->pquant);
+            const int32_t cbp = read_intra_cbpcy(gb);
+            s->ac_pred = static_cast<int32_t>(bitreader_read_bit(gb));
+            for (int32_t k = 0; k < 6; k++) {
+                const int32_t coded = coded_flag(v, cbp, k);
+                decode_intra_block_fixed_q(v, s->blocks[k], k, coded,
+                                           k < 4 ? v->coding_set_intra : v->coding_set_inter);
+                s->ops.inv_transform_8x8(s->blocks[k]);
+                if (smooth) add_128(s->blocks[k]);
+            }
+            store_macroblock(v, s->blocks);
+            if (smooth) overlap_intra_macroblock(v);
+        }
+        s->first_slice_line = 0;
+    }
+}
+
+void decode_i_picture_adv(Vc1DecoderState* v) {
+    DecoderCore* s = &v->s;
+    BitReader* gb = &s->gb;
+    set_i_coding_sets(v);
+    s->mb_intra = 1;
+    s->first_slice_line = 1;
+    for (s->mb_y = s->start_mb_y; s->mb_y < s->end_mb_y; s->mb_y++) {
+        s->mb_x = 0;
+        core_init_block_index(s);
+        for (; s->mb_x < s->mb_width; s->mb_x++) {
+            const int32_t xy = s->mb_x + s->mb_y * s->mb_stride;
+            core_update_block_index(s);
+            zero_macroblock_blocks(s->blocks[0]);
+            const int32_t cbp = read_intra_cbpcy(gb);
+            s->ac_pred = v->acpred_is_raw ? static_cast<int32_t>(bitreader_read_bit(gb)) : v->acpred_plane[xy];
+            if (v->condover == VC1_CONDOVER_SELECT)
+                v->mb_overlap = v->overflg_is_raw ? static_cast<int32_t>(bitreader_read_bit(gb)) : v->over_flags_plane[xy];
+            else
+                v->mb_overlap = v->condover == VC1_CONDOVER_ALL;
+            // A damaged MQDIFF can leave 1..31; the tables behind it end there.
+            v->mquant = clamp_quant(read_mquant(v));
+            mark_intra_macroblock(v, v->mquant);
+            s->y_dc_scale = s->c_dc_scale = vc1_dc_step(v->mquant);
+            for (int32_t k = 0; k < 6; k++) {
+                const int32_t coded = coded_flag(v, cbp, k);
+                v->top_available = !s->first_slice_line || k == 2 || k == 3;
+                v->left_available = s->mb_x > 0 || k == 1 || k == 3;
+                decode_intra_block_adv_i(v, s->blocks[k], k, coded,
+                                         k < 4 ? v->coding_set_intra : v->coding_set_inter, v->mquant);
+                s->ops.inv_transform_8x8(s->blocks[k]);
+                add_128(s->blocks[k]);
+            }
+            store_macroblock(v, s->blocks);
+            if (v->mb_overlap) overlap_intra_macroblock(v);
+        }
+        s->first_slice_line = 0;
+    }
+}
+
+void copy_skipped_picture(Vc1DecoderState* v) {
+    DecoderCore* s = &v->s;
+    const DecodedFrame& ref = s->last_picture_ptr->f;
+    s->first_slice_line = 1;
+    for (s->mb_y = s->start_mb_y; s->mb_y < s->end_mb_y; s->mb_y++) {
+        s->mb_x = 0;
+        core_init_block_index(s);
+        core_update_block_index(s);
+        const size_t luma = static_cast<size_t>(s->mb_y) * 16 * s->linesize;
+        const size_t chroma = static_cast<size_t>(s->mb_y) * 8 * s->uvlinesize;
+        std::memcpy(s->dest[0], ref.planes[0] + luma, 16 * static_cast<size_t>(s->linesize));
+        std::memcpy(s->dest[1], ref.planes[1] + chroma, 8 * static_cast<size_t>(s->uvlinesize));
+        std::memcpy(s->dest[2], ref.planes[2] + chroma, 8 * static_cast<size_t>(s->uvlinesize));
+        s->first_slice_line = 0;
+    }
+    s->pict_type = PICTURE_P;
+}
+
+void decode_picture_blocks(Vc1DecoderState* v) {
+    DecoderCore* s = &v->s;
+    s->esc3_level_length = 0;
+    if (v->x8_type) return;  // IntraX8 pictures are refused before frame start
+    switch (s->pict_type) {
+        case PICTURE_I:
+            if (v->profile == VC1_PROFILE_ADVANCED) decode_i_picture_adv(v);
+            else decode_i_picture_fixed_q(v);
+            break;
+        case PICTURE_P:
+            if (v->p_frame_skipped) copy_skipped_picture(v);
+            break;
+        case PICTURE_B:
+            if (!v->bi_type) break;
+            if (v->profile == VC1_PROFILE_ADVANCED) decode_i_picture_adv(v);
+            else decode_i_picture_fixed_q(v);
+            break;
+        default:
+            break;
+    }
+}

@@ -1,0 +1,21 @@
+// VC-1 picture block loops: the macroblock loops of each picture type and
+// the intra-picture steps that are not per block.
+#pragma once
+
+#include <cstdint>
+
+#include "vc1/vc1_state.h"
+
+// Whether the loops can decode the picture the header described: I, BI and
+// skipped P pictures; P, B and IntraX8 pictures are not built yet.
+bool vc1_picture_supported(const Vc1DecoderState* v);
+
+// Decodes the picture's macroblocks (rows start_mb_y .. end_mb_y - 1 of the
+// core where the loop works per slice).
+void decode_picture_blocks(Vc1DecoderState* v);
+void decode_i_picture_fixed_q(Vc1DecoderState* v);
+void decode_i_picture_adv(Vc1DecoderState* v);
+void copy_skipped_picture(Vc1DecoderState* v);
+// Both smoothing passes of an intra macroblock, across its left and top
+// edges and its inner edges.
+void overlap_intra_macroblock(Vc1DecoderState* v);

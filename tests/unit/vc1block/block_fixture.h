@@ -1,0 +1,101 @@
+// A VC-1 decoder state over a small picture with a started I picture, and
+// helpers that write VC-1 codes by symbol, for the block-layer tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bit_writer.h"
+#include "bitstream/vc1_code_tables_generated.h"
+#include "core/decoder_core.h"
+#include "frame/codec_context.h"
+#include "test_context.h"
+#include "vc1/vc1_state.h"
+
+// Code of a symbol in one of the generated code lists.
+inline void put_symbol(BitWriter& w, int list, int symbol) {
+    const Vc1CodeList& l = vc1_code_lists[list];
+    for (int i = 0; i < l.count; i++) {
+        if ((l.symbols ? l.symbols[i] : i) == symbol) {
+            w.put(l.codes[i], l.lengths[i]);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no symbol " << symbol << " in " << l.name;
+}
+
+inline int symbol_length(int list, int symbol) {
+    const Vc1CodeList& l = vc1_code_lists[list];
+    for (int i = 0; i < l.count; i++)
+        if ((l.symbols ? l.symbols[i] : i) == symbol) return l.lengths[i];
+    return -1;
+}
+
+// A bit pattern of `bits` bits that starts no code of the list and is
+// started by none: an empty entry of its lookup.
+inline bool find_hole(int list, int bits, uint32_t* pattern) {
+    const Vc1CodeList& l = vc1_code_lists[list];
+    for (uint32_t p = 0; p < (1u << bits); p++) {
+        bool hit = false;
+        for (int i = 0; i < l.count && !hit; i++) {
+            const int len = l.lengths[i];
+            hit = len <= bits ? (p >> (bits - len)) == l.codes[i] : (l.codes[i] >> (len - bits)) == p;
+        }
+        if (!hit) {
+            *pattern = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+class Vc1BlockTest : public ::testing::Test {
+protected:
+    void SetUp() override { open(48, 32); }
+    void TearDown() override {
+        if (ctx) {
+            core_teardown(&v->s);
+            codec_context_free(ctx);
+        }
+    }
+    // A 3 x 2 macroblock picture by default.
+    void open(int32_t w, int32_t h) {
+        ctx = new_test_context(w, h);
+        ASSERT_NE(ctx, nullptr);
+        v = std::make_unique<Vc1DecoderState>();
+        std::memset(v.get(), 0, sizeof(Vc1DecoderState));
+        v->s.ctx = ctx;
+        v->s.width = w;
+        v->s.height = h;
+        core_set_defaults(&v->s);
+        ASSERT_EQ(core_init(&v->s), 0);
+        v->s.pict_type = PICTURE_I;
+        ASSERT_EQ(core_frame_start(&v->s, ctx), 0);
+        v->pquantizer = 1;
+    }
+    // Positions the block indices on macroblock (x, y) as the loops do.
+    void at(int x, int y) {
+        DecoderCore& s = v->s;
+        s.mb_x = 0;
+        s.mb_y = y;
+        core_init_block_index(&s);
+        for (int i = 0; i <= x; i++) core_update_block_index(&s);
+        s.mb_x = x;
+        s.first_slice_line = y == 0;
+    }
+    void feed(const BitWriter& w) {
+        data = w.bytes;
+        bitreader_init(&v->s.gb, data.data(), w.bits);
+    }
+    int consumed() const { return bitreader_bits_read(&v->s.gb); }
+    int8_t& qscale(int x, int y) { return v->s.current_picture_ptr->f.qscale_table[x + y * v->s.mb_stride]; }
+    int16_t& dc_store(int n, int delta = 0) { return v->s.dc_val[0][v->s.block_index[n] + delta]; }
+    int16_t* ac_store(int n, int delta = 0) { return v->s.ac_val[0][v->s.block_index[n] + delta]; }
+
+    CodecContext* ctx = nullptr;
+    std::unique_ptr<Vc1DecoderState> v;
+    std::vector<uint8_t> data;
+};

@@ -1,0 +1,198 @@
+// vc1md5 [--key-frames | --units LIST] [--limit N] [--png PREFIX] FILE...
+// Decodes each file's video stream through the decoder library (no plug-in)
+// and prints "NAME UNIT RESULT MD5" for every access unit; MD5 is '-' when
+// the call handed out no picture. --key-frames decodes only the first
+// access unit of each file twice, so that streams that hand pictures out one
+// call late show it too; --units 3,3,4 decodes just those access units.
+// --png PREFIX (host builds) writes each picture out.
+// vc1md5 --expect LIST [--media-dir DIR]: decodes the first key frame of
+// every file LIST names and compares with its lines.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LvVC1DecAPI.h"
+#include "media/media_file.h"
+#include "media/picture.h"
+#ifdef VC1MD5_HAVE_PNG
+#include "png/png_writer.h"
+#endif
+
+namespace {
+int32_t codec_kind(uint32_t fourcc) {
+    if (fourcc == qorplay::kFourccWMV1) return LV_CODEC_WMV1;
+    if (fourcc == qorplay::kFourccWMV2) return LV_CODEC_WMV2;
+    if (fourcc == qorplay::kFourccWMV3) return LV_CODEC_WMV3;
+    if (fourcc == qorplay::kFourccWVC1) return LV_CODEC_WVC1;
+    return 0;
+}
+
+bool read_file(const char* path, std::vector<uint8_t>* out) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+    std::fclose(f);
+    return true;
+}
+
+// 0 all decoded, 1 a decode failed, 2 the file could not be used.
+int decode_file(const char* path, bool key_frames, const std::vector<long>& picks, long limit, const char* png,
+                std::vector<std::string>* lines) {
+    std::vector<uint8_t> bytes;
+    qorplay::MediaFile media;
+    std::string error;
+    if (!read_file(path, &bytes) || !qorplay::open_media(bytes.data(), bytes.size(), {}, &media, &error) ||
+        media.video < 0) {
+        std::fprintf(stderr, "vc1md5: %s: %s\n", path, error.empty() ? "no video stream" : error.c_str());
+        return 2;
+    }
+    const int32_t kind = codec_kind(media.codec);
+    std::string name = path;
+    name = name.substr(name.find_last_of('/') + 1);
+    LvVC1DecHandle* h = LvVC1DecInit(media.width, media.height, kind);
+    if (!h || LvVC1DecConfig(h, media.config.empty() ? nullptr : media.config.data(),
+                             static_cast<int32_t>(media.config.size())) != 0) {
+        lines->push_back(name + " config -1 -");
+        LvVC1DecClose(h);
+        return 1;
+    }
+    int status = 0;
+    // The access units to decode, in order.
+    std::vector<size_t> order;
+    if (key_frames) order = {0, 0};
+    for (long p : picks)
+        if (p >= 0 && p < static_cast<long>(media.units.size())) order.push_back(static_cast<size_t>(p));
+    if (order.empty())
+        for (size_t i = 0; i < media.units.size(); i++) order.push_back(i);
+    long count = static_cast<long>(order.size());
+    if (limit >= 0 && limit < count) count = limit;
+    for (long i = 0; i < count; i++) {
+        const qorplay::AccessUnit& unit = media.units[order[static_cast<size_t>(i)]];
+        const int32_t ret = LvVC1DecDecode(h, unit.data.data(), static_cast<int32_t>(unit.data.size()));
+        uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
+        LvVC1DecGetFrame(h, &y, &u, &v);
+        std::string md5 = "-";
+        if (ret >= 0 && y) {
+            qorplay::PictureView p;
+            p.plane[0] = y;
+            p.plane[1] = u;
+            p.plane[2] = v;
+            p.pitch[0] = h->pitch;
+            p.pitch[1] = p.pitch[2] = h->pitch / 2;
+            p.width = h->width;
+            p.height = h->height;
+            md5 = qorplay::picture_md5(p);
+#ifdef VC1MD5_HAVE_PNG
+            if (png) {
+                char suffix[32];
+                std::snprintf(suffix, sizeof suffix, "_%05ld.png", i);
+                std::string err;
+                std::vector<uint8_t> out;
+                if (qorplay::png_encode_rgb(qorplay::picture_to_rgb(p), &out, &err)) {
+                    FILE* f = std::fopen((std::string(png) + name + suffix).c_str(), "wb");
+                    if (f) {
+                        std::fwrite(out.data(), 1, out.size(), f);
+                        std::fclose(f);
+                    }
+                }
+            }
+#else
+            (void)png;
+#endif
+        }
+        if (ret < 0) status = 1;
+        lines->push_back(name + " " + std::to_string(i) + " " + (ret < 0 ? "-1" : "0") + " " + md5);
+    }
+    LvVC1DecClose(h);
+    return status;
+}
+
+// Decodes every file the expected list names (first key frame, as with
+// --key-frames) from media_dir and compares line by line. 77 when the media
+// folder is missing, so that the test is reported as skipped.
+int check_expected(const char* expected, const std::string& media_dir) {
+    FILE* f = std::fopen(expected, "r");
+    if (!f) {
+        std::fprintf(stderr, "vc1md5: cannot read %s\n", expected);
+        return 2;
+    }
+    std::vector<std::string> want, names;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        std::string l(line);
+        while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+        if (l.empty() || l[0] == '#') continue;
+        want.push_back(l);
+        std::string name = l.substr(0, l.find(' '));
+        if (names.empty() || names.back() != name) names.push_back(name);
+    }
+    std::fclose(f);
+    FILE* probe = std::fopen((media_dir + "/SOURCES.md").c_str(), "r");
+    if (!probe) {
+        std::printf("SKIP: media folder %s is missing\n", media_dir.c_str());
+        return 77;
+    }
+    std::fclose(probe);
+    std::vector<std::string> got;
+    for (const std::string& name : names)
+        decode_file((media_dir + "/" + name).c_str(), true, {}, -1, nullptr, &got);
+    int status = 0;
+    for (size_t i = 0; i < want.size() || i < got.size(); i++) {
+        const std::string w = i < want.size() ? want[i] : "(nothing)";
+        const std::string g = i < got.size() ? got[i] : "(nothing)";
+        if (w != g) {
+            std::printf("MISMATCH expected: %s\n              got: %s\n", w.c_str(), g.c_str());
+            status = 1;
+        }
+    }
+    std::printf("%zu lines compared, %s\n", want.size(), status ? "differences found" : "all equal");
+    return status;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool key_frames = false;
+    std::vector<long> picks;
+    long limit = -1;
+    const char* png = nullptr;
+    const char* expected = nullptr;
+    std::string media_dir = ".";
+    int status = 0;
+    int files = 0;
+    for (int i = 1; i < argc; i++) {
+        if (!std::strcmp(argv[i], "--key-frames")) {
+            key_frames = true;
+        } else if (!std::strcmp(argv[i], "--units") && i + 1 < argc) {
+            for (char* p = argv[++i]; *p;) {
+                picks.push_back(std::strtol(p, &p, 10));
+                if (*p == ',') p++;
+                else if (*p) break;
+            }
+        } else if (!std::strcmp(argv[i], "--limit") && i + 1 < argc) {
+            limit = std::strtol(argv[++i], nullptr, 10);
+        } else if (!std::strcmp(argv[i], "--expect") && i + 1 < argc) {
+            expected = argv[++i];
+        } else if (!std::strcmp(argv[i], "--media-dir") && i + 1 < argc) {
+            media_dir = argv[++i];
+        } else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
+            png = argv[++i];
+        } else {
+            std::vector<std::string> lines;
+            int r = decode_file(argv[i], key_frames, picks, limit, png, &lines);
+            for (const std::string& l : lines) std::printf("%s\n", l.c_str());
+            if (r > status) status = r;
+            files++;
+        }
+    }
+    if (expected) return check_expected(expected, media_dir);
+    if (!files) {
+        std::fprintf(stderr, "usage: vc1md5 [--key-frames | --units LIST] [--limit N] [--png PREFIX] FILE...\n"
+                             "       vc1md5 --expect LIST [--media-dir DIR]\n");
+        return 2;
+    }
+    return status;
+}
