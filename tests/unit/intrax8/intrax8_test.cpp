@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "captured_log.h"
 #include "wmv_fixture.h"
 #include "wmv/intrax8.h"
 
@@ -94,7 +95,9 @@ TEST(IntraX8Picture, FirstBlockLevelSpreadsOverFlatPicture) {
     }
 }
 
-TEST(IntraX8Picture, DamagedBlockEndsThePictureQuietly) {
+// A block that cannot be read leaves the rest of the picture stale: the
+// picture is refused with one log line, and the next one decodes.
+TEST(IntraX8Picture, DamagedBlockLeavesThePictureUndecoded) {
     SyntheticX8 syn;
     WmvCodec c(2, 32, 16, x8_config());
     c.wmv2()->x8.codes = &syn.codes;
@@ -105,10 +108,19 @@ TEST(IntraX8Picture, DamagedBlockEndsThePictureQuietly) {
     bw.put(1, 1);
     bw.put(0, 1);
     bw.put(0, 3);
-    bw.put(40, 6);  // no DC code 40 in the table
+    bw.put(17, 6);  // block 0: final DC of 0
+    bw.put(0, 3);
+    bw.put(40, 6);  // block 1: no DC code 40 in the table
     bw.put(0, 16);
     int32_t got = 0;
-    EXPECT_GT(c.decode(bw.bytes, &got), 0);
+    {
+        CapturedLog log;
+        EXPECT_EQ(-1, c.decode(bw.bytes, &got));
+        EXPECT_EQ(0, got);
+        EXPECT_EQ(1, log.count("WMV2 IntraX8 picture not decoded: macroblock 0,0 cannot be read"));
+        EXPECT_EQ(1, log.count("not decoded"));
+    }
+    EXPECT_GT(c.decode(x8_picture(17, 0, 0), &got), 0);
     EXPECT_EQ(1, got);
 }
 
@@ -162,7 +174,7 @@ TEST(IntraX8Kernels, FlatEdgesPredictFlatBlocks) {
 TEST(IntraX8Picture, AcCoefficientFollowsTheOrientationScan) {
     for (uint32_t sign : {0u, 1u}) {
         SyntheticX8 syn;
-        WmvCodec c(2, 32, 16, x8_config());
+        WmvCodec c(2, 16, 16, x8_config());
         c.wmv2()->x8.codes = &syn.codes;
         BitWriter bw;
         bw.put(0, 1);
@@ -176,10 +188,19 @@ TEST(IntraX8Picture, AcCoefficientFollowsTheOrientationScan) {
         bw.put(0, 3);   // AC table of mode 2
         bw.put(23, 7);  // final, run 0, level 1
         bw.put(sign, 1);
-        bw.put(0, 32);
+        // The other luma blocks and the chroma: final DCs of 0, with the DC
+        // tables of modes 0 and 2 chosen where first used.
+        bw.put(17, 6);
+        bw.put(17, 6);
+        bw.put(0, 3);
+        bw.put(17, 6);
+        bw.put(0, 3);
+        bw.put(17, 6);
+        bw.put(17, 6);
         bw.put(0, 32);
         int32_t got = 0;
         ASSERT_GT(c.decode(bw.bytes, &got), 0);
+        ASSERT_EQ(1, got);
         int sum = 0;
         for (int y = 0; y < 8; y++) {
             for (int x = 1; x < 8; x++) ASSERT_EQ(c.luma(0, y), c.luma(x, y)) << y;

@@ -341,7 +341,8 @@ TEST(Wmv2PPicture, AdaptiveBlockTransformHalves) {
 }
 
 // A slice whose first macroblock fails without reading a bit (a code the
-// table does not hold) ends the picture instead of being retried for ever.
+// table does not hold) ends the picture instead of being retried for ever;
+// the picture is then not handed out, and the next one decodes.
 TEST(Wmv2PPicture, SliceFailingInPlaceEndsThePicture) {
     SyntheticTables syn;
     // Inter types with one code, '1': any 0 bit is a code the table lacks.
@@ -364,8 +365,15 @@ TEST(Wmv2PPicture, SliceFailingInPlaceEndsThePicture) {
     bw.put(1, 1);  // row 0: inter, nothing coded
     bw.put(0, 2);
     bw.put(0, 16);  // row 1 starts with a 0 bit
-    EXPECT_GT(c.decode(bw.bytes, &got), 0);
+    {
+        CapturedLog log;
+        EXPECT_EQ(-1, c.decode(bw.bytes, &got));
+        EXPECT_EQ(0, got);
+        EXPECT_EQ(1, c.s->mb_y);
+        EXPECT_EQ(1, log.count("WMV2 P picture not decoded: macroblock 0,1 cannot be read"));
+        EXPECT_EQ(1, log.count("not decoded"));
+    }
+    EXPECT_GT(c.decode(wmv2_i_picture({0}), &got), 0);
     EXPECT_EQ(1, got);
-    EXPECT_EQ(1, c.s->mb_y);
     vlc_table_free(&one);
 }

@@ -8,11 +8,17 @@
 #include "frame/codec_context.h"
 #include "wmv/wmv1dec.h"
 #include "wmv/wmv2dec.h"
+#include "wmv/wmv_tables.h"
 
 namespace {
 int32_t median3(int32_t a, int32_t b, int32_t c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
 
 int32_t chroma_q(const DecoderCore* s, int32_t q) { return s->chroma_qscale_table[std::clamp(q, 0, 31)]; }
+
+const char* picture_name(const DecoderCore* s) {
+    if (s->decoder_version == 5) return s->pict_type == PICTURE_I ? "WMV2 I picture" : "WMV2 P picture";
+    return s->pict_type == PICTURE_I ? "WMV1 I picture" : "WMV1 P picture";
+}
 
 int32_t parse_header(DecoderCore* s) {
     return s->decoder_version == 5 ? wmv2_read_picture_header(s) : wmv1_decode_picture_header(s);
@@ -56,13 +62,18 @@ int32_t h263dec_decode_picture(CodecContext* ctx, DecodedFrame* pict, int32_t* g
     }
     if (core_frame_start(s, ctx) < 0) return -1;
 
-    bool complete = false;
+    // From here on the slot is the newest reference: whatever happens, its
+    // borders are filled so that later pictures predict from defined samples.
+    bool whole = false;
     if (s->decoder_version == 5) {
         const int32_t ret = wmv2_read_secondary_header(s);
-        if (ret < 0) return ret;
-        complete = ret == 1;
+        if (ret < 0) {
+            core_frame_end(s);
+            return -1;
+        }
+        whole = ret == 1;
     }
-    if (!complete) {
+    if (!whole) {
         s->mb_x = s->mb_y = 0;
         h263dec_decode_slice(s);
         while (s->mb_y < s->mb_height) {
@@ -77,9 +88,16 @@ int32_t h263dec_decode_picture(CodecContext* ctx, DecodedFrame* pict, int32_t* g
                 bitreader_bits_read(&s->gb) == start_bits)
                 break;
         }
+        whole = s->mb_y >= s->mb_height;
     }
 
     core_frame_end(s);
+    // Macroblocks that could not be read keep stale samples: such a picture
+    // is not handed out as decoded.
+    if (!whole) {
+        wmv_log_unreadable(picture_name(s), s->mb_x, s->mb_y);
+        return -1;
+    }
     *pict = s->current_picture_ptr->f;
     *got_picture = 1;
 
