@@ -63,6 +63,32 @@ TEST(Wmv1Driver, BytesConsumed) {
     }
 }
 
+// Cut after its first macroblock, a picture is refused with one line naming
+// the first macroblock that is missing; the whole one decodes as before.
+TEST(Wmv1Driver, CutPictureIsNotHandedOut) {
+    BitWriter bw;
+    put_wmv1_i_header(bw, 2);
+    const int32_t dc[6] = {10, 0, 0, 0, 0, 0};
+    put_dc_only_macroblock(bw, dc);
+    const size_t first = size_t(bw.bits) / 8;
+    put_dc_only_macroblock(bw, dc);
+    const std::vector<uint8_t> whole = padded(bw, 0);
+    ASSERT_LT(first + 1, whole.size());
+    WmvCodec c(1, 32, 16);
+    int32_t got = 0;
+    for (size_t n : {first, first + 1}) {
+        CapturedLog log;
+        EXPECT_EQ(-1, c.decode(std::vector<uint8_t>(whole.begin(), whole.begin() + long(n)), &got)) << n;
+        EXPECT_EQ(0, got);
+        EXPECT_EQ(1, log.count("WMV1 I picture not decoded: macroblock ")) << n;
+        EXPECT_EQ(1, int(log.lines().size())) << n;
+    }
+    EXPECT_GT(c.decode(whole, &got), 0);
+    ASSERT_EQ(1, got);
+    EXPECT_EQ(138, c.luma(0, 0));
+    EXPECT_EQ(148, c.luma(16, 0));
+}
+
 TEST(Wmv1Header, InvalidFieldsFail) {
     struct Case {
         uint32_t type, q, slice_code;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 #include "captured_log.h"
 #include "media/media_file.h"
+#include "media/picture.h"
 #include "wmv/h263dec.h"
 #include "wmv/wmv1dec.h"
 #include "wmv_fixture.h"
@@ -189,28 +191,75 @@ TEST(Wmv2IntraX8, PictureRefusedWithoutTables) {
     EXPECT_EQ(1, log.count("IntraX8 code table is not built in"));
 }
 
-// Cut and damaged key frames of real streams: any result but a crash.
+namespace {
+std::string frame_md5(const WmvCodec& c) {
+    qorplay::PictureView pic;
+    for (int p = 0; p < 3; p++) {
+        pic.plane[p] = c.frame.planes[p];
+        pic.pitch[p] = c.frame.line_sizes[p];
+    }
+    pic.width = c.ctx->width;
+    pic.height = c.ctx->height;
+    return qorplay::picture_md5(pic);
+}
+
+void set_bits(std::vector<uint8_t>* b, int32_t pos, int32_t n, uint32_t value) {
+    for (int32_t i = 0; i < n; i++) {
+        const int32_t at = pos + i;
+        const uint8_t mask = uint8_t(0x80 >> (at & 7));
+        const bool bit = (value >> (n - 1 - i)) & 1;
+        (*b)[size_t(at >> 3)] = uint8_t(bit ? (*b)[size_t(at >> 3)] | mask : (*b)[size_t(at >> 3)] & ~mask);
+    }
+}
+
+// What any call may give back: no picture and at most one log line, or a
+// whole picture and a byte count inside the packet.
+void expect_stated_result(int32_t ret, int32_t got, size_t size, const CapturedLog& log, const std::string& what) {
+    if (ret == -1) {
+        EXPECT_EQ(0, got) << what;
+        EXPECT_LE(log.count("not decoded"), 1) << what;
+    } else {
+        EXPECT_EQ(1, got) << what;
+        EXPECT_TRUE(ret >= 1 && ret <= int32_t(size)) << what << " returned " << ret;
+        EXPECT_EQ(0, log.count("not decoded")) << what;
+    }
+}
+}  // namespace
+
+// Cut, damaged and re-quantised key frames of real streams, and WMV2 with a
+// short or missing configuration record: the stated result, never a crash,
+// and the session still decodes the intact key frame to the same picture.
 TEST(WmvRobustness, PrefixesAndDamageOfRealAccessUnits) {
     const std::string dir = std::string(QOR_SHARED_DIR) + "/media/";
-    const char* files[] = {"wmv1_172x156_ms.wmv", "wmv2_320x240_wmf11.wmv", "wmv2_640x356_1frame.wmv"};
-    if (!std::ifstream(dir + files[0]).good()) GTEST_SKIP() << "sample media not found in " << dir;
+    const char* files[] = {"wmv1_172x156_ms.wmv", "wmv1_320x240_b.wmv", "wmv2_320x240_wmf11.wmv",
+                           "wmv2_450x270_sample.wmv", "wmv2_640x356_1frame.wmv"};
+    if (!std::ifstream(dir + files[0]).good())
+        GTEST_SKIP() << "sample media not found in " << dir << ": robustness over real access units skipped";
     for (const char* name : files) {
+        SCOPED_TRACE(name);
         std::ifstream f(dir + name, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         qorplay::MediaFile media;
         std::string error;
         ASSERT_TRUE(qorplay::open_media(bytes.data(), bytes.size(), {}, &media, &error)) << name;
         const std::vector<uint8_t>& au = media.units.at(0).data;
-        const int32_t kind = media.codec == qorplay::kFourccWMV1 ? 1 : 2;
-        WmvCodec c(kind, media.width, media.height, media.config);
+        const bool wmv2 = media.codec == qorplay::kFourccWMV2;
+        WmvCodec c(wmv2 ? 2 : 1, media.width, media.height, media.config);
         ASSERT_EQ(0, c.open_result);
+        int32_t got = 0;
+        ASSERT_GT(c.decode(au, &got), 0);
+        const std::string clean = frame_md5(c);
+
         // Every prefix of small units; an even spread over large ones.
         const size_t step = au.size() > 6000 ? au.size() / 1500 : 1;
-        int32_t got = 0;
-        for (size_t n = 1; n <= au.size(); n += step) {
+        // A cut picture is never whole: what the reader supplies past the
+        // end is not picture data.
+        for (size_t n = 1; n < au.size(); n += step) {
             std::vector<uint8_t> cut(au.begin(), au.begin() + long(n));
+            CapturedLog log;
             const int32_t ret = c.decode(cut, &got);
-            ASSERT_TRUE(ret == -1 || (ret >= 1 && ret <= int32_t(n))) << name << " prefix " << n;
+            ASSERT_EQ(-1, ret) << "prefix " << n;
+            expect_stated_result(ret, got, n, log, "prefix " + std::to_string(n));
         }
         uint32_t x = 12345;
         for (int i = 0; i < 200; i++) {
@@ -219,12 +268,38 @@ TEST(WmvRobustness, PrefixesAndDamageOfRealAccessUnits) {
                 x = x * 1103515245u + 12345u;
                 bad[(x >> 8) % bad.size()] ^= uint8_t(1 + (x >> 24) % 255);
             }
+            CapturedLog log;
             const int32_t ret = c.decode(bad, &got);
-            ASSERT_TRUE(ret == -1 || (ret >= 1 && ret <= int32_t(bad.size()))) << name;
+            expect_stated_result(ret, got, bad.size(), log, "damaged " + std::to_string(i));
         }
-        // Still a working session.
+        // Quantisers at both ends of the field (and the invalid 0): the
+        // levels grow far beyond what the encoder meant.
+        const int32_t q_pos = wmv2 ? 8 : 2;
+        for (uint32_t q : {0u, 1u, 31u}) {
+            std::vector<uint8_t> requant = au;
+            set_bits(&requant, q_pos, 5, q);
+            CapturedLog log;
+            const int32_t ret = c.decode(requant, &got);
+            expect_stated_result(ret, got, requant.size(), log, "quantiser " + std::to_string(q));
+            if (q == 0) {
+                EXPECT_EQ(-1, ret);
+            }
+        }
+        // Still a working session, and no state of the bad calls leaks in.
         ASSERT_GT(c.decode(au, &got), 0);
-        EXPECT_EQ(1, got);
+        ASSERT_EQ(1, got);
+        EXPECT_EQ(clean, frame_md5(c));
+
+        if (!wmv2) continue;
+        // Configuration records cut short, or none.
+        for (size_t len = 0; len < 4; len++) {
+            WmvCodec shorter(2, media.width, media.height,
+                             std::vector<uint8_t>(media.config.begin(), media.config.begin() + long(len)));
+            ASSERT_EQ(0, shorter.open_result) << len;
+            CapturedLog log;
+            const int32_t ret = shorter.decode(au, &got);
+            expect_stated_result(ret, got, au.size(), log, "configuration of " + std::to_string(len) + " bytes");
+        }
     }
 }
 

@@ -125,7 +125,9 @@ int32_t h263dec_decode_slice(DecoderCore* s) {
             s->mv_type = MV_TYPE_16X16;
             const int32_t ret = s->decode_mb(s, s->blocks);
             if (s->pict_type != PICTURE_B) store_macroblock_motion(s);
-            if (ret < 0) return -1;
+            // Past the end of the packet the reader only supplies padding: a
+            // macroblock that needed it was not in the data.
+            if (ret < 0 || bitreader_bits_left(&s->gb) < 0) return -1;
             core_reconstruct_macroblock(s, s->blocks);
             if (s->loop_filter) deblock_macroblock(s);
         }
