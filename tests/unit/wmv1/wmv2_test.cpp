@@ -2,6 +2,7 @@
 // refused without their tables, and damaged or cut access units.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -231,11 +232,20 @@ void expect_stated_result(int32_t ret, int32_t got, size_t size, const CapturedL
 // and the session still decodes the intact key frame to the same picture.
 TEST(WmvRobustness, PrefixesAndDamageOfRealAccessUnits) {
     const std::string dir = std::string(QOR_SHARED_DIR) + "/media/";
-    const char* files[] = {"wmv1_172x156_ms.wmv", "wmv1_320x240_b.wmv", "wmv2_320x240_wmf11.wmv",
-                           "wmv2_450x270_sample.wmv", "wmv2_640x356_1frame.wmv"};
-    if (!std::ifstream(dir + files[0]).good())
+    // Every prefix of the cheap ones; an even spread of prefixes elsewhere.
+    struct Sample {
+        const char* name;
+        size_t prefixes;  // 0: all
+    };
+    const Sample samples[] = {{"wmv1_172x156_ms.wmv", 0},
+                              {"wmv1_320x240_b.wmv", 1500},
+                              {"wmv2_320x240_wmf11.wmv", 1500},
+                              {"wmv2_450x270_sample.wmv", 0},
+                              {"wmv2_640x356_1frame.wmv", 500}};
+    if (!std::ifstream(dir + samples[0].name).good())
         GTEST_SKIP() << "sample media not found in " << dir << ": robustness over real access units skipped";
-    for (const char* name : files) {
+    for (const Sample& sample : samples) {
+        const char* name = sample.name;
         SCOPED_TRACE(name);
         std::ifstream f(dir + name, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -250,8 +260,7 @@ TEST(WmvRobustness, PrefixesAndDamageOfRealAccessUnits) {
         ASSERT_GT(c.decode(au, &got), 0);
         const std::string clean = frame_md5(c);
 
-        // Every prefix of small units; an even spread over large ones.
-        const size_t step = au.size() > 6000 ? au.size() / 1500 : 1;
+        const size_t step = sample.prefixes ? std::max<size_t>(1, au.size() / sample.prefixes) : 1;
         // A cut picture is never whole: what the reader supplies past the
         // end is not picture data.
         for (size_t n = 1; n < au.size(); n += step) {
