@@ -183,6 +183,9 @@ void decode_i_picture_adv(Vc1DecoderState* v) {
 
 void copy_skipped_picture(Vc1DecoderState* v) {
     DecoderCore* s = &v->s;
+    // Frame start gives a skipped picture its reference; a slice whose
+    // repeated header turns an I picture into a skipped one has none.
+    if (!s->last_picture_ptr || !s->last_picture_ptr->f.planes[0]) return;
     const DecodedFrame& ref = s->last_picture_ptr->f;
     s->first_slice_line = 1;
     for (s->mb_y = s->start_mb_y; s->mb_y < s->end_mb_y; s->mb_y++) {
