@@ -3,6 +3,13 @@
 // GetInfo and GetOutput answer after it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "media/media_file.h"
+#include "media/picture.h"
 #include "qorcal_plugin.h"
 #include "vc1_streams.h"
 
@@ -84,6 +91,63 @@ TEST(Vc1Session, NewSizeInsideAnAccessUnit) {
     ASSERT_NE(y, nullptr);
     EXPECT_EQ(y[100], flat_luma(5));
     EXPECT_EQ(ss.info(1), 1280u);
+}
+
+// The engine's way to the first key frame of every real WMV3 and WVC1 file:
+// Init with it, then Reset and Dec with it again (the reset decodes it twice,
+// so a stream that hands pictures out one call late shows it too). The
+// picture must match the MD5 list that every variant checks.
+TEST(Vc1Session, FirstKeyFrameOfEverySample) {
+    const std::string dir = std::string(QOR_SHARED_DIR) + "/media/";
+    struct stat st {};
+    if (stat((dir + "SOURCES.md").c_str(), &st) != 0) GTEST_SKIP() << "media folder " << dir << " is missing";
+    FILE* list = std::fopen(QOR_TEST_DATA_DIR "/vc1_keyframes.md5", "r");
+    ASSERT_NE(list, nullptr);
+    char line[512];
+    int32_t files = 0;
+    while (std::fgets(line, sizeof line, list)) {
+        char name[256], md5[64];
+        int call = -1, result = 0;
+        if (line[0] == '#' || std::sscanf(line, "%255s %d %d %63s", name, &call, &result, md5) != 4 || call != 1) continue;
+        Bytes file;
+        FILE* f = std::fopen((dir + name).c_str(), "rb");
+        ASSERT_NE(f, nullptr) << name;
+        uint8_t buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
+        std::fclose(f);
+        qorplay::MediaFile media;
+        std::string error;
+        ASSERT_TRUE(qorplay::open_media(file.data(), file.size(), {}, &media, &error)) << name << ": " << error;
+        const Bytes& unit = media.units[0].data;
+        g_nCALLogLevel = -1;
+        int32_t w = media.width, h = media.height, pitch = 0;
+        void* s = nullptr;
+        ASSERT_EQ(qorCALBody_Video_WMV_Init(media.codec, media.config.data(), static_cast<int32_t>(media.config.size()),
+                                            unit.data(), static_cast<int32_t>(unit.size()), 0, &w, &h, &pitch, &s),
+                  0)
+            << name;
+        qorCALBody_Video_WMV_Reset(s);
+        int32_t status = 0;
+        qorCALBody_Video_WMV_Dec(unit.data(), static_cast<int32_t>(unit.size()), 0, 0, 0, &status, s);
+        EXPECT_EQ(status, 14) << name;
+        uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
+        qorCALBody_Video_WMV_GetOutput(&y, &u, &v, nullptr, s);
+        ASSERT_NE(y, nullptr) << name;
+        qorplay::PictureView p;
+        p.plane[0] = y;
+        p.plane[1] = u;
+        p.plane[2] = v;
+        p.pitch[0] = pitch;
+        p.pitch[1] = p.pitch[2] = pitch / 2;
+        p.width = w;
+        p.height = h;
+        EXPECT_EQ(qorplay::picture_md5(p), md5) << name;
+        qorCALBody_Video_WMV_Close(s);
+        files++;
+    }
+    std::fclose(list);
+    EXPECT_EQ(files, 20);
 }
 
 }  // namespace
