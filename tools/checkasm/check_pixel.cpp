@@ -152,8 +152,8 @@ bool check_setup() {
     pixel_ops_setup(&ops, nullptr);
     for (int i = 0; i < 64; i++)
         if (ops.coeff_permutation[i] != i) return false;
-    // Transform slots start as the VC-1 transforms; IntraX8 slots belong to
-    // their codec's setter.
+    // Transform slots start as the VC-1 transforms; the IntraX8 slots are
+    // filled too.
     if (ops.inv_transform_8x8 != vc1_inv_transform_8x8 || ops.inv_transform_8x4_add != vc1_inv_transform_8x4_add ||
         ops.inv_transform_4x8_add != vc1_inv_transform_4x8_add ||
         ops.inv_transform_4x4_add != vc1_inv_transform_4x4_add ||
@@ -172,7 +172,7 @@ bool check_setup() {
         ops.inv_transform_4x4_dc_add != simple_idct_4x4_add)
         return false;
     for (auto f : ops.intrax8_ops)
-        if (f) return false;
+        if (!f) return false;
     return true;
 }
 

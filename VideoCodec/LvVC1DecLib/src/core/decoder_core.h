@@ -125,6 +125,7 @@ struct DecoderCore {
     int32_t inter_intra_pred;
     int32_t intra_pred_dir;  // 0..3
     int32_t esc3_level_length, esc3_run_length;  // 0 until the first third escape
+    const struct WmvCodeTables* wmv_tables;  // linked by the WMV1/WMV2 open
 
     // Kernels.
     PixelOps ops;

@@ -1,6 +1,8 @@
 // Open routines shared by the WMV1, WMV2 and VC-1 codecs.
 #include "wmv/h263_open.h"
 
+#include "wmv/wmv1dec.h"
+
 // 0 for quantiser 0, else max(8, q / 2 + 6).
 const uint8_t kWmv1LumaDcScale[32] = {0,  8,  8,  8,  8,  8,  9,  9,  10, 10, 11, 11, 12, 12, 13, 13,
                                       14, 14, 15, 15, 16, 16, 17, 17, 18, 18, 19, 19, 20, 20, 21, 21};
@@ -30,6 +32,9 @@ int32_t wmv1_open(CodecContext* ctx) {
     if (core->decoder_version == 4 || core->decoder_version == 5) {
         core->y_dc_scale_table = kWmv1LumaDcScale;
         core->c_dc_scale_table = kWmv1ChromaDcScale;
+        core->slice_height = core->mb_height;
+        wmv1_setup(core);
+        return 0;
     } else {
         core->y_dc_scale_table = kVc1DcScale;
         core->c_dc_scale_table = kVc1DcScale;

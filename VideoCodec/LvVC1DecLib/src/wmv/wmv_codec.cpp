@@ -1,15 +1,17 @@
-// WMV1 and WMV2 codec entries. The decoders are not built yet: opening
-// either codec fails, so nothing can reach decode.
+// WMV1 and WMV2 codec entries: both run the H.263-family frame driver.
 #include "frame/codec_entries.h"
+#include "wmv/h263_open.h"
+#include "wmv/h263dec.h"
+#include "wmv/wmv2dec.h"
 
-const int32_t kWmv1PrivateSize = 64;
-const int32_t kWmv2PrivateSize = 64;
+const int32_t kWmv1PrivateSize = sizeof(DecoderCore);
+const int32_t kWmv2PrivateSize = sizeof(Wmv2State);
 
-int32_t wmv1_decode_init(CodecContext*) { return -1; }
-int32_t wmv1_decode_end(CodecContext*) { return 0; }
-int32_t wmv2_decode_init(CodecContext*) { return -1; }
-int32_t wmv2_decode_end(CodecContext*) { return 0; }
-int32_t h263_decode_frame(CodecContext*, DecodedFrame*, int32_t* picture_produced, const CodecPacket*) {
-    if (picture_produced) *picture_produced = 0;
-    return -1;
+int32_t wmv1_decode_init(CodecContext* ctx) { return wmv1_open(ctx); }
+int32_t wmv1_decode_end(CodecContext* ctx) { return h263dec_close(ctx); }
+int32_t wmv2_decode_init(CodecContext* ctx) { return wmv2_open(ctx); }
+int32_t wmv2_decode_end(CodecContext* ctx) { return wmv2_close(ctx); }
+int32_t h263_decode_frame(CodecContext* ctx, DecodedFrame* frame, int32_t* picture_produced,
+                          const CodecPacket* packet) {
+    return h263dec_decode_picture(ctx, frame, picture_produced, packet);
 }

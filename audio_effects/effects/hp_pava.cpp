@@ -1,0 +1,370 @@
+#include "hp_pava.h"
+
+#include <cstring>
+
+#include "hp_fixed.h"
+#include "vireo.h"
+
+using namespace qor_hp;
+
+namespace {
+
+// Tuning tables, by rate index (and strength where named).
+const int16_t VIREO_PAVA_LB_FREQUENCY[8] = {
+    -14558, -15039, -15445, -15697, -15752, -15907, -16037, -16064,
+};
+const int16_t VIREO_PAVA_CombDelay1[8] = {
+    209, 288, 418, 576, 627, 836, 1153, 1153,
+};
+const int16_t VIREO_PAVA_AllDelay1[8] = {
+    36, 50, 72, 100, 109, 145, 201, 201,
+};
+const int16_t VIREO_PAVA_AllDelay2[8] = {
+    31, 42, 62, 85, 93, 124, 171, 171,
+};
+const int16_t VIREO_PAVA_AllDelay3[8] = {
+    29, 39, 57, 79, 86, 115, 159, 159,
+};
+const int16_t VIREO_PAVA_AllDelay4[8] = {
+    34, 47, 68, 94, 102, 137, 189, 189,
+};
+const int16_t VIREO_PAVA_ELV_Coeff[32] = {
+    -21277, 9121, 20326, -14919,
+    -26535, 5422, 25350, -14919,
+    -29757, 4100, 28428, -14919,
+    -31171, 4287, 29779, -14919,
+    -31419, 15998, 30015, -14919,
+    -32007, 10891, 30577, -14919,
+    -32367, 12757, 30921, -14919,
+    -32429, 4101, 30980, -14919,
+};
+const int16_t VIREO_PAVA_HEAD_Coeff[48] = {
+    23895, -17236, 17974, 3845, 2507, 17895,
+    23895, -18685, 21194, 3845, 1127, 21126,
+    23895, -20069, 24269, 3845, -191, 24215,
+    23895, -21007, 26353, 3845, -1086, 26311,
+    23895, -21219, 26823, 3845, -1288, 26784,
+    23895, -21838, 28200, 3845, -1880, 28169,
+    23895, -22372, 29386, 3845, -2390, 29362,
+    23895, -22489, 29647, 3845, -2502, 29625,
+};
+const int16_t VIREO_PAVA_ErLowFreq[24] = {
+    2625, 2625, 11135,
+    1982, 1982, 12420,
+    1415, 1415, 13554,
+    1050, 1050, 14283,
+    970, 970, 14444,
+    738, 738, 14908,
+    542, 542, 15300,
+    499, 499, 15386,
+};
+const int16_t VIREO_PAVA_LPR_Peak_Coeff[280] = {
+    17638, -24658, 9053, 24659, -10305,
+    17638, -24658, 9053, 24659, -10305,
+    17638, -24658, 9053, 24659, -10305,
+    17638, -24658, 9053, 24659, -10305,
+    17638, -24658, 9053, 24659, -10305,
+    15219, -22905, 9574, 22906, -8408,
+    16384, -23825, 9405, 23826, -9404,
+    17353, -26939, 10720, 26940, -11687,
+    17353, -26939, 10720, 26940, -11687,
+    17353, -26939, 10720, 26940, -11687,
+    17353, -26939, 10720, 26940, -11687,
+    17353, -26939, 10720, 26940, -11687,
+    15469, -25435, 11036, 25436, -10120,
+    16384, -26231, 10950, 26232, -10949,
+    17087, -28795, 12273, 28796, -12975,
+    17087, -28795, 12273, 28796, -12975,
+    17087, -28795, 12273, 28796, -12975,
+    17087, -28795, 12273, 28796, -12975,
+    17087, -28795, 12273, 28796, -12975,
+    15710, -27610, 12442, 27611, -11767,
+    16384, -28241, 12411, 28242, -12410,
+    16911, -29908, 13304, 29909, -13830,
+    16911, -29908, 13304, 29909, -13830,
+    16911, -29908, 13304, 29909, -13830,
+    16911, -29908, 13304, 29909, -13830,
+    16911, -29908, 13304, 29909, -13830,
+    15874, -28977, 13400, 28978, -12889,
+    16384, -29475, 13394, 29476, -13393,
+    16871, -30145, 13535, 30146, -14021,
+    16871, -30145, 13535, 30146, -14021,
+    16871, -30145, 13535, 30146, -14021,
+    16871, -30145, 13535, 30146, -14021,
+    16871, -30145, 13535, 30146, -14021,
+    15911, -29275, 13617, 29276, -13143,
+    16384, -29741, 13615, 29742, -13614,
+    16756, -30812, 14206, 30813, -14577,
+    16756, -30812, 14206, 30813, -14577,
+    16756, -30812, 14206, 30813, -14577,
+    16756, -30812, 14206, 30813, -14577,
+    16756, -30812, 14206, 30813, -14577,
+    16020, -30127, 14254, 30128, -13889,
+    16384, -30495, 14260, 30496, -14259,
+    16659, -31356, 14778, 31357, -15052,
+    16659, -31356, 14778, 31357, -15052,
+    16659, -31356, 14778, 31357, -15052,
+    16659, -31356, 14778, 31357, -15052,
+    16659, -31356, 14778, 31357, -15052,
+    16114, -30839, 14804, 30840, -14533,
+    16384, -31117, 14814, 31118, -14813,
+    16637, -31472, 14903, 31473, -15156,
+    16637, -31472, 14903, 31473, -15156,
+    16637, -31472, 14903, 31473, -15156,
+    16637, -31472, 14903, 31473, -15156,
+    16637, -31472, 14903, 31473, -15156,
+    16135, -30993, 14926, 30994, -14676,
+    16384, -31251, 14935, 31252, -14934,
+};
+const int16_t VIREO_PAVA_GainOrignal[8] = {
+    0, 0, 0, 0, 0, 0, 8192, 0,
+};
+const int16_t VIREO_PAVA_GainLmR[8] = {
+    8192, 8192, 8192, 8192, 8192, 8192, 0, 0,
+};
+const int16_t VIREO_PAVA_GainDirect[8] = {
+    22118, 22118, 21790, 21790, 21790, 21790, 19660, 0,
+};
+const int16_t VIREO_PAVA_GainEarly[8] = {
+    11468, 12288, 13926, 13926, 14745, 15564, 1638, 0,
+};
+const int16_t VIREO_PAVA_GainLPR_Pre[8] = {
+    1457, 1834, 2309, 2907, 3659, 4607, 0, 0,
+};
+const int16_t VIREO_PAVA_GainLPR_Post[8] = {
+    11572, 9192, 7301, 5799, 4607, 3659, 0, 0,
+};
+const int16_t VIREO_PAVA_LB_GAIN[7] = {
+    0, 1544, 3379, 5560, 8153, 11234, -2392,
+};
+
+// Second-order section with 14 extra fraction bits on its output.
+int32_t elevation(int32_t x, const int16_t *e, int32_t &x1, int32_t &x2, int32_t &y1,
+                  int32_t &y2, int32_t &f1, int32_t &f2)
+{
+    const int32_t f = sr(i64(e[3]) * f2 + i64(e[2]) * f1 + i64(e[1]) * x1 + 8192, 14);
+    const int32_t t = w32(i64(f) + i64(e[0]) * x1 + (i64(x2) + x) * 16384 + i64(e[2]) * y1 +
+                          i64(e[3]) * y2);
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    f2 = f1;
+    y1 = t >> 14;
+    f1 = t & 0x3FFF;
+    return y1;
+}
+
+// First-order head-shadow section.
+int32_t shadow(int32_t in, int16_t g0, int16_t g1, int16_t g2, int32_t &prevIn, int32_t &prevOut)
+{
+    const int32_t y = rnd(i64(g0) * in + i64(g1) * prevIn + i64(g2) * prevOut, 15);
+    prevIn = in;
+    prevOut = y;
+    return y;
+}
+
+// Bass shelf of one channel: returns the shelved sample.
+int32_t shelf(int32_t x, int16_t c, int16_t g, int32_t &sub, int32_t &x1)
+{
+    const int32_t a = w32(i64(sr(i64(c) * (i64(x) - sub), 14)) + x1);
+    sub = a;
+    x1 = x;
+    return w32(i64(sr(i64(g) * (i64(a) + x), 14)) + x);
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t VIREO_gPAVA_LowBstSubL, VIREO_gPAVA_LowBst_LX1;
+int32_t VIREO_gPAVA_LowBstSubR, VIREO_gPAVA_LowBst_RX1;
+int32_t VIREO_gPAVA_LPR_PeakFirstIn, VIREO_gPAVA_LPR_PeakSecondIn;
+int32_t VIREO_gPAVA_LPR_PeakFirstOut, VIREO_gPAVA_LPR_PeakSecondOut;
+int32_t VIREO_gPAVA_REX_Er_FirstIn, VIREO_gPAVA_REX_Er_FirstOut;
+int32_t VIREO_gPAVA_CombLast1[VIREO_PAVA_COMB_WORDS];
+int32_t VIREO_gPAVA_AllpLastL1[VIREO_PAVA_ALLP_L1_WORDS];
+int32_t VIREO_gPAVA_AllpLastL2[VIREO_PAVA_ALLP_L2_WORDS];
+int32_t VIREO_gPAVA_AllpLastR1[VIREO_PAVA_ALLP_R1_WORDS];
+int32_t VIREO_gPAVA_AllpLastR2[VIREO_PAVA_ALLP_R2_WORDS];
+int32_t VIREO_gPAVA_CombCir, VIREO_gPAVA_AllpCir1, VIREO_gPAVA_AllpCir2;
+int32_t VIREO_gPAVA_AllpCir3, VIREO_gPAVA_AllpCir4;
+int32_t VIREO_gPAVA_Evl_L_FirstIn, VIREO_gPAVA_Evl_L_SecondIn;
+int32_t VIREO_gPAVA_Evl_L_SecondOut, VIREO_gPAVA_Evl_L_FourthOut;
+int32_t VIREO_gPAVA_Evl_L_FirstOut, VIREO_gPAVA_Evl_L_ThirdOut;
+int32_t VIREO_gPAVA_Evl_R_FirstIn, VIREO_gPAVA_Evl_R_SecondIn;
+int32_t VIREO_gPAVA_Evl_R_SecondOut, VIREO_gPAVA_Evl_R_FourthOut;
+int32_t VIREO_gPAVA_Evl_R_FirstOut, VIREO_gPAVA_Evl_R_ThirdOut;
+int32_t VIREO_gPAVA_ITD_DelayL[VIREO_PAVA_ITD_WORDS];
+int32_t VIREO_gPAVA_ITD_DelayR[VIREO_PAVA_ITD_WORDS];
+int32_t VIREO_gPAVA_ITD_Cir;
+int32_t VIREO_gPAVA_HeadShadowBuf0_L_FirstIn, VIREO_gPAVA_HeadShadowBuf0_L_FirstOut;
+int32_t VIREO_gPAVA_HeadShadowBuf0_R_FirstIn, VIREO_gPAVA_HeadShadowBuf0_R_FirstOut;
+int32_t VIREO_gPAVA_HeadShadowBuf1_L_FirstIn, VIREO_gPAVA_HeadShadowBuf1_L_FirstOut;
+int32_t VIREO_gPAVA_HeadShadowBuf1_R_FirstIn, VIREO_gPAVA_HeadShadowBuf1_R_FirstOut;
+
+void Vireo_Pava_Init(void)
+{
+    int32_t *scalars[] = {
+        &VIREO_gPAVA_LowBstSubL, &VIREO_gPAVA_LowBst_LX1, &VIREO_gPAVA_LowBstSubR,
+        &VIREO_gPAVA_LowBst_RX1, &VIREO_gPAVA_LPR_PeakFirstIn, &VIREO_gPAVA_LPR_PeakSecondIn,
+        &VIREO_gPAVA_LPR_PeakFirstOut, &VIREO_gPAVA_LPR_PeakSecondOut,
+        &VIREO_gPAVA_REX_Er_FirstIn, &VIREO_gPAVA_REX_Er_FirstOut, &VIREO_gPAVA_CombCir,
+        &VIREO_gPAVA_AllpCir1, &VIREO_gPAVA_AllpCir2, &VIREO_gPAVA_AllpCir3,
+        &VIREO_gPAVA_AllpCir4, &VIREO_gPAVA_Evl_L_FirstIn, &VIREO_gPAVA_Evl_L_SecondIn,
+        &VIREO_gPAVA_Evl_L_SecondOut, &VIREO_gPAVA_Evl_L_FourthOut, &VIREO_gPAVA_Evl_L_FirstOut,
+        &VIREO_gPAVA_Evl_L_ThirdOut, &VIREO_gPAVA_Evl_R_FirstIn, &VIREO_gPAVA_Evl_R_SecondIn,
+        &VIREO_gPAVA_Evl_R_SecondOut, &VIREO_gPAVA_Evl_R_FourthOut, &VIREO_gPAVA_Evl_R_FirstOut,
+        &VIREO_gPAVA_Evl_R_ThirdOut, &VIREO_gPAVA_ITD_Cir,
+        &VIREO_gPAVA_HeadShadowBuf0_L_FirstIn, &VIREO_gPAVA_HeadShadowBuf0_L_FirstOut,
+        &VIREO_gPAVA_HeadShadowBuf0_R_FirstIn, &VIREO_gPAVA_HeadShadowBuf0_R_FirstOut,
+        &VIREO_gPAVA_HeadShadowBuf1_L_FirstIn, &VIREO_gPAVA_HeadShadowBuf1_L_FirstOut,
+        &VIREO_gPAVA_HeadShadowBuf1_R_FirstIn, &VIREO_gPAVA_HeadShadowBuf1_R_FirstOut,
+    };
+    for (int32_t *p : scalars) *p = 0;
+    std::memset(VIREO_gPAVA_CombLast1, 0, sizeof VIREO_gPAVA_CombLast1);
+    std::memset(VIREO_gPAVA_AllpLastL1, 0, sizeof VIREO_gPAVA_AllpLastL1);
+    std::memset(VIREO_gPAVA_AllpLastL2, 0, sizeof VIREO_gPAVA_AllpLastL2);
+    std::memset(VIREO_gPAVA_AllpLastR1, 0, sizeof VIREO_gPAVA_AllpLastR1);
+    std::memset(VIREO_gPAVA_AllpLastR2, 0, sizeof VIREO_gPAVA_AllpLastR2);
+    std::memset(VIREO_gPAVA_ITD_DelayL, 0, sizeof VIREO_gPAVA_ITD_DelayL);
+    std::memset(VIREO_gPAVA_ITD_DelayR, 0, sizeof VIREO_gPAVA_ITD_DelayR);
+}
+
+int32_t Vireo_Process_HP_Pava(int16_t *frames, int32_t n)
+{
+    if (frames == nullptr || n <= 0) return 0;
+
+    const int32_t fs = limit(VIREO_IF_gFsIdx, 7);
+    // The gain tables carry an all-zero eighth strength; the peak table stops at 6.
+    const int32_t s = limit(VIREO_IF_gEffect_Str, 7);
+    const int32_t bass = limit(VIREO_IF_gBass_Str, 6);
+
+    const int16_t lbc = VIREO_PAVA_LB_FREQUENCY[fs];
+    const int16_t lbg = VIREO_PAVA_LB_GAIN[bass];
+    const int16_t *pk = &VIREO_PAVA_LPR_Peak_Coeff[(fs * 7 + (s > 6 ? 6 : s)) * 5];
+    const int16_t *ev = &VIREO_PAVA_ELV_Coeff[fs * 4];
+    const int16_t *hs = &VIREO_PAVA_HEAD_Coeff[fs * 6];
+    const int16_t r0 = VIREO_PAVA_ErLowFreq[fs * 3];
+    const int16_t r2 = VIREO_PAVA_ErLowFreq[fs * 3 + 2];
+    const int32_t dComb = VIREO_PAVA_CombDelay1[fs];
+    const int32_t dAp1 = VIREO_PAVA_AllDelay1[fs];
+    const int32_t dAp2 = VIREO_PAVA_AllDelay2[fs];
+    const int32_t dAp3 = VIREO_PAVA_AllDelay3[fs];
+    const int32_t dAp4 = VIREO_PAVA_AllDelay4[fs];
+    const int16_t gOrig = VIREO_PAVA_GainOrignal[s];
+    const int16_t gLmR = VIREO_PAVA_GainLmR[s];
+    const int16_t gDirect = VIREO_PAVA_GainDirect[s];
+    const int16_t gEarly = VIREO_PAVA_GainEarly[s];
+    const int16_t gPre = VIREO_PAVA_GainLPR_Pre[s];
+    const int16_t gPost = VIREO_PAVA_GainLPR_Post[s];
+
+    int32_t ci = inLine(VIREO_gPAVA_CombCir, VIREO_PAVA_COMB_WORDS);
+    int32_t i1 = inLine(VIREO_gPAVA_AllpCir1, VIREO_PAVA_ALLP_L1_WORDS);
+    int32_t i2 = inLine(VIREO_gPAVA_AllpCir2, VIREO_PAVA_ALLP_L2_WORDS);
+    int32_t i3 = inLine(VIREO_gPAVA_AllpCir3, VIREO_PAVA_ALLP_R1_WORDS);
+    int32_t i4 = inLine(VIREO_gPAVA_AllpCir4, VIREO_PAVA_ALLP_R2_WORDS);
+    int32_t it = inLine(VIREO_gPAVA_ITD_Cir, VIREO_PAVA_ITD_SLOTS);
+
+    for (int32_t k = 0; k < n; ++k) {
+        int16_t *f = frames + 2 * k;
+        const int32_t l = f[0] >> 1;
+        const int32_t r = f[1] >> 1;
+
+        const int32_t ls = shelf(l, lbc, lbg, VIREO_gPAVA_LowBstSubL, VIREO_gPAVA_LowBst_LX1);
+        const int32_t rs = shelf(r, lbc, lbg, VIREO_gPAVA_LowBstSubR, VIREO_gPAVA_LowBst_RX1);
+
+        // Peak filter on the mid signal.
+        const int32_t m = sr(i64(ls) + rs, 1);
+        const int32_t peak = rnd(i64(pk[0]) * m + i64(pk[1]) * VIREO_gPAVA_LPR_PeakFirstIn +
+                                     i64(pk[2]) * VIREO_gPAVA_LPR_PeakSecondIn +
+                                     i64(pk[3]) * VIREO_gPAVA_LPR_PeakFirstOut +
+                                     i64(pk[4]) * VIREO_gPAVA_LPR_PeakSecondOut,
+                                 14);
+        VIREO_gPAVA_LPR_PeakSecondIn = VIREO_gPAVA_LPR_PeakFirstIn;
+        VIREO_gPAVA_LPR_PeakFirstIn = m;
+        VIREO_gPAVA_LPR_PeakSecondOut = VIREO_gPAVA_LPR_PeakFirstOut;
+        VIREO_gPAVA_LPR_PeakFirstOut = peak;
+
+        const int32_t side = sr(i64(sr(i64(ls) - rs, 1)) * gLmR, 13);
+        const int32_t pre = sr(i64(gPre) * peak, 13);
+        const int32_t post = sr(i64(gPost) * peak, 13);
+        const int32_t a = w32(i64(side) + sr(i64(ls) * gOrig, 13) + pre);
+        const int32_t b = w32(i64(sr(i64(rs) * gOrig, 13)) - side + pre);
+
+        // Early-reflection low-pass of the sum.
+        const int32_t e = sr(i64(a) + b, 2);
+        const int32_t t = w32((i64(VIREO_gPAVA_REX_Er_FirstIn) + e) * r0 +
+                              i64(r2) * VIREO_gPAVA_REX_Er_FirstOut);
+        VIREO_gPAVA_REX_Er_FirstIn = e;
+        VIREO_gPAVA_REX_Er_FirstOut = rnd(t, 14);
+        const int32_t er = VIREO_gPAVA_REX_Er_FirstOut;
+
+        const int32_t dl = w32(i64(a >> 1) - er);
+        const int32_t dr = w32(i64(b >> 1) - er);
+
+        // Reverberation network: every line is read before any is written.
+        const int32_t c = VIREO_gPAVA_CombLast1[ci];
+        const int32_t p1 = VIREO_gPAVA_AllpLastL1[i1];
+        const int32_t p2 = VIREO_gPAVA_AllpLastL2[i2];
+        const int32_t q1 = VIREO_gPAVA_AllpLastR1[i3];
+        const int32_t q2 = VIREO_gPAVA_AllpLastR2[i4];
+        const int32_t p = w32(i64(p1) - c);
+        const int32_t q = w32(i64(p2) + c);
+        const int32_t u = w32(i64(q1) - (p >> 1));
+        const int32_t v = w32(i64(q2) - (q >> 1));
+        VIREO_gPAVA_CombLast1[ci] = w32(i64(sr((i64(dl) + dr) * 9 + 8, 4)) + (c >> 3));
+        VIREO_gPAVA_AllpLastL1[i1] = w32(i64(sr(i64(dl) + p, 1)) + er);
+        VIREO_gPAVA_AllpLastL2[i2] = w32(i64(er) + sr(i64(dr) + q, 1));
+        VIREO_gPAVA_AllpLastR1[i3] = w32(i64(u >> 1) + p);
+        VIREO_gPAVA_AllpLastR2[i4] = w32(i64(v >> 1) + q);
+        ci = step(ci, dComb);
+        i1 = step(i1, dAp1);
+        i2 = step(i2, dAp2);
+        i3 = step(i3, dAp3);
+        i4 = step(i4, dAp4);
+
+        // Direct plus early sound.
+        const int32_t c4 = c >> 2;
+        const int32_t oL = w32(i64(sr(i64(gEarly) * (i64(u) + c4), 12)) + post +
+                               sr(i64(a) * gDirect, 14));
+        const int32_t oR = w32(i64(post) + sr((i64(v) - c4) * gEarly, 12) +
+                               sr(i64(b) * gDirect, 14));
+
+        const int32_t eL = elevation(oL, ev, VIREO_gPAVA_Evl_L_FirstIn, VIREO_gPAVA_Evl_L_SecondIn,
+                                     VIREO_gPAVA_Evl_L_SecondOut, VIREO_gPAVA_Evl_L_FourthOut,
+                                     VIREO_gPAVA_Evl_L_FirstOut, VIREO_gPAVA_Evl_L_ThirdOut);
+        const int32_t eR = elevation(oR, ev, VIREO_gPAVA_Evl_R_FirstIn, VIREO_gPAVA_Evl_R_SecondIn,
+                                     VIREO_gPAVA_Evl_R_SecondOut, VIREO_gPAVA_Evl_R_FourthOut,
+                                     VIREO_gPAVA_Evl_R_FirstOut, VIREO_gPAVA_Evl_R_ThirdOut);
+
+        // Interaural delay: the slot is read before it is refilled, so the
+        // far-ear signal is exactly one full cycle (31 frames) old.
+        const int32_t dL = VIREO_gPAVA_ITD_DelayL[it];
+        const int32_t dR = VIREO_gPAVA_ITD_DelayR[it];
+        VIREO_gPAVA_ITD_DelayL[it] = eL;
+        VIREO_gPAVA_ITD_DelayR[it] = eR;
+        it = step(it, VIREO_PAVA_ITD_SLOTS - 1);
+
+        const int32_t nearL = shadow(eL, hs[0], hs[1], hs[2], VIREO_gPAVA_HeadShadowBuf0_L_FirstIn,
+                                     VIREO_gPAVA_HeadShadowBuf0_L_FirstOut);
+        const int32_t farR = shadow(dL, hs[3], hs[4], hs[5], VIREO_gPAVA_HeadShadowBuf0_R_FirstIn,
+                                    VIREO_gPAVA_HeadShadowBuf0_R_FirstOut);
+        const int32_t nearR = shadow(eR, hs[0], hs[1], hs[2], VIREO_gPAVA_HeadShadowBuf1_L_FirstIn,
+                                     VIREO_gPAVA_HeadShadowBuf1_L_FirstOut);
+        const int32_t farL = shadow(dR, hs[3], hs[4], hs[5], VIREO_gPAVA_HeadShadowBuf1_R_FirstIn,
+                                    VIREO_gPAVA_HeadShadowBuf1_R_FirstOut);
+
+        f[0] = sat16(w32(i64(nearL) + farL));
+        f[1] = sat16(w32(i64(farR) + nearR));
+    }
+
+    VIREO_gPAVA_CombCir = ci;
+    VIREO_gPAVA_AllpCir1 = i1;
+    VIREO_gPAVA_AllpCir2 = i2;
+    VIREO_gPAVA_AllpCir3 = i3;
+    VIREO_gPAVA_AllpCir4 = i4;
+    VIREO_gPAVA_ITD_Cir = it;
+    return 0;
+}
+
+}
