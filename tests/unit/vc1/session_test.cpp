@@ -93,6 +93,60 @@ TEST(Vc1Session, NewSizeInsideAnAccessUnit) {
     EXPECT_EQ(ss.info(1), 1280u);
 }
 
+// Other ways the size changes: the entry point's coded size (with the
+// sequence header the re-open needs), a smaller size, a change right after a
+// Reset; and an entry point alone, whose re-open has no sequence header.
+TEST(Vc1Session, SizeChangesAndGetInfoAfterThem) {
+    struct Case {
+        const char* what;
+        int32_t w, h;
+        bool sequence, entry_size, reset;
+        int32_t status;
+    } cases[] = {
+        {"entry point coded size", 800, 608, true, true, false, 30},
+        {"smaller", 320, 240, true, false, false, 30},
+        {"after a reset", 1280, 720, true, false, true, 30},
+        {"entry point alone", 800, 608, false, true, false, 9},
+    };
+    for (const Case& c : cases) {
+        Session ss(vc1s::adv_config(640, 480), vc1s::adv_i_frame(640, 480, 3));
+        ASSERT_EQ(ss.rc, 0) << c.what;
+        // The sequence header keeps 640 x 480 when the entry point carries the size.
+        Bytes au = c.sequence ? vc1s::unit(0x0F, vc1s::adv_sequence(c.entry_size ? 640 : c.w, c.entry_size ? 480 : c.h))
+                              : Bytes{};
+        vc1s::append(au, vc1s::unit(0x0E, c.entry_size ? vc1s::entry_point(c.w, c.h) : vc1s::entry_point()));
+        vc1s::append(au, vc1s::adv_i_frame(c.w, c.h, -6));
+        if (c.reset) qorCALBody_Video_WMV_Reset(ss.s);
+        EXPECT_EQ(ss.dec(au), c.status) << c.what;
+        const uint32_t pitch = static_cast<uint32_t>((c.w + 15) / 16 * 16 + 64);
+        EXPECT_EQ(ss.info(1), static_cast<uint32_t>(c.w)) << c.what;
+        EXPECT_EQ(ss.info(2), static_cast<uint32_t>(c.h)) << c.what;
+        EXPECT_EQ(ss.info(3), pitch) << c.what;
+        EXPECT_EQ(ss.info(4), static_cast<uint32_t>(c.h)) << c.what;
+        // The constant answers do not move with the size.
+        EXPECT_EQ(ss.info(5), 1u);
+        EXPECT_EQ(ss.info(6), 0x7FFFFFFFu);
+        EXPECT_EQ(ss.info(7), 7u);
+        EXPECT_EQ(ss.info(9), 1u);
+        uint32_t answer = 5;
+        EXPECT_EQ(qorCALBody_Video_WMV_GetInfo(8, &answer, ss.s), -1);
+        EXPECT_EQ(answer, 0u);
+        if (c.status == 9) {
+            // Without a decoder behind the new size every later call fails.
+            EXPECT_EQ(ss.dec(vc1s::adv_i_frame(c.w, c.h, 0)), 9) << c.what;
+            continue;
+        }
+        // After a reset the new picture comes out of the same call; otherwise with the next one.
+        if (!c.reset) {
+            EXPECT_EQ(ss.dec(vc1s::adv_i_frame(c.w, c.h, 5)), 14) << c.what;
+        }
+        const uint8_t* y = ss.output();
+        ASSERT_NE(y, nullptr) << c.what;
+        EXPECT_EQ(y[0], flat_luma(-6)) << c.what;
+        EXPECT_EQ(y[(c.h - 1) * pitch + c.w - 1], flat_luma(-6)) << c.what;
+    }
+}
+
 // The engine's way to the first key frame of every real WMV3 and WVC1 file:
 // Init with it, then Reset and Dec with it again (the reset decodes it twice,
 // so a stream that hands pictures out one call late shows it too). The
