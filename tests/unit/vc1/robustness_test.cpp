@@ -221,23 +221,30 @@ TEST(Vc1Robustness, AbsurdSizes) {
     }
 }
 
-// Every prefix of the first access unit of real files.
+// Every prefix of real access units: the first (I) picture of a few files
+// and some P, B and BI pictures after the units in front of them.
 TEST(Vc1Robustness, EveryPrefixOfRealAccessUnits) {
     const std::string dir = std::string(QOR_SHARED_DIR) + "/media/";
     struct stat st {};
     if (stat((dir + "SOURCES.md").c_str(), &st) != 0) GTEST_SKIP() << "media folder " << dir << " is missing";
-    // Each cut still decodes the whole picture: the small picture is cut at
-    // every byte, larger ones at every byte of their first 64 (the headers)
-    // and then at spread places, about 100000 macroblocks of decoding per file.
+    // Each cut still decodes the whole picture: small units are cut at every
+    // byte, larger ones at every byte of their first 64 (the headers) and then
+    // at spread places, about 100000 macroblocks of decoding per unit.
     struct Case {
         const char* file;
         size_t unit;
         bool every_byte;
+        bool intra;  // the whole unit must decode
     } cases[] = {
-        {"wmv3_main_160x120_wmf10.wmv", 0, true},
-        {"wvc1_ap_720x480_colbert1a.asf", 0, false},
-        {"wmv3_main_640x480_wmf9.wmv", 0, false},
-        {"wvc1_ap_512x284_bframes.wmv", 0, false},
+        {"wmv3_main_160x120_wmf10.wmv", 0, true, true},
+        {"wvc1_ap_720x480_colbert1a.asf", 0, false, true},
+        {"wmv3_main_640x480_wmf9.wmv", 0, false, true},
+        {"wvc1_ap_512x284_bframes.wmv", 0, false, true},
+        {"wmv3_main_160x120_wmf10.wmv", 1, true, false},     // P
+        {"wmv3_main_464x352_dquant.wmv", 1, false, false},   // P with DQUANT
+        {"wvc1_ap_512x284_bframes.wmv", 1, false, false},    // P
+        {"wvc1_ap_512x284_bframes.wmv", 2, true, false},     // B
+        {"wvc1_ap_1280x720_bi.wmv", 16, false, true},        // BI
     };
     for (const Case& c : cases) {
         Bytes file;
@@ -252,17 +259,22 @@ TEST(Vc1Robustness, EveryPrefixOfRealAccessUnits) {
         ASSERT_TRUE(qorplay::open_media(file.data(), file.size(), {}, &media, &error)) << c.file << ": " << error;
         ASSERT_GT(media.units.size(), c.unit);
         const Bytes& unit = media.units[c.unit].data;
+        const std::string what = std::string(c.file) + " unit " + std::to_string(c.unit);
         const int32_t kind = media.codec == qorplay::kFourccWVC1 ? LV_CODEC_WVC1 : LV_CODEC_WMV3;
         LvVC1DecHandle* h = LvVC1DecInit(media.width, media.height, kind);
         ASSERT_EQ(LvVC1DecConfig(h, media.config.data(), static_cast<int32_t>(media.config.size())), 0) << c.file;
-        // The whole unit first: it must decode.
+        for (size_t i = 0; i < c.unit; i++) expect_sane(h, media.units[i].data, what + " reference " + std::to_string(i));
+        // The whole unit first.
         std::vector<uint8_t> whole(unit);
-        EXPECT_EQ(LvVC1DecDecode(h, whole.data(), static_cast<int32_t>(whole.size())), static_cast<int32_t>(whole.size()));
+        if (c.intra)
+            EXPECT_EQ(LvVC1DecDecode(h, whole.data(), static_cast<int32_t>(whole.size())), static_cast<int32_t>(whole.size()))
+                << what;
+        else
+            expect_sane(h, whole, what);
         const size_t mbs = static_cast<size_t>((media.width + 15) / 16) * ((media.height + 15) / 16);
         const size_t step = c.every_byte ? 1 : unit.size() * mbs / 100000 + 1;
         for (size_t len = 1; len < unit.size(); len += len < 64 ? 1 : step)
-            expect_sane(h, Bytes(unit.begin(), unit.begin() + static_cast<long>(len)),
-                        std::string(c.file) + " prefix " + std::to_string(len));
+            expect_sane(h, Bytes(unit.begin(), unit.begin() + static_cast<long>(len)), what + " prefix " + std::to_string(len));
         LvVC1DecClose(h);
     }
 }
