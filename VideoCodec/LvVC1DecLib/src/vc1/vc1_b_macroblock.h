@@ -37,7 +37,6 @@ int32_t vc1_wrap_mv(int32_t p, int32_t dmv, int32_t range);
 // Element 0 of the differentials is the forward one.
 void predict_b_vectors(Vc1DecoderState* v, int32_t dmv_x[2], int32_t dmv_y[2], int32_t direct, int32_t type);
 
-// Backward prediction of an interpolated or direct macroblock from the next
-// reference, averaged into the forward prediction already at the
-// destinations. Nothing happens without a next reference.
-void predict_second_and_average(Vc1DecoderState* v);
+// One B macroblock at the current position, and the B picture loop.
+void decode_b_macroblock(Vc1DecoderState* v);
+void decode_b_picture(Vc1DecoderState* v);
