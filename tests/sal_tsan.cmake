@@ -18,7 +18,11 @@ if(QOR_VARIANT STREQUAL "host" AND NOT QOR_SANITIZE)
     target_link_options(sal_tsan_stress PRIVATE -fsanitize=thread)
     find_package(Threads REQUIRED)
     target_link_libraries(sal_tsan_stress PRIVATE Threads::Threads)
-    add_test(NAME sal_tsan_stress COMMAND sal_tsan_stress)
+    # Without address randomisation where the machine allows it: some kernels
+    # randomise more than this sanitizer's memory layout accepts.
+    add_test(NAME sal_tsan_stress COMMAND sh -c
+      "if setarch \"$(uname -m)\" -R true 2>/dev/null; then exec setarch \"$(uname -m)\" -R \"$0\"; else exec \"$0\"; fi"
+      $<TARGET_FILE:sal_tsan_stress>)
     set_tests_properties(sal_tsan_stress PROPERTIES TIMEOUT 120
       ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1")
   else()

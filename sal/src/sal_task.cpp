@@ -40,9 +40,7 @@ void* task_master(void* pStart) {
 }
 
 pthread_t thread_of(SalTaskId uTask) {
-    pthread_t t{};
-    t = pthread_t(uTask);
-    return t;
+    return pthread_t(uTask);
 }
 
 }  // namespace

@@ -18,10 +18,11 @@ int16_t rand_s16(CheckRun* run, int range) {
 }
 
 // Coefficient patterns: dequantised range, any 16-bit value, DC only, a few
-// coefficients, only the leading rows (what the row hint promises), extremes.
+// coefficients, only the leading rows (what the row hint promises), only the
+// first column, extremes.
 void fill_coeffs(CheckRun* run, int16_t* b, int pattern) {
     std::memset(b, 0, 64 * sizeof(int16_t));
-    switch (pattern % 6) {
+    switch (pattern % 7) {
         case 0:
             for (int i = 0; i < 64; i++) b[i] = rand_s16(run, 2048);
             break;
@@ -38,6 +39,9 @@ void fill_coeffs(CheckRun* run, int16_t* b, int pattern) {
         case 4:
             for (int i = 0, rows = 1 + static_cast<int>(check_rand(run) % 8); i < 8 * rows; i++)
                 b[i] = rand_s16(run, 1024);
+            break;
+        case 5:  // first column only: every row holds only its DC
+            for (int y = 0; y < 8; y++) b[8 * y] = rand_s16(run, 4096);
             break;
         default:
             for (int i = 0; i < 64; i++) {
@@ -214,8 +218,20 @@ void checkasm_vc1(CheckRun* run) {
         check_result(run, "loop_filter_edge_horz", check_loop_filter(run, loop_filter_edge_horz, true));
     if (check_wanted(run, "loop_filter_edge_vert"))
         check_result(run, "loop_filter_edge_vert", check_loop_filter(run, loop_filter_edge_vert, false));
+#if defined(__ARM_NEON)
+    if (check_wanted(run, "loop_filter_edge_horz_c"))
+        check_result(run, "loop_filter_edge_horz_c", check_loop_filter(run, loop_filter_edge_horz_c, true));
+    if (check_wanted(run, "loop_filter_edge_vert_c"))
+        check_result(run, "loop_filter_edge_vert_c", check_loop_filter(run, loop_filter_edge_vert_c, false));
+#endif
     if (check_wanted(run, "vc1_range_reduce_area"))
         check_result(run, "vc1_range_reduce_area", check_range_reduce(run));
     if (check_wanted(run, "overlap_edge_vert"))
         check_result(run, "overlap_edge_vert", check_overlap(run, overlap_edge_vert, false));
+#if defined(__ARM_NEON)
+    if (check_wanted(run, "overlap_edge_horz_c"))
+        check_result(run, "overlap_edge_horz_c", check_overlap(run, overlap_edge_horz_c, true));
+    if (check_wanted(run, "overlap_edge_vert_c"))
+        check_result(run, "overlap_edge_vert_c", check_overlap(run, overlap_edge_vert_c, false));
+#endif
 }

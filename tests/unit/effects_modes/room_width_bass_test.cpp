@@ -184,3 +184,96 @@ TEST(BassAndWidth, OverdrivenBassAddsHarmonics)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Widener, EchoPatternOfEachEar)
+{
+    // One word placed 100 samples back in each line is heard at every tap
+    // distance minus 100, weighted by that tap (early gain 8192 at strength 4).
+    // The ears share their first two distances and differ after them.
+    struct Echo { int frame, value; };
+    const struct { int fs; Echo left[8], right[8]; } cases[] = {
+        {0,
+         {{20, -8846}, {32, -8270}, {47, 12170}, {59, 13782}, {71, -7562}, {145, 9804}, {157, 11100}, {169, -6094}},
+         {{20, 8846}, {32, 11770}, {44, -7484}, {71, 11212}, {108, 12694}, {145, -6972}, {187, -6494}, {199, -7352}}},
+        {7,
+         {{562, -8846}, {628, -8270}, {708, 12170}, {774, 13782}, {840, -7562}, {1253, 9804}, {1319, 11100},
+          {1385, -6094}},
+         {{562, 8846}, {628, 11770}, {694, -7484}, {840, 11212}, {1049, 12694}, {1253, -6972}, {1482, -6494},
+          {1548, -7352}}},
+    };
+    for (const auto &c : cases) {
+        for (int32_t position : {0, 1000, 2047 + 2048 * 5}) {
+            SCOPED_TRACE("fs " + std::to_string(c.fs) + " position " + std::to_string(position));
+            select(c.fs, 4, 0);
+            kWide.init();
+            VIREO_gWIDE_Cir = position;
+            VIREO_gWIDE_DBufL[(position - 100) & 2047] = 32768;
+            VIREO_gWIDE_DBufR[(position - 100) & 2047] = 32768;
+            std::vector<int16_t> buf(2 * 1600, 0);
+            run(kWide, buf, 333);
+            std::vector<int16_t> want(2 * 1600, 0);
+            for (const Echo &e : c.left) want[2 * e.frame] = static_cast<int16_t>(e.value);
+            for (const Echo &e : c.right) want[2 * e.frame + 1] = static_cast<int16_t>(e.value);
+            EXPECT_EQ(buf, want);
+        }
+    }
+}
+
+TEST(LiveRoom, EachEarChainIsFedByTheOtherEar)
+{
+    // A diffuse output left in one ear's smoother reaches the other ear's chain
+    // on the next frame; the ear itself only halves it (strength 6: gain 4105).
+    const struct { int32_t lowL, lowR; int16_t outL, outR; } cases[] = {
+        {0, 16000, 538, 4008},
+        {16000, 0, 4008, 538},
+        {-16000, 0, -4009, -539},  // every shift floors
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("low " + std::to_string(c.lowL) + " / " + std::to_string(c.lowR));
+        select(2, 6, 0);
+        kLive.init();
+        VIREO_gLIVE_LowL = c.lowL;
+        VIREO_gLIVE_LowR = c.lowR;
+        std::vector<int16_t> buf(2, 0);
+        kLive.process(buf.data(), 1);
+        EXPECT_EQ(buf[0], c.outL);
+        EXPECT_EQ(buf[1], c.outR);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BassAndWidth, SteadyBassFollowsTheLowPassDcGain)
+{
+    // Mono DC of 8000: the low-pass settles at its DC gain
+    // (b0 + b1 + b2) / (1 - a1 - a2), the harmonic path's high-pass removes
+    // DC (but for rounding residue), and the direct pair adds 2009 (mid) and
+    // 2838 (direct) once delayed.
+    const int16_t lowPass[8][8] = {
+        {2546, 29, 5093, 58, 2546, 29, 31152, -14885},    {9021, 15, 1658, 31, 9021, 15, 31604, -15282},
+        {7582, 7, 15164, 14, 7582, 7, 31970, -15616},     {15648, 3, 14912, 7, 15648, 3, 32191, -15823},
+        {5622, 3, 11245, 6, 5622, 3, 32239, -15868},      {14549, 1, 12714, 3, 14549, 1, 32372, -15996},
+        {16337, 0, 16291, 1, 16337, 0, 32481, -16101},    {13803, 0, 11222, 1, 13803, 0, 32505, -16124},
+    };
+    for (int fs = 0; fs < 8; ++fs) {
+        const int16_t *c = lowPass[fs];
+        const double b = (c[1] + c[3] + c[5] + (c[0] + c[2] + c[4]) / 16384.0) / 16384.0;
+        const double gain = b / (1.0 - c[6] / 16384.0 - c[7] / 16384.0);
+        const double want = 4000.0 * gain * 12983.0 / 8192.0 + 2009 + 2838;
+        select(fs, 3, 9);
+        kKiv.init();
+        std::vector<int16_t> buf(2 * 30000, 8000);
+        run(kKiv, buf, 3000);
+        EXPECT_NEAR(VIREO_gKIV_BassSecond0OutValue, 4000.0 * gain - 0.5, 1.0) << "fs " << fs;
+        // Floors bias the section low by up to 1.5; the harmonic path keeps a
+        // residue of -1 or -2, worth up to -3 at the output.
+        EXPECT_NEAR(buf[buf.size() - 2], want - 3.0, 3.0) << "fs " << fs;
+        EXPECT_EQ(buf[buf.size() - 2], buf[buf.size() - 1]) << "fs " << fs;
+    }
+}
+
+}  // namespace

@@ -159,6 +159,23 @@ TEST_F(EffectStage, PendingSettingsApplyAtTheNextBuffer) {
     }
 }
 
+TEST_F(EffectStage, NewCreateBringsTheEngineBackToTheDefaults) {
+    create(1);
+    AudioRendererInfo* info = init(44100, 2, 16, 1024);
+    qorRALBody_Audio_VireoSetParam(6, 2, 1);
+    play(info, std::vector<uint8_t>(4096, 0));
+    deinit(info);
+    qorRALBody_Audio_delete();
+    // The next create clears the settings; the engine must hear of it even
+    // though nobody sets them again.
+    create(1);
+    info = init(44100, 2, 16, 1024);
+    g_fake.effectCalls.clear();
+    play(info, std::vector<uint8_t>(4096, 0));
+    EXPECT_EQ(g_fake.countCalls("VireoSetParam 0 0 0"), 1);
+    deinit(info);
+}
+
 TEST_F(EffectStage, FailedMultiParametersAreRetried) {
     create(1);
     AudioRendererInfo* info = init(44100, 2, 16, 1024);

@@ -114,6 +114,8 @@ TEST_F(RendererFlow, ClockRules) {
         EXPECT_EQ(t, c.expect);
         EXPECT_EQ(info->m_uLastCTS, c.expect);
     }
+    // The paused-clock line is a level-1 trace: the load-time trace table drops it.
+    EXPECT_FALSE(log.contains("m_uPauseOrSeekTimeStamp"));
     info->m_uPauseOrSeekTimeStamp = kRalUnset;
     host.tick = 1000;
     deinit(info);

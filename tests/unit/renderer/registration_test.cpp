@@ -88,7 +88,7 @@ TEST_F(RendererCreate, ClearsSettingsButKeepsTheCurrentInstance) {
     EXPECT_EQ(g_stRalControl.m_pCurrent, info);
     EXPECT_EQ(g_stRalControl.m_uEffectMode, 0u);
     EXPECT_EQ(g_stRalControl.m_auEqParams[6], 0u);
-    EXPECT_EQ(g_stRalControl.m_uEffectChanged, 0u);
+    EXPECT_EQ(g_stRalControl.m_uEffectChanged, 1u);  // the cleared settings are still to be applied
     EXPECT_EQ(g_stRalControl.m_uRateChanged, 0u);
     EXPECT_EQ(g_stRalControl.m_uSpeedReady, 0u);
     EXPECT_EQ(g_stRalControl.m_pStaging, nullptr);

@@ -118,6 +118,23 @@ TEST(SalMemory, CounterFollowsEveryBlockAndIsLogged) {
     EXPECT_EQ(qor::sal::memory_count(), before);
 }
 
+TEST(SalMemory, HugeRequestsCountOnlyWhatTheyGet) {
+    // 4 GiB cannot be had on the 32-bit targets; a 64-bit host may grant it.
+    int32_t before = qor::sal::memory_count();
+    void* p = qorSALBody_MemAlloc(0xFFFFFFFFu);
+    EXPECT_EQ(qor::sal::memory_count(), before + 1) << "a plain allocation counts even when it fails";
+    if (p) qorSALBody_MemFree(p);
+
+    before = qor::sal::memory_count();
+    void* q = qorSALBody_MemAlloc2(0xFFFFFFFFu, 64);
+    if (sizeof(void*) == 4) {
+        EXPECT_EQ(q, nullptr) << "size + header + alignment wrapped";
+    }
+    EXPECT_EQ(qor::sal::memory_count(), before + (q ? 1 : 0));
+    qorSALBody_MemFree2(q);
+    EXPECT_EQ(qor::sal::memory_count(), before);
+}
+
 // Debug output ---------------------------------------------------------------
 
 namespace {

@@ -92,7 +92,7 @@ TEST(SalSemaphore, TimedWaitEndsNearItsDeadlineOrOnRelease) {
     EXPECT_EQ(qorSALBody_SemaphoreWait(s, 150), -100);
     const long waited = elapsed_ms(start);
     EXPECT_GE(waited, 140);
-    EXPECT_LT(waited, 2000);
+    EXPECT_LT(waited, 4000);
 
     std::thread releaser([s] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

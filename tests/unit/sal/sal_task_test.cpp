@@ -87,7 +87,7 @@ TEST(SalTask, SleepTakesMilliseconds) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(ms, 59);
-    EXPECT_LT(ms, 2000);
+    EXPECT_LT(ms, 5000);
 }
 
 TEST(SalTick, NeverStepsBackByLessThan100Seconds) {

@@ -96,11 +96,11 @@ TEST_F(DcPrediction, DefaultPredictorAtEdgesAndInside) {
         {"top-left block", 0, 0, 0, 4, 1, 999, 999, 999, 128, VC1_DC_FROM_LEFT},
         {"top-left block, smoothed picture", 0, 0, 0, 10, 1, 999, 999, 999, 0, VC1_DC_FROM_LEFT},
         {"top-left block, PQUANT 10 without overlap", 0, 0, 0, 10, 0, 999, 999, 999, 93, VC1_DC_FROM_LEFT},
-        {"first row, block 1", 1, 0, 1, 4, 0, 200, 999, 999, 200, VC1_DC_FROM_LEFT},
-        {"column 0, block 2", 0, 1, 2, 4, 0, 999, 999, 50, 50, VC1_DC_FROM_TOP},
+        {"first row, block 1", 1, 0, 1, 4, 0, 200, 5, 999, 200, VC1_DC_FROM_LEFT},
+        {"column 0, block 2", 0, 1, 2, 4, 0, 999, 50, 50, 50, VC1_DC_FROM_TOP},
         {"inside, top wins", 1, 1, 3, 4, 0, 10, 20, 40, 40, VC1_DC_FROM_TOP},
         {"inside, tie goes left", 1, 1, 3, 4, 0, 10, 20, 30, 10, VC1_DC_FROM_LEFT},
-        {"chroma in column 0", 0, 1, 4, 4, 0, 999, 999, 300, 300, VC1_DC_FROM_TOP},
+        {"chroma in column 0", 0, 1, 4, 4, 0, 999, 300, 300, 300, VC1_DC_FROM_TOP},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,7 +396,7 @@ TEST_F(CodedFlag, PredictionAtPictureEdges) {
         {"simple, first row reads the store", VC1_PROFILE_SIMPLE, 0, 0, 0, 0, 0, 1, 1},
         {"advanced, first row block 0", VC1_PROFILE_ADVANCED, 0, 0, 0, 0, 0, 1, 0},
         {"advanced, first row block 1", VC1_PROFILE_ADVANCED, 1, 0, 1, 1, 1, 0, 1},
-        {"advanced, first row block 2", VC1_PROFILE_ADVANCED, 0, 0, 2, 0, 1, 1, 0},
+        {"advanced, first row block 2 reads the store", VC1_PROFILE_ADVANCED, 0, 0, 2, 0, 0, 1, 1},
         {"advanced, second row", VC1_PROFILE_ADVANCED, 1, 1, 0, 0, 0, 1, 1},
         {"top-left equals top", VC1_PROFILE_MAIN, 1, 1, 3, 1, 0, 0, 1},
     };

@@ -61,9 +61,12 @@ int32_t qorRALBody_Audio_create(int32_t debugLevel, uint32_t effectsSupported,
     std::memset(&cb, 0, sizeof cb);
     cb.m_pCurrent = current;
     cb.m_uEffectsSupported = effectsSupported;
-    if (effectsSupported)
+    if (effectsSupported) {
         cb.m_fEffectVolume = 1.0f;
-    else
+        // The engine keeps the settings of an earlier stream; the cleared
+        // ones reach it with the next buffer.
+        cb.m_uEffectChanged = 1;
+    } else
         ral_print("[AudioRenderer %d] Don't support AudioEffect!", 1239);
     ral_print("[qorRALBody_Audio_create %d] done \n", 1242);
     return 0;

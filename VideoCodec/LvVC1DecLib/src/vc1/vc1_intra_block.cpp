@@ -114,20 +114,14 @@ int32_t decode_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, 
             if (block[k]) block[k] = dequantise(v, block[k], p.scale, p.q);
         return i;
     }
-    int16_t saved[8];
-    if (p.use_pred)
-        for (int32_t k = 1; k < 8; k++) saved[k] = static_cast<int16_t>(predictor(k));
+    // Not coded: the block's first column or row is the prediction alone.
     for (int32_t k = 0; k < 16; k++) own[k] = 0;
     if (p.use_pred) {
         for (int32_t k = 1; k < 8; k++) {
-            const int32_t value = saved[k];
-            if (direction == VC1_DC_FROM_LEFT) {
-                own[k] = saved[k];
-                block[8 * k] = dequantise(v, value, p.scale, p.q);
-            } else {
-                own[8 + k] = saved[k];
-                block[k] = dequantise(v, value, p.scale, p.q);
-            }
+            const int32_t value = predictor(k);
+            const int32_t entry = direction == VC1_DC_FROM_LEFT ? k : 8 + k;
+            own[entry] = static_cast<int16_t>(value);
+            block[direction == VC1_DC_FROM_LEFT ? 8 * k : k] = dequantise(v, value, p.scale, p.q);
         }
     }
     return i;

@@ -51,8 +51,17 @@ void filter_edge(uint8_t* src, int along, int across, int len, int pquant) {
 
 }  // namespace
 
-void loop_filter_edge_horz(uint8_t* src, int stride, int len, int pquant) { filter_edge(src, 1, stride, len, pquant); }
-void loop_filter_edge_vert(uint8_t* src, int stride, int len, int pquant) { filter_edge(src, stride, 1, len, pquant); }
+void loop_filter_edge_horz_c(uint8_t* src, int stride, int len, int pquant) { filter_edge(src, 1, stride, len, pquant); }
+void loop_filter_edge_vert_c(uint8_t* src, int stride, int len, int pquant) { filter_edge(src, stride, 1, len, pquant); }
+
+#if !defined(__ARM_NEON)
+void loop_filter_edge_horz(uint8_t* src, int stride, int len, int pquant) {
+    loop_filter_edge_horz_c(src, stride, len, pquant);
+}
+void loop_filter_edge_vert(uint8_t* src, int stride, int len, int pquant) {
+    loop_filter_edge_vert_c(src, stride, len, pquant);
+}
+#endif
 void loop_filter_horz4(uint8_t* src, int stride, int pquant) { loop_filter_edge_horz(src, stride, 4, pquant); }
 void loop_filter_horz8(uint8_t* src, int stride, int pquant) { loop_filter_edge_horz(src, stride, 8, pquant); }
 void loop_filter_vert4(uint8_t* src, int stride, int pquant) { loop_filter_edge_vert(src, stride, 4, pquant); }

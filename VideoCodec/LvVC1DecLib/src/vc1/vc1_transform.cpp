@@ -12,10 +12,13 @@ namespace {
 
 using sample_math::clip_u8;
 
-// 8-point 1-D transform of s[0], s[step], ..., s[7 * step].
+// 8-point 1-D transform of s[0], s[step], ..., s[7 * step]; kUpper: the
+// last four inputs are known to be zero and are not read.
+template <bool kUpper = false>
 inline void transform8(const int16_t* s, int step, int32_t out[8]) {
     const int32_t s0 = s[0], s1 = s[step], s2 = s[2 * step], s3 = s[3 * step];
-    const int32_t s4 = s[4 * step], s5 = s[5 * step], s6 = s[6 * step], s7 = s[7 * step];
+    const int32_t s4 = kUpper ? 0 : s[4 * step], s5 = kUpper ? 0 : s[5 * step];
+    const int32_t s6 = kUpper ? 0 : s[6 * step], s7 = kUpper ? 0 : s[7 * step];
     const int32_t t1 = 12 * (s0 + s4), t2 = 12 * (s0 - s4);
     const int32_t t3 = 16 * s2 + 6 * s6, t4 = 6 * s2 - 16 * s6;
     const int32_t a0 = t1 + t3, a1 = t2 + t4, a2 = t2 - t4, a3 = t1 - t3;
@@ -45,9 +48,22 @@ inline void transform4(const int16_t* s, int step, int32_t out[4]) {
 }
 
 // First pass over `rows` rows of `width` (8 or 4) coefficients, stride 8.
-void row_pass(int16_t* block, int rows, int width) {
+// Returns the number of leading rows that hold a nonzero value. All-zero
+// rows stay zero and a row with only its DC becomes one value: both are what
+// the full sums give.
+int row_pass(int16_t* block, int rows, int width) {
+    int used = 0;
     for (int y = 0; y < rows; y++) {
         int16_t* r = block + 8 * y;
+        int ac = 0;
+        for (int x = 1; x < width; x++) ac |= r[x];
+        if (!ac && !r[0]) continue;
+        used = y + 1;
+        if (!ac) {
+            const int16_t v = static_cast<int16_t>(((width == 8 ? 12 : 17) * r[0] + 4) >> 3);
+            for (int x = 0; x < width; x++) r[x] = v;
+            continue;
+        }
         int32_t out[8];
         if (width == 8)
             transform8(r, 1, out);
@@ -55,12 +71,17 @@ void row_pass(int16_t* block, int rows, int width) {
             transform4(r, 1, out);
         for (int x = 0; x < width; x++) r[x] = static_cast<int16_t>((out[x] + 4) >> 3);
     }
+    return used;
 }
 
 // Second pass of column x; the 8-point one rounds its lower half up by one.
-inline void column(const int16_t* block, int x, int height, int32_t out[8]) {
+// `used` rows of the intermediate can be nonzero.
+inline void column(const int16_t* block, int x, int height, int used, int32_t out[8]) {
     if (height == 8) {
-        transform8(block + x, 8, out);
+        if (used <= 4)
+            transform8<true>(block + x, 8, out);
+        else
+            transform8(block + x, 8, out);
         for (int y = 0; y < 8; y++) out[y] = (out[y] + (y < 4 ? 64 : 65)) >> 7;
     } else {
         transform4(block + x, 8, out);
@@ -70,10 +91,11 @@ inline void column(const int16_t* block, int x, int height, int32_t out[8]) {
 
 void transform_add(uint8_t* dst, int stride, int16_t* block, int width, int height) {
     KERNEL_EXPECTS(dst && block);
-    row_pass(block, height, width);
+    const int used = row_pass(block, height, width);
+    if (!used) return;  // a zero residual
     for (int x = 0; x < width; x++) {
         int32_t out[8];
-        column(block, x, height, out);
+        column(block, x, height, used, out);
         uint8_t* d = dst + x;
         for (int y = 0; y < height; y++, d += stride) *d = clip_u8(*d + out[y]);
     }
@@ -100,10 +122,11 @@ inline void overlap_line(uint8_t* p, int step, int r) {
 
 void vc1_inv_transform_8x8_c(int16_t* block) {
     KERNEL_EXPECTS(block);
-    row_pass(block, 8, 8);
+    const int used = row_pass(block, 8, 8);
+    if (!used) return;  // stays all zero
     for (int x = 0; x < 8; x++) {
         int32_t out[8];
-        column(block, x, 8, out);
+        column(block, x, 8, used, out);
         for (int y = 0; y < 8; y++) block[8 * y + x] = static_cast<int16_t>(out[y]);
     }
 }
@@ -132,12 +155,12 @@ void vc1_inv_transform_4x4_dc_add_c(uint8_t* dst, int stride, int16_t* block) {
     dc_add(dst, stride, 4, 4, (17 * x + 64) >> 7);
 }
 
-void overlap_edge_horz(uint8_t* src, int stride) {
+void overlap_edge_horz_c(uint8_t* src, int stride) {
     KERNEL_EXPECTS(src);
     for (int i = 0; i < 8; i++) overlap_line(src + i, stride, 1 - (i & 1));
 }
 
-void overlap_edge_vert(uint8_t* src, int stride) {
+void overlap_edge_vert_c(uint8_t* src, int stride) {
     KERNEL_EXPECTS(src);
     for (int i = 0; i < 8; i++) overlap_line(src + i * stride, 1, 1 - (i & 1));
 }
@@ -165,6 +188,8 @@ void vc1_transform_use_idct(PixelOps* ops) {
 }
 
 #if !defined(__ARM_NEON)
+void overlap_edge_horz(uint8_t* src, int stride) { overlap_edge_horz_c(src, stride); }
+void overlap_edge_vert(uint8_t* src, int stride) { overlap_edge_vert_c(src, stride); }
 void vc1_inv_transform_8x8(int16_t* block) { vc1_inv_transform_8x8_c(block); }
 void vc1_inv_transform_8x4_add(uint8_t* dst, int stride, int16_t* block) {
     vc1_inv_transform_8x4_add_c(dst, stride, block);

@@ -36,3 +36,6 @@ void vc1_transform_use_idct(PixelOps* ops);
 // column 0 (vert), over 8 lines.
 void overlap_edge_horz(uint8_t* src, int stride);
 void overlap_edge_vert(uint8_t* src, int stride);
+// Plain forms of the two (NEON forms on ARMv7 under the names above).
+void overlap_edge_horz_c(uint8_t* src, int stride);
+void overlap_edge_vert_c(uint8_t* src, int stride);
