@@ -105,7 +105,7 @@ inline void put_adv_i_header(BitWriter& w, int32_t mb_h) {
     w.put(0, 1);      // HALFQP
     w.put(0, 1);      // ACPRED: INVERT
     put_code(w, VC1_CODE_BITPLANE_IMODE, 5);
-    w.put(0, mb_h);  // every row skipped
+    for (int32_t y = 0; y < mb_h; y++) w.put(0, 1);  // every row skipped
     w.put(0, 3);     // TRANSACFRM, TRANSACFRM2, TRANSDCTAB
 }
 

@@ -63,6 +63,9 @@ int32_t parse_picture_header(Vc1DecoderState* v) {
 
 int32_t vc1_decode_init(CodecContext* ctx) {
     if (!ctx->config || !ctx->config_len) return -1;
+    // The coded size never comes from a WMV3 stream, and a WVC1 one only
+    // replaces a usable size: without one no picture could match the handle.
+    if (picture_size_check(ctx->width, ctx->height) < 0) return -1;
     auto* v = static_cast<Vc1DecoderState*>(ctx->priv);
     DecoderCore* s = &v->s;
     s->ctx = ctx;
