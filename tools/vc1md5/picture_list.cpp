@@ -42,6 +42,30 @@ std::string picture_type(const Vc1DecoderState* v) {
     }
 }
 
+// Bit index just past the last 1 bit of the reader's data (0 when all zero).
+long end_of_data(const BitReader& gb) {
+    const long bytes = gb.size_in_bits / 8;
+    for (long i = bytes - 1; i >= 0; i--) {
+        const uint8_t b = gb.start[i];
+        if (!b) continue;
+        int bit = 0;
+        while (!((b >> bit) & 1)) bit++;
+        return i * 8 + (8 - bit);
+    }
+    return 0;
+}
+
+long bit_slack(const Vc1DecoderState* v, bool wvc1) {
+    if (!v || !v->s.gb.start) return 0;
+    const long pos = bitreader_bits_read(&v->s.gb);
+    const long end = end_of_data(v->s.gb);
+    // WVC1 units close with a 1 bit and zeros: the picture ends before it.
+    if (wvc1) return end - 1 - pos;
+    // WMV3 pictures are padded with zeros after their last bit.
+    if (pos >= end && pos <= v->s.gb.size_in_bits) return 0;
+    return pos < end ? end - pos : v->s.gb.size_in_bits - pos;
+}
+
 }  // namespace
 
 FileRecord decode_every_picture(const char* path, long limit, const char* png) {
@@ -82,6 +106,7 @@ FileRecord decode_every_picture(const char* path, long limit, const char* png) {
         u.result = ret < 0 ? -1 : 0;
         u.md5 = "-";
         if (ret >= 0) {
+            u.bit_slack = bit_slack(v, media.codec == qorplay::kFourccWVC1);
             const bool is_b = v && v->s.pict_type == PICTURE_B;
             if ((v && v->s.low_delay) || is_b) {
                 r.predicted++;
@@ -113,6 +138,23 @@ FileRecord decode_every_picture(const char* path, long limit, const char* png) {
     }
     LvVC1DecClose(h);
     return r;
+}
+
+void write_bit_report(const FileRecord& r, FILE* out) {
+    long decoded = 0, exact = 0;
+    std::string first;
+    int listed = 0;
+    for (const UnitRecord& u : r.units) {
+        if (u.result < 0) continue;
+        decoded++;
+        if (u.bit_slack == 0) {
+            exact++;
+        } else if (listed++ < 8) {
+            first += " " + std::to_string(u.unit) + u.type + ":" + std::to_string(u.bit_slack);
+        }
+    }
+    std::fprintf(out, "%-34s decoded %5ld exact %5ld%s%s\n", r.name.c_str(), decoded, exact,
+                 first.empty() ? "" : "  first others (unit type:slack):", first.c_str());
 }
 
 void write_file_record(const FileRecord& r, FILE* out) {

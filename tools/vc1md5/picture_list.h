@@ -15,6 +15,11 @@ struct UnitRecord {
     std::string type;  // I, P, B, BI, S (skipped P) or ? (no header)
     int result = 0;    // 0 decoded, -1 failed
     std::string md5;   // '-' when the call handed out no picture
+    // Decoded pictures: bits between where the picture's data ended for the
+    // decoder and where its stuffing begins (the last 1 bit of the unit, a
+    // WVC1 unit's closing marker; past it for WMV3, which has none).
+    // 0 when the picture used its bits exactly, negative when it read beyond.
+    long bit_slack = 0;
 };
 
 struct FileRecord {
@@ -28,6 +33,10 @@ struct FileRecord {
 // Decodes the first limit access units of path (all with limit < 0). With
 // png set (host builds), each handed-out picture goes to PNG+NAME_UNIT.png.
 FileRecord decode_every_picture(const char* path, long limit, const char* png);
+
+// Per file: how many decoded pictures used their bits exactly, and the
+// first ones that did not.
+void write_bit_report(const FileRecord& r, FILE* out);
 
 // The list format: "file NAME", then "UNIT TYPE RESULT MD5" lines, then
 // "count NAME units N handed-out H predicted P".

@@ -9,6 +9,8 @@
 // every file LIST names and compares with its lines.
 // vc1md5 --pictures [--limit N] [--png PREFIX] FILE...: the per-picture list
 // (see picture_list.h) of every access unit of each file.
+// vc1md5 --bit-report [--limit N] FILE...: per file, which decoded pictures
+// did not end exactly where their data does.
 // vc1md5 --expect-pictures LIST [--media-dir DIR] [--only NAME] [--prefix N]:
 // decodes the files of a per-picture list (or just NAME) and compares, with
 // --prefix only their first N access units.
@@ -176,6 +178,7 @@ int main(int argc, char** argv) {
     const char* only = nullptr;
     long prefix = -1;
     bool pictures = false;
+    bool bit_report = false;
     std::string media_dir = ".";
     int status = 0;
     int files = 0;
@@ -209,6 +212,12 @@ int main(int argc, char** argv) {
             media_dir = argv[++i];
         } else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
             png = argv[++i];
+        } else if (!std::strcmp(argv[i], "--bit-report")) {
+            bit_report = true;
+        } else if (bit_report) {
+            const vc1md5::FileRecord r = vc1md5::decode_every_picture(argv[i], limit, nullptr);
+            vc1md5::write_bit_report(r, stdout);
+            files++;
         } else if (pictures) {
             const vc1md5::FileRecord r = vc1md5::decode_every_picture(argv[i], limit, png);
             vc1md5::write_file_record(r, stdout);
@@ -228,6 +237,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: vc1md5 [--key-frames | --units LIST] [--limit N] [--png PREFIX] FILE...\n"
                              "       vc1md5 --expect LIST [--media-dir DIR]\n"
                              "       vc1md5 --pictures [--limit N] [--png PREFIX] FILE...\n"
+                             "       vc1md5 --bit-report [--limit N] FILE...\n"
                              "       vc1md5 --expect-pictures LIST [--media-dir DIR] [--only NAME] [--prefix N]\n");
         return 2;
     }
