@@ -194,6 +194,10 @@ void copy_skipped_picture(Vc1DecoderState* v) {
         std::memcpy(s->dest[0], ref.planes[0] + luma, 16 * static_cast<size_t>(s->linesize));
         std::memcpy(s->dest[1], ref.planes[1] + chroma, 8 * static_cast<size_t>(s->uvlinesize));
         std::memcpy(s->dest[2], ref.planes[2] + chroma, 8 * static_cast<size_t>(s->uvlinesize));
+        // Nothing moves in a copied picture: a later B picture must find
+        // zero co-located vectors, not those of the slot's previous picture.
+        std::memset(s->current_picture_ptr->f.motion_val[1] + 2 * s->mb_y * s->b8_stride, 0,
+                    2 * static_cast<size_t>(s->b8_stride) * sizeof(s->current_picture_ptr->f.motion_val[1][0]));
         s->first_slice_line = 0;
     }
     s->pict_type = PICTURE_P;
