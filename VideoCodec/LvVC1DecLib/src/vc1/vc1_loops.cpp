@@ -1,10 +1,11 @@
-// VC-1 picture block loops of I and BI pictures and the copy of skipped
+// VC-1 picture block loops of I, BI and P pictures and the copy of skipped
 // pictures.
 #include <cstring>
 
 #include "bitstream/vc1_code_tables_generated.h"
 #include "vc1/vc1_block.h"
 #include "vc1/vc1_headers.h"
+#include "vc1/vc1_inter.h"
 #include "vc1/vc1_loops.h"
 #include "vc1/vc1_transform.h"
 
@@ -84,7 +85,7 @@ bool vc1_picture_supported(const Vc1DecoderState* v) {
     if (v->x8_type) return false;
     if (v->s.pict_type == PICTURE_I) return true;
     if (v->s.pict_type == PICTURE_B) return v->bi_type != 0;
-    if (v->s.pict_type == PICTURE_P) return v->p_frame_skipped != 0;
+    if (v->s.pict_type == PICTURE_P) return true;
     return false;
 }
 
@@ -181,6 +182,24 @@ void decode_i_picture_adv(Vc1DecoderState* v) {
     }
 }
 
+void decode_p_picture(Vc1DecoderState* v) {
+    DecoderCore* s = &v->s;
+    coding_sets(v, v->transacfrm, &v->coding_set_intra, &v->coding_set_inter);
+    s->first_slice_line = 1;
+    std::memset(v->cbp_base, 0, 2 * static_cast<size_t>(s->mb_stride) * sizeof(uint32_t));
+    uint32_t* previous = v->cbp - s->mb_stride;
+    for (s->mb_y = s->start_mb_y; s->mb_y < s->end_mb_y; s->mb_y++) {
+        s->mb_x = 0;
+        core_init_block_index(s);
+        for (; s->mb_x < s->mb_width; s->mb_x++) {
+            core_update_block_index(s);
+            decode_p_macroblock(v);
+        }
+        std::memcpy(previous, v->cbp, static_cast<size_t>(s->mb_stride) * sizeof(uint32_t));
+        s->first_slice_line = 0;
+    }
+}
+
 void copy_skipped_picture(Vc1DecoderState* v) {
     DecoderCore* s = &v->s;
     const DecodedFrame& ref = s->last_picture_ptr->f;
@@ -214,6 +233,7 @@ void decode_picture_blocks(Vc1DecoderState* v) {
             break;
         case PICTURE_P:
             if (v->p_frame_skipped) copy_skipped_picture(v);
+            else decode_p_picture(v);
             break;
         case PICTURE_B:
             if (!v->bi_type) break;

@@ -7,7 +7,7 @@
 #include "vc1/vc1_state.h"
 
 // Whether the loops can decode the picture the header described: I, BI and
-// skipped P pictures; P, B and IntraX8 pictures are not built yet.
+// P pictures; B and IntraX8 pictures are not built yet.
 bool vc1_picture_supported(const Vc1DecoderState* v);
 
 // Decodes the picture's macroblocks (rows start_mb_y .. end_mb_y - 1 of the

@@ -108,4 +108,9 @@ struct Vc1DecoderState {
 
     // block layer fields
     int32_t coeff_row_hint;  // leading coefficient rows the next full transform may find nonzero
+
+    // Second prediction of bidirectional macroblocks, averaged into the first.
+    alignas(8) uint8_t mc_luma[16 * 16];
+    alignas(8) uint8_t mc_cb[8 * 8];
+    alignas(8) uint8_t mc_cr[8 * 8];
 };

@@ -1,0 +1,191 @@
+// VC-1 inter blocks: transform type and coded parts, run/level decoding
+// per transform, the inverse transform added to the prediction, and the
+// loop-filter edges of each transform chosen from the sub-block patterns.
+#include "bitstream/vc1_code_tables_generated.h"
+#include "vc1/vc1_block.h"
+#include "vc1/vc1_inter.h"
+#include "vc1/vc1_loop_filter.h"
+
+namespace {
+
+const uint8_t kScan4x4[16] = {0, 8, 16, 1, 9, 24, 17, 2, 10, 18, 25, 3, 11, 26, 19, 27};
+
+enum {
+    TT_8X8 = 0,
+    TT_8X4_BOTTOM = 1,
+    TT_8X4_TOP = 2,
+    TT_8X4 = 3,
+    TT_4X8_RIGHT = 4,
+    TT_4X8_LEFT = 5,
+    TT_4X8 = 6,
+    TT_4X4 = 7,
+};
+
+// 0 -> 0, 10 -> 1, 11 -> 2.
+int32_t read_ternary(BitReader* gb) {
+    if (!bitreader_read_bit(gb)) return 0;
+    return 1 + static_cast<int32_t>(bitreader_read_bit(gb));
+}
+
+int32_t table_index(const Vc1DecoderState* v) { return v->tt_index < 0 || v->tt_index > 2 ? 1 : v->tt_index; }
+
+// Coefficients of one transform at offset off of the block. Returns the scan
+// position after the last coefficient; *dc_only is set when the events
+// ended with only position 0 coded.
+int32_t decode_coefficients(Vc1DecoderState* v, int16_t* block, const uint8_t* scan, int32_t last_pos, int32_t off,
+                            int32_t scale, int32_t mquant, bool* dc_only) {
+    int32_t i = 0, last = 0, run = 0, level = 0;
+    *dc_only = false;
+    while (!last) {
+        if (read_run_level(v, v->coding_set_inter, &last, &run, &level) < 0) return i;
+        i += run;
+        if (i > last_pos) return i;
+        int32_t x = level * scale;
+        if (!v->pquantizer && x) x += x < 0 ? -mquant : mquant;
+        block[scan[i] + off] = static_cast<int16_t>(x);
+        i++;
+    }
+    *dc_only = i == 1;
+    return i;
+}
+
+// Rows of the scan that positions 0..i-1 reach.
+int32_t scan_rows(const uint8_t* scan, int32_t i, int32_t last_pos) {
+    if (i > last_pos) i = last_pos;
+    int32_t rows = 1;
+    for (int32_t k = 0; k < i; k++)
+        if (scan[k] / 8 + 1 > rows) rows = scan[k] / 8 + 1;
+    return rows;
+}
+
+}  // namespace
+
+int32_t read_p_cbpcy(Vc1DecoderState* v) {
+    return bitreader_get_vlc(&v->s.gb, vc1_cbpcy_p_vlc[v->cbptab & 3], VC1_CBPCY_VLC_BITS, VC1_CBPCY_VLC_DEPTH);
+}
+
+int32_t read_ttmb(Vc1DecoderState* v) {
+    return bitreader_get_vlc(&v->s.gb, vc1_ttmb_vlc[table_index(v)], VC1_TTMB_VLC_BITS, VC1_TTMB_VLC_DEPTH);
+}
+
+int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t mquant, int32_t ttmb,
+                           int32_t first_block, uint8_t* dst, int32_t stride, int32_t filter, uint32_t pl,
+                           uint32_t pu) {
+    (void)n;
+    DecoderCore* s = &v->s;
+    BitReader* gb = &s->gb;
+    const int32_t tt = table_index(v);
+    for (int32_t k = 0; k < 64; k++) block[k] = 0;
+
+    int32_t type;
+    if (ttmb == -1) {
+        const int32_t sym = bitreader_get_vlc(gb, vc1_ttblk_vlc[tt], VC1_TTBLK_VLC_BITS, VC1_TTBLK_VLC_DEPTH);
+        type = sym < 0 ? static_cast<int32_t>(TT_8X8) : vc1_ttblk_to_ttmb_row[tt][sym & 7];
+    } else {
+        type = ttmb & 7;
+    }
+
+    // Coded parts: bit 0 the first half (top or left), bit 1 the second.
+    int32_t halves = 3;
+    int32_t subblocks = 0;
+    if (type == TT_4X4) {
+        const int32_t sym = bitreader_get_vlc(gb, vc1_subblkpat_vlc[tt], VC1_SUBBLKPAT_VLC_BITS, VC1_SUBBLKPAT_VLC_DEPTH);
+        subblocks = sym < 0 ? 0 : (sym + 1) & 0xF;
+    } else if (type != TT_8X8) {
+        const bool signalled = v->ttmbf || (ttmb != -1 && (ttmb & 8) && !first_block) ||
+                               (!v->res_rtm_flag && !first_block);
+        if (signalled) {
+            static const int32_t kHalves[3] = {3, 2, 1};
+            halves = kHalves[read_ternary(gb)];
+        } else if (type == TT_8X4_BOTTOM || type == TT_4X8_RIGHT) {
+            halves = 2;
+        } else if (type == TT_8X4_TOP || type == TT_4X8_LEFT) {
+            halves = 1;
+        }
+        if (type == TT_8X4_BOTTOM || type == TT_8X4_TOP) type = TT_8X4;
+        if (type == TT_4X8_RIGHT || type == TT_4X8_LEFT) type = TT_4X8;
+    }
+
+    int32_t pat;
+    if (type == TT_8X8) pat = 0xF;
+    else if (type == TT_8X4) pat = ((halves & 1) ? 0xC : 0) | ((halves & 2) ? 0x3 : 0);
+    else if (type == TT_4X8) pat = ((halves & 1) ? 0xA : 0) | ((halves & 2) ? 0x5 : 0);
+    else pat = subblocks;
+
+    const int32_t scale = 2 * mquant + (mquant == v->pquant ? v->halfpq : 0);
+    const int32_t pq = v->pquant;
+    const PixelOps& ops = s->ops;
+
+    if (type == TT_8X8) {
+        bool dc_only;
+        const int32_t i = decode_coefficients(v, block, vc1_inter_8x8_scan, 63, 0, scale, mquant, &dc_only);
+        if (dc_only) {
+            ops.inv_transform_8x8_dc_add(dst, stride, block);
+        } else {
+            v->coeff_row_hint = scan_rows(vc1_inter_8x8_scan, i, 63);
+            ops.inv_transform_8x8(block);
+            add_block_clamped(block, dst, stride);
+        }
+        if (filter) {
+            if (pl & 0xC) loop_filter_horz8(dst, stride, pq);
+            if (pu & 0xA) loop_filter_vert8(dst, stride, pq);
+        }
+    } else if (type == TT_8X4) {
+        for (int32_t j = 0; j < 2; j++) {
+            if (!(halves & (1 << j))) continue;
+            const int32_t off = 32 * j;
+            uint8_t* d = dst + 4 * j * stride;
+            bool dc_only;
+            const int32_t i = decode_coefficients(v, block, v->zz_8x4, 31, off, scale, mquant, &dc_only);
+            if (dc_only) {
+                ops.inv_transform_8x4_dc_add(d, stride, block + off);
+            } else {
+                v->coeff_row_hint = scan_rows(v->zz_8x4, i, 31);
+                ops.inv_transform_8x4_add(d, stride, block + off);
+            }
+            if (filter) {
+                if (j == 0 ? (pl & 0xC) : (pat & 0x3)) loop_filter_horz8(d, stride, pq);
+                if (pu & (2u << j)) loop_filter_vert4(d, stride, pq);
+            }
+        }
+    } else if (type == TT_4X8) {
+        for (int32_t j = 0; j < 2; j++) {
+            if (!(halves & (1 << j))) continue;
+            const int32_t off = 4 * j;
+            uint8_t* d = dst + 4 * j;
+            bool dc_only;
+            const int32_t i = decode_coefficients(v, block, v->zz_4x8, 31, off, scale, mquant, &dc_only);
+            if (dc_only) {
+                ops.inv_transform_4x8_dc_add(d, stride, block + off);
+            } else {
+                v->coeff_row_hint = scan_rows(v->zz_4x8, i, 31);
+                ops.inv_transform_4x8_add(d, stride, block + off);
+            }
+            if (filter) {
+                if (pl & (2u << j)) loop_filter_horz4(d, stride, pq);
+                if (j == 0 ? (pu & 0xA) : (pat & 0x5)) loop_filter_vert8(d, stride, pq);
+            }
+        }
+    } else {
+        for (int32_t j = 0; j < 4; j++) {
+            if (!(subblocks & (8 >> j))) continue;
+            const int32_t off = 4 * (j & 1) + 32 * (j >> 1);
+            uint8_t* d = dst + 4 * (j & 1) + 4 * (j >> 1) * stride;
+            bool dc_only;
+            const int32_t i = decode_coefficients(v, block, kScan4x4, 15, off, scale, mquant, &dc_only);
+            if (dc_only) {
+                ops.inv_transform_4x4_dc_add(d, stride, block + off);
+            } else {
+                v->coeff_row_hint = scan_rows(kScan4x4, i, 15);
+                ops.inv_transform_4x4_add(d, stride, block + off);
+            }
+            if (filter) {
+                const bool top = j < 2 ? (pl & (1u << (j + 2))) : (pat & (1 << (j - 2)));
+                const bool left = (j & 1) == 0 ? (pu & (1u << (j + 1))) : (pat & (1 << (j - 1)));
+                if (top) loop_filter_horz4(d, stride, pq);
+                if (left) loop_filter_vert4(d, stride, pq);
+            }
+        }
+    }
+    return pat;
+}

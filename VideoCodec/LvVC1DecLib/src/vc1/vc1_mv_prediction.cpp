@@ -1,0 +1,158 @@
+// VC-1 motion-vector differentials (MVDATA) and the motion-vector
+// prediction of P macroblocks: median of the neighbours, pullback into the
+// picture and hybrid prediction.
+#include "bitstream/vc1_code_tables_generated.h"
+#include "vc1/vc1_inter.h"
+
+namespace {
+
+inline int32_t iabs(int32_t v) { return v < 0 ? -v : v; }
+
+inline int32_t median3(int32_t a, int32_t b, int32_t c) {
+    const int32_t lo = a < b ? a : b, hi = a < b ? b : a;
+    return c < lo ? lo : (c > hi ? hi : c);
+}
+
+// Index of a differential with no coefficients and no vector bits: escape
+// with explicit lengths, intra.
+enum { MV_INDEX_ESCAPE = 35, MV_INDEX_INTRA = 36, MV_INDEX_COEFFS = 37 };
+
+// One component of a regular differential, i = 0..5 the size class.
+int32_t read_mv_component(BitReader* gb, int32_t i, int32_t quarter_sample) {
+    static const int32_t kSize[6] = {0, 2, 3, 4, 5, 8};
+    static const int32_t kOffset[6] = {0, 1, 3, 7, 15, 31};
+    const int32_t n = kSize[i] - (i == 5 && !quarter_sample ? 1 : 0);
+    const int32_t val = n > 0 ? static_cast<int32_t>(bitreader_read(gb, n)) : 0;
+    const int32_t c = kOffset[i] + (val >> 1);
+    return (val & 1) ? -c : c;
+}
+
+void set_field(int16_t (*field)[2], int32_t xy, int32_t w, int32_t one_mv, int32_t x, int32_t y) {
+    const int32_t positions[4] = {xy, xy + 1, xy + w, xy + w + 1};
+    for (int32_t k = 0; k < (one_mv ? 4 : 1); k++) {
+        field[positions[k]][0] = static_cast<int16_t>(x);
+        field[positions[k]][1] = static_cast<int16_t>(y);
+    }
+}
+
+}  // namespace
+
+Vc1MvData read_mvdata(Vc1DecoderState* v) {
+    BitReader* gb = &v->s.gb;
+    Vc1MvData d{};
+    // An empty code gives index 0: a zero differential.
+    int32_t index = bitreader_get_vlc(gb, vc1_mv_vlc[v->mvtab & 3], VC1_MV_VLC_BITS, VC1_MV_VLC_DEPTH) + 1;
+    if (index > MV_INDEX_INTRA) {
+        d.has_coeffs = 1;
+        index -= MV_INDEX_COEFFS;
+    }
+    if (index == 0) return d;
+    if (index == MV_INDEX_ESCAPE) {
+        d.dmv_x = static_cast<int32_t>(bitreader_read(gb, v->k_x - 1 + v->quarter_sample));
+        d.dmv_y = static_cast<int32_t>(bitreader_read(gb, v->k_y - 1 + v->quarter_sample));
+        return d;
+    }
+    if (index == MV_INDEX_INTRA) {
+        d.intra = 1;
+        return d;
+    }
+    d.dmv_x = read_mv_component(gb, index % 6, v->quarter_sample);
+    d.dmv_y = read_mv_component(gb, index / 6, v->quarter_sample);
+    return d;
+}
+
+int32_t vc1_mv_wrap(int32_t value, int32_t range) {
+    if (range <= 0) return value;
+    return ((value + range) & (2 * range - 1)) - range;
+}
+
+void vc1_mv_median_predictor(const Vc1MvCandidates* c, int32_t p[2]) {
+    for (int32_t k = 0; k < 2; k++) {
+        if (c->u_available)
+            p[k] = c->one_mb_wide ? c->u[k] : median3(c->u[k], c->d[k], c->l[k]);
+        else if (c->l_available)
+            p[k] = c->l[k];
+        else
+            p[k] = 0;
+    }
+}
+
+void vc1_mv_pullback(int32_t p[2], int32_t mb_x, int32_t mb_y, int32_t mb_width, int32_t mb_height, int32_t n,
+                     int32_t one_mv) {
+    const int32_t qx = 64 * mb_x + ((n & 1) ? 32 : 0);
+    const int32_t qy = 64 * mb_y + ((n & 2) ? 32 : 0);
+    const int32_t low = one_mv ? -60 : -28;
+    const int32_t max_x = 64 * mb_width - 4, max_y = 64 * mb_height - 4;
+    if (qx + p[0] < low) p[0] = low - qx;
+    else if (qx + p[0] > max_x) p[0] = max_x - qx;
+    if (qy + p[1] < low) p[1] = low - qy;
+    else if (qy + p[1] > max_y) p[1] = max_y - qy;
+}
+
+void predict_vc1_motion_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int32_t dmv_y, int32_t one_mv,
+                               int32_t range_x, int32_t range_y, const uint8_t* intra_flags) {
+    DecoderCore* s = &v->s;
+    DecodedFrame& f = s->current_picture_ptr->f;
+    const int32_t xy = s->block_index[n & 3];
+    const int32_t w = s->b8_stride;
+    const int32_t unit = 1 - v->quarter_sample;
+    dmv_x *= 1 << unit;
+    dmv_y *= 1 << unit;
+
+    if (s->mb_intra) {
+        set_field(f.motion_val[0], xy, w, one_mv, 0, 0);
+        set_field(f.motion_val[1], xy, w, one_mv, 0, 0);
+        s->mv[0][n & 3][0] = s->mv[0][n & 3][1] = 0;
+        return;
+    }
+
+    const bool last_column = s->mb_x == s->mb_width - 1;
+    int32_t off;
+    if (one_mv) off = last_column ? -1 : 2;
+    else if (n == 0) off = s->mb_x > 0 ? -1 : 1;
+    else if (n == 1) off = last_column ? -1 : 1;
+    else if (n == 2) off = 1;
+    else off = -1;
+
+    int16_t (*field)[2] = f.motion_val[0];
+    Vc1MvCandidates c{};
+    c.u_available = !(s->first_slice_line && n < 2);
+    c.l_available = !(s->mb_x == 0 && (n == 0 || n == 2));
+    c.one_mb_wide = s->mb_width == 1;
+    for (int32_t k = 0; k < 2; k++) {
+        c.l[k] = field[xy - 1][k];
+        if (c.u_available) {
+            c.u[k] = field[xy - w][k];
+            c.d[k] = field[xy - w + off][k];
+        }
+    }
+    int32_t p[2];
+    vc1_mv_median_predictor(&c, p);
+    vc1_mv_pullback(p, s->mb_x, s->mb_y, s->mb_width, s->mb_height, n, one_mv);
+
+    if (c.u_available && c.l_available) {
+        BitReader* gb = &s->gb;
+        int32_t sum = intra_flags[xy - w] ? iabs(p[0]) + iabs(p[1]) : iabs(p[0] - c.u[0]) + iabs(p[1] - c.u[1]);
+        bool decided = false, use_u = false;
+        if (sum > 32) {
+            use_u = bitreader_read_bit(gb) != 0;
+            decided = true;
+        } else {
+            sum = intra_flags[xy - 1] ? iabs(p[0]) + iabs(p[1]) : iabs(p[0] - c.l[0]) + iabs(p[1] - c.l[1]);
+            if (sum > 32) {
+                use_u = bitreader_read_bit(gb) != 0;
+                decided = true;
+            }
+        }
+        if (decided) {
+            p[0] = use_u ? c.u[0] : c.l[0];
+            p[1] = use_u ? c.u[1] : c.l[1];
+        }
+    }
+
+    const int32_t mx = vc1_mv_wrap(p[0] + dmv_x, range_x);
+    const int32_t my = vc1_mv_wrap(p[1] + dmv_y, range_y);
+    s->mv[0][n & 3][0] = static_cast<int16_t>(mx);
+    s->mv[0][n & 3][1] = static_cast<int16_t>(my);
+    set_field(field, xy, w, one_mv, mx, my);
+}

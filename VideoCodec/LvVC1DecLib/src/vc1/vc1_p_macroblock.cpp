@@ -1,0 +1,245 @@
+// One macroblock of a progressive P picture: skip and four-vector flags,
+// vector differentials and prediction, quantiser, coded-block pattern and
+// transform type, then the six blocks (intra or inter on top of the
+// motion-compensated prediction) with the in-loop filter steps.
+#include "core/motion_comp.h"
+#include "vc1/vc1_block.h"
+#include "vc1/vc1_headers.h"
+#include "vc1/vc1_inter.h"
+#include "vc1/vc1_loop_filter.h"
+#include "vc1/vc1_transform.h"
+
+namespace {
+
+struct BlockPlace {
+    uint8_t* dst;
+    int32_t stride;
+};
+
+BlockPlace block_place(const DecoderCore* s, int32_t i) {
+    if (i < 4) return {s->dest[0] + 8 * (i & 1) + 8 * (i >> 1) * s->linesize, s->linesize};
+    return {s->dest[i - 3], s->uvlinesize};
+}
+
+// The block's entry in the per-block intra flags, and the distance to the
+// entry of the block above.
+uint8_t* intra_slot(Vc1DecoderState* v, int32_t i) {
+    const DecoderCore* s = &v->s;
+    if (i < 4) return v->is_intra[0] + s->block_index[i];
+    return v->is_intra[i - 3] + s->mb_x + s->mb_y * s->mb_stride;
+}
+int32_t intra_above(const DecoderCore* s, int32_t i) { return i < 4 ? s->b8_stride : s->mb_stride; }
+
+bool top_exists(const DecoderCore* s, int32_t i) { return i == 2 || i == 3 || !s->first_slice_line; }
+bool left_exists(const DecoderCore* s, int32_t i) { return i == 1 || i == 3 || s->mb_x > 0; }
+
+// Loop-filter inputs of one block.
+struct FilterInputs {
+    int32_t filter;
+    uint32_t left, upper;  // pattern words of the left and upper macroblocks
+};
+
+void filter_inputs_for(const FilterInputs& f, int32_t i, uint32_t own, uint32_t* pl, uint32_t* pu) {
+    if (!f.filter) {
+        *pl = *pu = 0;
+        return;
+    }
+    if (i >= 4) *pl = f.left >> (4 * i);
+    else if (i & 1) *pl = own >> (4 * (i - 1));
+    else *pl = f.left >> (4 * (i + 1));
+    if (i >= 4) *pu = f.upper >> (4 * i);
+    else if (i >= 2) *pu = own >> (4 * (i - 2));
+    else *pu = f.upper >> (4 * (i + 2));
+}
+
+void filter_block_edges(const BlockPlace& b, uint32_t pl, uint32_t pu, int32_t pquant) {
+    if (pl & 0xC) loop_filter_horz8(b.dst, b.stride, pquant);
+    if (pu & 0xA) loop_filter_vert8(b.dst, b.stride, pquant);
+}
+
+void clear_block_state(Vc1DecoderState* v, int32_t i) {
+    DecoderCore* s = &v->s;
+    s->dc_val[0][s->block_index[i]] = 0;
+    *intra_slot(v, i) = 0;
+}
+
+// What the macroblock header left for its blocks.
+struct MacroblockPlan {
+    int32_t mquant;
+    int32_t ttmb;
+    uint8_t intra[6];
+    uint8_t coded[6];
+};
+
+// The six blocks; returns the macroblock's pattern word.
+uint32_t decode_blocks(Vc1DecoderState* v, MacroblockPlan* plan, const FilterInputs& fi) {
+    DecoderCore* s = &v->s;
+    uint32_t own = 0;
+    int32_t first_block = 1;
+    for (int32_t i = 0; i < 6; i++) {
+        const BlockPlace b = block_place(s, i);
+        int16_t* block = s->blocks[i];
+        s->dc_val[0][s->block_index[i]] = 0;
+        uint8_t* slot = intra_slot(v, i);
+        *slot = plan->intra[i];
+        uint32_t pl, pu;
+        filter_inputs_for(fi, i, own, &pl, &pu);
+        int32_t pattern = 0;
+        if (plan->intra[i]) {
+            const int32_t above = intra_above(s, i);
+            v->top_available = top_exists(s, i) && slot[-above];
+            v->left_available = left_exists(s, i) && slot[-1];
+            decode_intra_block_in_inter(v, block, i, plan->coded[i], plan->mquant,
+                                        i < 4 ? v->coding_set_intra : v->coding_set_inter);
+            s->ops.inv_transform_8x8(block);
+            if (v->rangeredfrm)
+                for (int32_t k = 0; k < 64; k++) block[k] = static_cast<int16_t>(block[k] * 2);
+            store_signed_block_clamped(block, b.dst, b.stride);
+            if (v->pquant >= 9 && v->overlap) {
+                if (v->left_available) overlap_edge_vert(b.dst, b.stride);
+                if (v->top_available) overlap_edge_horz(b.dst, b.stride);
+            }
+            if (fi.filter) filter_block_edges(b, pl, pu, v->pquant);
+            pattern = 0xF;
+        } else if (plan->coded[i]) {
+            if (fi.filter) filter_block_edges(b, pl, pu, v->pquant);
+            pattern = decode_inter_block(v, block, i, plan->mquant, plan->ttmb, first_block, b.dst, b.stride,
+                                         fi.filter, pl, pu);
+            if (!v->ttmbf && plan->ttmb < 8) plan->ttmb = -1;
+            first_block = 0;
+        }
+        own |= static_cast<uint32_t>(pattern & 0xF) << (4 * i);
+    }
+    return own;
+}
+
+void decode_one_vector(Vc1DecoderState* v, int32_t mb_pos, MacroblockPlan* plan) {
+    DecoderCore* s = &v->s;
+    BitReader* gb = &s->gb;
+    DecodedFrame& f = s->current_picture_ptr->f;
+    const Vc1MvData d = read_mvdata(v);
+    s->mb_intra = d.intra;
+    f.mb_type[mb_pos] = d.intra ? VC1_MB_TYPE_INTRA : VC1_MB_TYPE_INTER;
+    predict_vc1_motion_vector(v, 0, d.dmv_x, d.dmv_y, 1, v->range_x, v->range_y, v->is_intra[0]);
+    int32_t cbp = 0;
+    if (d.intra && !d.has_coeffs) {
+        plan->mquant = read_mquant(v);
+        s->ac_pred = static_cast<int32_t>(bitreader_read_bit(gb));
+    } else if (d.has_coeffs) {
+        if (d.intra) s->ac_pred = static_cast<int32_t>(bitreader_read_bit(gb));
+        cbp = read_p_cbpcy(v);
+        plan->mquant = read_mquant(v);
+    } else {
+        plan->mquant = v->pquant;
+    }
+    f.qscale_table[mb_pos] = static_cast<int8_t>(plan->mquant);
+    plan->ttmb = v->ttfrm;
+    if (!v->ttmbf && !d.intra && d.has_coeffs) plan->ttmb = read_ttmb(v);
+    if (!d.intra) predict_one_vector(v, 0);
+    for (int32_t i = 0; i < 6; i++) {
+        plan->intra[i] = static_cast<uint8_t>(d.intra);
+        plan->coded[i] = static_cast<uint8_t>((cbp >> (5 - i)) & 1);
+    }
+}
+
+// Returns false when the macroblock ends after its vectors (nothing coded).
+bool decode_four_vector(Vc1DecoderState* v, int32_t mb_pos, MacroblockPlan* plan) {
+    DecoderCore* s = &v->s;
+    BitReader* gb = &s->gb;
+    const int32_t cbp = read_p_cbpcy(v);
+    int32_t intra_count = 0;
+    for (int32_t i = 0; i < 6; i++) {
+        const int32_t val = (cbp >> (5 - i)) & 1;
+        if (i < 4) {
+            const Vc1MvData d = val ? read_mvdata(v) : Vc1MvData{};
+            s->mb_intra = d.intra;
+            predict_vc1_motion_vector(v, i, d.dmv_x, d.dmv_y, 0, v->range_x, v->range_y, v->is_intra[0]);
+            if (!d.intra) predict_four_vector_luma(v, i);
+            intra_count += d.intra;
+            plan->intra[i] = static_cast<uint8_t>(d.intra);
+            plan->coded[i] = static_cast<uint8_t>(d.has_coeffs);
+        } else {
+            plan->intra[i] = intra_count >= 3;
+            plan->coded[i] = static_cast<uint8_t>(val);
+            if (i == 4) predict_four_vector_chroma(v);
+        }
+        *intra_slot(v, i) = plan->intra[i];
+        // The chroma prediction counts the intra luma blocks from the flags.
+    }
+    s->mb_intra = intra_count > 0;
+    bool any_intra = false, inter_coded = false;
+    for (int32_t i = 0; i < 6; i++) {
+        any_intra = any_intra || plan->intra[i];
+        inter_coded = inter_coded || (!plan->intra[i] && plan->coded[i]);
+    }
+    if (!any_intra && !inter_coded) {
+        // Nothing coded: inter blocks still leave no DC for intra neighbours.
+        for (int32_t i = 0; i < 6; i++) s->dc_val[0][s->block_index[i]] = 0;
+        return false;
+    }
+    plan->mquant = read_mquant(v);
+    s->current_picture_ptr->f.qscale_table[mb_pos] = static_cast<int8_t>(plan->mquant);
+    s->ac_pred = 0;
+    for (int32_t i = 0; i < 6; i++) {
+        if (!plan->intra[i]) continue;
+        uint8_t* slot = intra_slot(v, i);
+        const bool up = top_exists(s, i) && slot[-intra_above(s, i)];
+        const bool left = left_exists(s, i) && slot[-1];
+        if (up || left) {
+            s->ac_pred = static_cast<int32_t>(bitreader_read_bit(gb));
+            break;
+        }
+    }
+    plan->ttmb = v->ttfrm;
+    if (!v->ttmbf && inter_coded) plan->ttmb = read_ttmb(v);
+    return true;
+}
+
+void decode_skipped(Vc1DecoderState* v, int32_t mb_pos, int32_t four_mv) {
+    DecoderCore* s = &v->s;
+    DecodedFrame& f = s->current_picture_ptr->f;
+    for (int32_t i = 0; i < 6; i++) clear_block_state(v, i);
+    f.qscale_table[mb_pos] = 0;
+    s->mb_intra = 0;
+    if (!four_mv) {
+        f.mb_type[mb_pos] = MB_TYPE_SKIP;
+        predict_vc1_motion_vector(v, 0, 0, 0, 1, v->range_x, v->range_y, v->is_intra[0]);
+        predict_one_vector(v, 0);
+        return;
+    }
+    for (int32_t i = 0; i < 4; i++) {
+        predict_vc1_motion_vector(v, i, 0, 0, 0, v->range_x, v->range_y, v->is_intra[0]);
+        predict_four_vector_luma(v, i);
+    }
+    predict_four_vector_chroma(v);
+}
+
+}  // namespace
+
+void decode_p_macroblock(Vc1DecoderState* v) {
+    DecoderCore* s = &v->s;
+    BitReader* gb = &s->gb;
+    const int32_t mb_pos = s->mb_x + s->mb_y * s->mb_stride;
+    const int32_t four_mv =
+        v->mv_type_is_raw ? static_cast<int32_t>(bitreader_read_bit(gb)) : v->mv_type_mb_plane[mb_pos];
+    const int32_t skipped = v->skip_is_raw ? static_cast<int32_t>(bitreader_read_bit(gb)) : s->mbskip_table[mb_pos];
+    s->mb_skipped = skipped;
+
+    FilterInputs fi{};
+    fi.filter = s->loop_filter && s->mb_x > 0 && s->mb_x < s->mb_width - 1 && s->mb_y > 0 &&
+                s->mb_y < s->mb_height - 1;
+    if (fi.filter) {
+        fi.left = v->cbp[s->mb_x - 1];
+        fi.upper = v->cbp[s->mb_x - s->mb_stride];
+    }
+
+    uint32_t pattern = 0;
+    if (skipped) {
+        decode_skipped(v, mb_pos, four_mv);
+    } else {
+        MacroblockPlan plan{};
+        const bool coded = four_mv ? decode_four_vector(v, mb_pos, &plan) : (decode_one_vector(v, mb_pos, &plan), true);
+        if (coded) pattern = decode_blocks(v, &plan, fi);
+    }
+    v->cbp[s->mb_x] = pattern;
+}
