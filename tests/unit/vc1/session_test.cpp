@@ -77,8 +77,8 @@ TEST(Vc1Session, NewSizeInsideAnAccessUnit) {
     ASSERT_NE(y, nullptr);
     EXPECT_EQ(y[0], flat_luma(-6));
     EXPECT_EQ(y[716 * 1344 + 1279], flat_luma(-6));
-    // A P picture fails with status 9; the session then decodes on.
-    EXPECT_EQ(ss.dec(vc1s::unit(0x0D, {0x08, 0x00, 0x00, 0x80})), 9);
+    // A picture with PQINDEX 0 fails with status 9; the session then decodes on.
+    EXPECT_EQ(ss.dec(vc1s::unit(0x0D, {0xC0, 0x00, 0x00})), 9);
     EXPECT_EQ(ss.dec(vc1s::adv_i_frame(1280, 720, 0)), 14);
     y = ss.output();
     ASSERT_NE(y, nullptr);
