@@ -13,7 +13,7 @@ endif()
 # file, so that ctest spreads them over the cores. Emulated builds check the
 # first QOR_VC1MD5_EMULATED_UNITS access units of each file: the whole list
 # takes too long under qemu.
-set(QOR_VC1MD5_EMULATED_UNITS 40 CACHE STRING "access units per file the emulated builds compare")
+set(QOR_VC1MD5_EMULATED_UNITS 100 CACHE STRING "access units per file the emulated builds compare")
 set(QOR_VC1_PICTURE_LIST ${CMAKE_CURRENT_SOURCE_DIR}/data/vc1_pictures.md5)
 if(TARGET vc1md5 AND EXISTS ${QOR_VC1_PICTURE_LIST})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QOR_VC1_PICTURE_LIST})
