@@ -1,7 +1,37 @@
 #!/usr/bin/env bash
-# The main job: build the host plug-in and run the engine stand-in on a sample.
+# The main job: build the host plug-ins, run the engine stand-in on a video
+# sample, then play a short piece of music through the audio renderer with an
+# effect. The exit status is the video demo's; the audio part only reports.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 "$ROOT/scripts/install-deps.sh"
 "$ROOT/scripts/build.sh" host
-exec "$ROOT/build/host/tools/qorplay/qorplay" --demo "$@"
+
+status=0
+"$ROOT/build/host/tools/qorplay/qorplay" --demo "$@" || status=$?
+
+audio_demo() {
+  local qorrender="$ROOT/build/host/tools/qorrender/qorrender"
+  local out="$ROOT/build/demo/audio"
+  if [ ! -x "$qorrender" ]; then
+    echo "demo: no qorrender (libsndfile missing?): audio part left out" >&2
+    return 1
+  fi
+  mkdir -p "$out"
+  echo "demo: audio: 4 s of music through the renderer, effect mode 1 (spatialiser)"
+  "$qorrender" --generate-music 4 --rate 48000 "$out/music.wav" >/dev/null
+  # The renderer logs each track start on stderr; it is shown only on failure.
+  if ! "$qorrender" --quiet --mode 1 --strength 3 --bass 3 "$out/music.wav" "$out/music_mode1.wav" \
+       2>"$out/render.log"; then
+    cat "$out/render.log" >&2
+    return 1
+  fi
+  rm -f "$out/render.log"
+  if command -v sox >/dev/null 2>&1; then
+    sox -M "$out/music.wav" "$out/music_mode1.wav" -n spectrogram -x 1000 -Y 600 -z 100 \
+      -t "music (top) and through effect mode 1 (bottom)" -o "$out/music_mode1.png"
+  fi
+  echo "demo: audio outputs are in $out (listen: play $out/music_mode1.wav; more: scripts/render-effects.sh)"
+}
+audio_demo || echo "demo: the audio part failed (the exit status stays the video demo's)" >&2
+exit "$status"

@@ -19,6 +19,7 @@
 
 #include "audio_track/audio_track.h"
 #include "qorRalBody_Audio.h"
+#include "test_signals.h"
 
 namespace {
 
@@ -42,11 +43,17 @@ const char kUsage[] =
     "  --quiet             no progress and no clock lines, only the summary\n"
     "  --generate SECONDS  write a test tone (1 kHz, -6 dB) to INPUT instead and stop;\n"
     "                      --rate and --channels choose its format\n"
-    "  --rate HZ, --channels N   format of --generate (default 44100, 2)\n";
+    "  --rate HZ, --channels N   format of --generate (default 44100, 2)\n"
+    "  --generate-music SECONDS    write music-like stereo test material to INPUT and stop\n"
+    "                      (chords, bass, a melody left then right, drums; --rate applies)\n"
+    "  --generate-51 SECONDS       write a 5.1 test scene to INPUT and stop: music on\n"
+    "                      FL/FR, a voice on C, low throbs on LFE, ambience on SL/SR\n";
 
 struct PauseSpan {
     uint32_t at, length;  // engine time stamp, real milliseconds
 };
+
+enum class Signal { Tone, Music, Surround };
 
 struct Options {
     std::string plugin, input, output;
@@ -61,6 +68,7 @@ struct Options {
     uint32_t ctsEvery = 1000;
     bool quiet = false;
     double generate = 0.0;
+    Signal signal = Signal::Tone;
     uint32_t rate = 44100, channels = 2;
 };
 
@@ -190,12 +198,13 @@ bool parse_args(int argc, char** argv, Options* o, std::string* err) {
             o->effects = false;
         } else if (a == "--quiet") {
             o->quiet = true;
-        } else if (a == "--generate") {
+        } else if (a == "--generate" || a == "--generate-music" || a == "--generate-51") {
             if (!value(&v)) return false;
+            o->signal = a == "--generate" ? Signal::Tone : a == "--generate-music" ? Signal::Music : Signal::Surround;
             char* end = nullptr;
             o->generate = std::strtod(v, &end);
             if (*end || !(o->generate > 0.0) || o->generate > 3600.0) {
-                *err = "--generate takes a duration in seconds (up to 3600)";
+                *err = a + " takes a duration in seconds (up to 3600)";
                 return false;
             }
         } else if (!a.empty() && a[0] == '-') {
@@ -228,13 +237,14 @@ bool parse_args(int argc, char** argv, Options* o, std::string* err) {
 }
 
 int generate(const Options& o) {
-    if (o.channels < 1 || o.channels > 8 || o.rate < 1000 || o.rate > 192000) {
+    const uint32_t channels = o.signal == Signal::Tone ? o.channels : o.signal == Signal::Music ? 2 : 6;
+    if (channels < 1 || channels > 8 || o.rate < 1000 || o.rate > 192000) {
         std::fprintf(stderr, "qorrender: --generate takes 1 ... 8 channels and 1000 ... 192000 Hz\n");
         return 2;
     }
     SF_INFO info{};
     info.samplerate = static_cast<int>(o.rate);
-    info.channels = static_cast<int>(o.channels);
+    info.channels = static_cast<int>(channels);
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* f = sf_open(o.input.c_str(), SFM_WRITE, &info);
     if (!f) {
@@ -242,6 +252,24 @@ int generate(const Options& o) {
         return 1;
     }
     const uint64_t frames = static_cast<uint64_t>(o.generate * o.rate);
+    if (o.signal != Signal::Tone) {
+        const auto sink = [](void* file, const int16_t* pcm, size_t count) {
+            const sf_count_t n = static_cast<sf_count_t>(count);
+            return sf_writef_short(static_cast<SNDFILE*>(file), pcm, n) == n;
+        };
+        const bool ok = qorrender::render_material(
+            o.signal == Signal::Music ? qorrender::Material::Music : qorrender::Material::Surround, o.rate, frames,
+            sink, f);
+        sf_close(f);
+        if (!ok) {
+            std::fprintf(stderr, "qorrender: writing %s failed\n", o.input.c_str());
+            return 1;
+        }
+        std::printf("wrote %s: %llu frames, %u Hz, %u channels, %s\n", o.input.c_str(),
+                    static_cast<unsigned long long>(frames), o.rate, channels,
+                    o.signal == Signal::Music ? "music" : "5.1 scene (FL FR C LFE SL SR)");
+        return 0;
+    }
     std::vector<int16_t> frame(o.channels);
     for (uint64_t i = 0; i < frames; ++i) {
         const double v = 16384.0 * std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / o.rate);

@@ -197,6 +197,32 @@ TEST(VireoFront, ModeChangeOnSixChannelsKeepsNewResultAlone) {
     EXPECT_TRUE(std::equal(want.begin(), want.begin() + 2 * frames, buf.begin()));
 }
 
+TEST(VireoFront, ModeChangeOnOtherChannelCountsRunsAsStereoWithoutBlend) {
+    // Counts the engine does not know run as stereo; the cross-fade copy must
+    // stay inside the stereo frames and no blend is made.
+    const int32_t frames = 777;
+    const uint32_t counts[] = {0, 3, 4, 7, 0xFFFFFFFFu};
+    const int32_t modes[] = {1, 2, 3, 4, 5, 6, 7, -1};
+    const auto in = noise(static_cast<size_t>(frames) * 8, 21);
+    for (uint32_t channels : counts) {
+        for (int32_t mode : modes) {
+            fresh_engine(48000, channels);
+            VireoSetParam(mode, 3, 3);
+            auto want = in;
+            VireoSound_Real_Process(mode, want.data(), frames);
+
+            fresh_engine(48000, channels);  // the engine ran bypass last
+            VireoSetParam(mode, 3, 3);
+            auto buf = in;
+            EXPECT_EQ(VireoSound_Process(buf.data(), frames), 0);
+            EXPECT_EQ(VIREO_IF_gEffect_nOldCmd, mode);
+            EXPECT_EQ(buf, want) << "channels " << channels << " mode " << mode;
+            const bool effect = mode >= 1 && mode <= 6 && mode != 5;
+            EXPECT_EQ(buf != in, effect) << "channels " << channels << " mode " << mode;
+        }
+    }
+}
+
 TEST(VireoFront, ModeChangeWithEmptyBufferOnlyTakesTheNewMode) {
     for (int32_t count : {0, -1, 65536}) {
         fresh_engine(48000, 2);

@@ -145,6 +145,40 @@ TEST_F(SpeedStage, OddByteCountsStayInOrder) {
     deinit(info);
 }
 
+// The engine claims more bytes than the renderer's buffer holds: the stages
+// take one buffer's worth and read nothing beyond it.
+TEST_F(SpeedStage, OversizedClaimOnTheOwnBufferTakesOneBuffer) {
+    struct Case {
+        int32_t rate;
+        uint32_t claimFactor;
+        std::vector<int> blockStarts;
+        uint16_t staged;
+    };
+    const Case cases[] = {
+        {0, 4, {0}, 0},
+        {-50, 3, {0, 1024}, 0},
+        {100, 2, {}, 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        AudioRendererInfo* info = start();
+        qorRALBody_Audio_setPlaybackRate(c.rate, info);
+        g_fake.pscProcessed.clear();
+        uint8_t* buf = nullptr;
+        uint32_t size = 0;
+        qorRALBody_Audio_getEmptyBuffer(0, &buf, &size, info);
+        ASSERT_EQ(size, 4096u);
+        const std::vector<uint8_t> s = pcm16(ramp(0, static_cast<int>(size / 2)));
+        std::memcpy(buf, s.data(), size);
+        EXPECT_EQ(qorRALBody_Audio_consumeBuffer(buf, size * c.claimFactor, 0, 0, info), 0);
+        EXPECT_EQ(blockStarts(), c.blockStarts);
+        expectContiguousBlocks();
+        EXPECT_EQ(g_stRalControl.m_usStagedBytes, c.staged);
+        EXPECT_EQ(g_fake.processedFrames.back(), 1024);
+        deinit(info);
+    }
+}
+
 TEST_F(SpeedStage, SixChannelsSendAThirdOfTheBytes) {
     AudioRendererInfo* info = start(6, 1024);
     EXPECT_EQ(g_stRalControl.m_usBlockBytes, 4096);

@@ -25,6 +25,13 @@ long elapsed_ms(Clock::time_point since) {
     return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
+// Plain blocking receives and accepts in these tests give up after 2 s, so a
+// lost datagram or connection fails the test instead of hanging it.
+void bound_waits(int fd) {
+    timeval t{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+}
+
 // Knows "loop.test" (127.0.0.1) and "other.test" (127.0.0.2), nothing else.
 hostent* fake_resolver(const char* name) {
     static in_addr address;
@@ -56,6 +63,7 @@ struct Listener {
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
         listen(fd, backlog);
+        bound_waits(fd);
         socklen_t len = sizeof a;
         getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
         port = ntohs(a.sin_port);
@@ -232,6 +240,7 @@ TEST_F(SalSocketTest, ConnectToAListener) {
         // The connection carries data both ways.
         const int peer = accept(listener.fd, nullptr, nullptr);
         ASSERT_GE(peer, 0);
+        bound_waits(peer);
         EXPECT_EQ(qorSALBody_SockSend(fd, "ping", 4), 4);
         char buf[8] = {};
         EXPECT_EQ(recv(peer, buf, sizeof buf, 0), 4);
@@ -325,6 +334,7 @@ TEST_F(SalSocketTest, DatagramsBindSendToAndRecvFrom) {
     const int32_t tx = qorSALBody_SockCreate(1);
     ASSERT_GE(rx, 0);
     ASSERT_GE(tx, 0);
+    bound_waits(rx);
     // Find a free port: bind to 0 first, then rebind a fresh socket to it.
     EXPECT_EQ(qorSALBody_SockBind(rx, 0), 0);
     sockaddr_in mine{};
