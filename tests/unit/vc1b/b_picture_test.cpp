@@ -5,6 +5,7 @@
 // B pictures of Main profile streams and the bits each picture consumes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "../vc1/vc1_streams.h"
@@ -62,9 +63,11 @@ struct BMb {
     int32_t type_len;
 };
 
-// The B-tool part of the header (from MVMODE on), then the macroblock layer;
-// planes == true sends the flags as all-ones bitplanes, else raw.
-void put_b_tools_and_macroblocks(BitWriter& w, bool planes, const std::vector<BMb>& mbs) {
+// The B-tool part of the header (from MVMODE on), then the macroblock layer
+// that put_mb writes for each macroblock; planes == true sends the flags as
+// all-ones bitplanes, else raw.
+using MbWriter = std::function<void(BitWriter&, int32_t)>;
+void put_b_tools_and_macroblocks(BitWriter& w, bool planes, const MbWriter& put_mb) {
     w.put(1, 1);  // MVMODE: one vector, quarter sample
     if (planes) {
         put_all_ones_plane(w);  // DIRECTMB
@@ -77,18 +80,23 @@ void put_b_tools_and_macroblocks(BitWriter& w, bool planes, const std::vector<BM
     w.put(0, 2);  // CBPTAB
     w.put(0, 1);  // TRANSACFRM
     w.put(0, 1);  // TRANSDCTAB
-    for (int32_t i = 0; i < kMbW * kMbH; i++) {
+    for (int32_t i = 0; i < kMbW * kMbH; i++) put_mb(w, i);
+}
+
+// Macroblocks that repeat the pattern of mbs, skipped or direct only.
+MbWriter skipped_macroblocks(bool planes, const std::vector<BMb>& mbs) {
+    return [planes, mbs](BitWriter& w, int32_t i) {
         const BMb& m = mbs[static_cast<size_t>(i) % mbs.size()];
         if (!planes) {
             w.put(static_cast<uint32_t>(m.direct), 1);
             w.put(static_cast<uint32_t>(m.skipped), 1);
         }
         if (!m.direct) w.put(m.type_code, m.type_len);
-    }
+    };
 }
 
 // An Advanced B picture (frame unit); the bit count before the closing 1 in *bits.
-Bytes adv_b_frame(uint32_t bfraction_code, int32_t code_len, bool planes, const std::vector<BMb>& mbs,
+Bytes adv_b_frame(uint32_t bfraction_code, int32_t code_len, bool planes, const MbWriter& put_mb,
                   int32_t* bits = nullptr) {
     BitWriter w;
     w.put(0b10, 2);  // PTYPE B
@@ -96,7 +104,7 @@ Bytes adv_b_frame(uint32_t bfraction_code, int32_t code_len, bool planes, const 
     w.put(bfraction_code, code_len);
     w.put(8, 5);  // PQINDEX
     w.put(0, 1);  // HALFQP
-    put_b_tools_and_macroblocks(w, planes, mbs);
+    put_b_tools_and_macroblocks(w, planes, put_mb);
     if (bits) *bits = w.bits;
     w.put(1, 1);
     return vc1s::unit(0x0D, w.bytes);
@@ -110,7 +118,7 @@ Bytes main_b_picture(uint32_t bfraction_code, int32_t code_len, bool planes, con
     w.put(bfraction_code, code_len);
     w.put(8, 5);  // PQINDEX
     w.put(0, 1);  // HALFQP
-    put_b_tools_and_macroblocks(w, planes, mbs);
+    put_b_tools_and_macroblocks(w, planes, skipped_macroblocks(planes, mbs));
     w.put(0, 8);
     return w.bytes;
 }
@@ -147,7 +155,7 @@ TEST(Vc1BPicture, FlagsTypeCodesAndFractionChooseTheReference) {
         ASSERT_GT(dec.decode(first), 0);
         ASSERT_GT(dec.decode(second), 0);
         int32_t bits = 0;
-        const Bytes b = adv_b_frame(c.bfraction, c.len, c.planes, {c.mb}, &bits);
+        const Bytes b = adv_b_frame(c.bfraction, c.len, c.planes, skipped_macroblocks(c.planes, {c.mb}), &bits);
         ASSERT_EQ(dec.decode(b), static_cast<int32_t>(b.size())) << c.what;
         EXPECT_EQ(dec.handed_out(), 2) << c.what << ": the B picture leaves at once";
         EXPECT_EQ(bitreader_bits_read(&dec.state()->s.gb), bits) << c.what << ": bits consumed";
@@ -167,13 +175,40 @@ TEST(Vc1BPicture, MacroblocksChooseTheirOwnDirection) {
     ASSERT_TRUE(dec.open);
     ASSERT_GT(dec.decode(vc1s::adv_i_frame(kW, kH, 20)), 0);
     ASSERT_GT(dec.decode(vc1s::adv_i_frame(kW, kH, -20)), 0);
-    const Bytes b = adv_b_frame(0b001, 3, false, {kSkippedCode0, kSkippedCode10, kDirectSkipped});
+    const Bytes b = adv_b_frame(0b001, 3, false, skipped_macroblocks(false, {kSkippedCode0, kSkippedCode10, kDirectSkipped}));
     ASSERT_GT(dec.decode(b), 0);
     for (int32_t mb = 0; mb < kMbW * kMbH; mb++) {
         const int32_t x = 16 * (mb % kMbW) + 8, y = 16 * (mb / kMbW) + 2;
         const int32_t f = adv_luma(20, y), r = adv_luma(-20, y);
         const int32_t want[3] = {f, r, (f + r + 1) >> 1};
         EXPECT_EQ(dec.sample(0, x, y), want[mb % 3]) << "macroblock " << mb;
+    }
+}
+
+TEST(Vc1BPicture, InterpolatedMacroblockEndsAfterASecondDifferentialWithoutCoefficients) {
+    // Not direct, not skipped: a first MVDATA that announces coefficients
+    // (zero differential), type 11, then a second MVDATA without them (one
+    // quarter sample right): nothing else follows in the macroblock.
+    Decoder dec(LV_CODEC_WVC1, vc1s::adv_config(kW, kH));
+    ASSERT_TRUE(dec.open);
+    ASSERT_GT(dec.decode(vc1s::adv_i_frame(kW, kH, 9)), 0);
+    ASSERT_GT(dec.decode(vc1s::adv_i_frame(kW, kH, -3)), 0);
+    int32_t bits = 0;
+    const Bytes b = adv_b_frame(
+        0b000, 3, false,
+        [](BitWriter& w, int32_t) {
+            w.put(0, 2);                         // neither direct nor skipped
+            put_code(w, VC1_CODE_MVDIFF_0, 36);  // index 37: coefficients, zero differential
+            w.put(0b11, 2);                      // interpolated
+            put_code(w, VC1_CODE_MVDIFF_0, 0);   // index 1: two bits of x, none of y
+            w.put(0b10, 2);                      // x = 1 + (2 >> 1) = 2 quarter samples
+        },
+        &bits);
+    ASSERT_EQ(dec.decode(b), static_cast<int32_t>(b.size()));
+    EXPECT_EQ(bitreader_bits_read(&dec.state()->s.gb), bits);
+    for (int32_t y : {3, 12, 28}) {
+        const int32_t want = (adv_luma(9, y) + adv_luma(-3, y) + 1) >> 1;
+        EXPECT_EQ(dec.sample(0, 24, y), want) << "row " << y;
     }
 }
 
@@ -187,7 +222,7 @@ TEST(Vc1BPicture, DisplayOrderAroundBPictures) {
     } steps[] = {
         {vc1s::adv_i_frame(kW, kH, 4), 0, -1},
         {vc1s::adv_i_frame(kW, kH, 8), 1, adv_luma(4, 0)},
-        {adv_b_frame(0b000, 3, true, {kDirectSkipped}), 2, (adv_luma(4, 0) + adv_luma(8, 0) + 1) >> 1},
+        {adv_b_frame(0b000, 3, true, skipped_macroblocks(true, {kDirectSkipped})), 2, (adv_luma(4, 0) + adv_luma(8, 0) + 1) >> 1},
         {vc1s::adv_i_frame(kW, kH, 12), 3, adv_luma(8, 0)},
     };
     int32_t i = 0;
@@ -202,7 +237,7 @@ TEST(Vc1BPicture, DisplayOrderAroundBPictures) {
 TEST(Vc1BPicture, BPictureWithoutForwardReferenceFails) {
     Decoder dec(LV_CODEC_WVC1, vc1s::adv_config(kW, kH));
     ASSERT_TRUE(dec.open);
-    const Bytes b = adv_b_frame(0b000, 3, true, {kDirectSkipped});
+    const Bytes b = adv_b_frame(0b000, 3, true, skipped_macroblocks(true, {kDirectSkipped}));
     EXPECT_EQ(dec.decode(b), -1) << "before any picture";
     ASSERT_GT(dec.decode(vc1s::adv_i_frame(kW, kH, 4)), 0);
     EXPECT_EQ(dec.decode(b), -1) << "after one reference only";
