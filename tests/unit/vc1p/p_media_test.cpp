@@ -37,10 +37,11 @@ Bytes read_file(const std::string& path) {
 }
 
 // Bits after the last macroblock, as the stream must leave them: WMV3 pads
-// with 0-7 zero bits, WVC1 with a one bit and then zeros.
-std::string tail_fault(const Vc1DecoderState* v, bool advanced) {
+// with 0-7 zero bits, WVC1 with a one bit and then zeros. A WVC1 unit may
+// end with an end-of-sequence start code (trailing bits not of the picture).
+std::string tail_fault(const Vc1DecoderState* v, bool advanced, int32_t trailing) {
     BitReader gb = v->s.gb;
-    const int32_t left = bitreader_bits_left(&gb);
+    const int32_t left = bitreader_bits_left(&gb) - trailing;
     if (advanced) {
         if (left < 1 || left > 8) return std::to_string(left) + " bits left";
         if (!bitreader_read_bit(&gb)) return "no stop bit";
@@ -55,6 +56,7 @@ std::string tail_fault(const Vc1DecoderState* v, bool advanced) {
 struct FileCase {
     const char* file;
     bool advanced;
+    bool b_pictures = false;  // B pictures may fail while they are not decoded
 };
 
 // All WMV3 samples are Main profile I/P; the two WVC1 ones hold no B pictures.
@@ -68,6 +70,9 @@ const FileCase kFiles[] = {
     {"wmv3_main_820x504_overlap.wmv", false}, {"wmv3_main_160x120_wmf10.wmv", false},
     {"wmv3_main_600x800_portrait.wmv", false}, {"wvc1_ap_720x480_colbert1a.asf", true},
     {"wvc1_ap_1280x720_skip.asf", true},
+    {"wvc1_ap_512x284_bframes.wmv", true, true},
+    {"wvc1_ap_1368x768_bframes.wmv", true, true},
+    {"wvc1_ap_1280x720_bi.wmv", true, true},
 };
 
 // QOR_VC1_ALL_UNITS=1 decodes whole files; by default each file stops after
@@ -89,18 +94,26 @@ TEST(Vc1PMedia, EveryUnitDecodesAndPPicturesEndOnTheirLastBit) {
         ASSERT_NE(h, nullptr);
         ASSERT_EQ(LvVC1DecConfig(h, media.config.data(), static_cast<int32_t>(media.config.size())), 0) << c.file;
         const size_t count = std::min(media.units.size(), unit_limit());
-        int32_t failures = 0, p_pictures = 0, tail_faults = 0;
+        int32_t failures = 0, p_pictures = 0, tail_faults = 0, mixed = 0, intensity = 0;
         for (size_t u = 0; u < count; u++) {
             Bytes unit = media.units[u].data;
             const int32_t r = LvVC1DecDecode(h, unit.data(), static_cast<int32_t>(unit.size()));
+            const auto* v = static_cast<const Vc1DecoderState*>(h->instance->context->priv);
             if (r != static_cast<int32_t>(unit.size())) {
+                const bool b_picture = v->s.pict_type == PICTURE_B && !v->bi_type;
+                if (c.b_pictures && b_picture) continue;
                 if (failures++ < 3) ADD_FAILURE() << c.file << " unit " << u << " gives " << r;
                 continue;
             }
-            const auto* v = static_cast<const Vc1DecoderState*>(h->instance->context->priv);
             if (v->s.pict_type != PICTURE_P || v->p_frame_skipped) continue;
             p_pictures++;
-            const std::string fault = tail_fault(v, c.advanced);
+            const int32_t mode = v->mv_mode == VC1_MV_INTENSITY_COMP ? v->mv_mode2 : v->mv_mode;
+            mixed += mode == VC1_MV_MIXED;
+            intensity += v->mv_mode == VC1_MV_INTENSITY_COMP;
+            const size_t n = unit.size();
+            const bool eos = c.advanced && n > 4 && unit[n - 4] == 0 && unit[n - 3] == 0 && unit[n - 2] == 1 &&
+                             unit[n - 1] == 0x0A;
+            const std::string fault = tail_fault(v, c.advanced, eos ? 32 : 0);
             if (!fault.empty() && tail_faults++ < 3) ADD_FAILURE() << c.file << " unit " << u << ": " << fault;
         }
         LvVC1DecClose(h);
@@ -108,8 +121,8 @@ TEST(Vc1PMedia, EveryUnitDecodesAndPPicturesEndOnTheirLastBit) {
         if (name.find("allintra") == std::string::npos && name.find("1frame") == std::string::npos) {
             EXPECT_GT(p_pictures, 0) << c.file;
         }
-        std::printf("%s: %zu units, %d failed, %d P pictures, %d with a bad tail\n", c.file, count, failures,
-                    p_pictures, tail_faults);
+        std::printf("%s: %zu units, %d failed, %d P pictures (%d mixed-vector, %d intensity-compensated), %d with a bad tail\n",
+                    c.file, count, failures, p_pictures, mixed, intensity, tail_faults);
     }
 }
 

@@ -1,0 +1,141 @@
+// A VC-1 decoder state over a small Main-profile picture with a decoded
+// reference (a sample ramp) and a started P picture, and code writers, for
+// the P macroblock tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bit_writer.h"
+#include "bitstream/vc1_code_tables_generated.h"
+#include "core/decoder_core.h"
+#include "frame/codec_context.h"
+#include "test_context.h"
+#include "vc1/vc1_headers.h"
+#include "vc1/vc1_inter.h"
+#include "vc1/vc1_state.h"
+
+inline void put_symbol(BitWriter& w, int list, int symbol) {
+    const Vc1CodeList& l = vc1_code_lists[list];
+    for (int i = 0; i < l.count; i++) {
+        if ((l.symbols ? l.symbols[i] : i) == symbol) {
+            w.put(l.codes[i], l.lengths[i]);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no symbol " << symbol << " in " << l.name;
+}
+
+// MVDATA index k (1..72) of table 0; the lookup symbol is k - 1.
+inline void put_mv_index(BitWriter& w, int index) { put_symbol(w, VC1_CODE_MVDIFF_0, index - 1); }
+
+// One coefficient event of the high-motion inter set: last, run 0, level 1, positive.
+inline void put_last_event(BitWriter& w) {
+    put_symbol(w, VC1_CODE_AC_HIGH_MOTION_INTER, vc1_ac_coding_sets[1].first_last_index);
+    w.put(0, 1);
+}
+
+// Reference sample of the ramp at (x, y), inside the picture.
+inline uint8_t ramp(int x, int y) { return static_cast<uint8_t>(40 + 3 * x + 2 * y); }
+
+class Vc1PTest : public ::testing::Test {
+public:
+    void SetUp() override { open(48, 48); }
+    void TearDown() override {
+        if (ctx) {
+            core_teardown(&v->s);
+            codec_context_free(ctx);
+        }
+    }
+    void open(int32_t w, int32_t h) {
+        ctx = new_test_context(w, h);
+        ASSERT_NE(ctx, nullptr);
+        ctx->coded_width = w;
+        ctx->coded_height = h;
+        v = std::make_unique<Vc1DecoderState>();
+        std::memset(v.get(), 0, sizeof(Vc1DecoderState));
+        DecoderCore& s = v->s;
+        s.ctx = ctx;
+        s.width = w;
+        s.height = h;
+        core_set_defaults(&s);
+        ASSERT_EQ(core_init(&s), 0);
+        s.pict_type = PICTURE_I;
+        ASSERT_EQ(core_frame_start(&s, ctx), 0);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) s.current_picture_ptr->f.planes[0][y * s.linesize + x] = ramp(x, y);
+        for (int c = 1; c < 3; c++)
+            for (int y = 0; y < h / 2; y++)
+                for (int x = 0; x < w / 2; x++)
+                    s.current_picture_ptr->f.planes[c][y * s.uvlinesize + x] = ramp(x, y + 10 * c);
+        core_frame_end(&s);
+        s.pict_type = PICTURE_P;
+        ASSERT_EQ(core_frame_start(&s, ctx), 0);
+        ASSERT_NE(s.last_picture_ptr, nullptr);
+
+        const size_t luma_blocks = static_cast<size_t>(s.b8_stride) * (2 * s.mb_height + 1);
+        const size_t chroma_blocks = static_cast<size_t>(s.mb_stride) * (s.mb_height + 1);
+        intra.assign(luma_blocks + 2 * chroma_blocks, 0);
+        v->is_intra[0] = intra.data() + s.b8_stride + 1;
+        v->is_intra[1] = intra.data() + luma_blocks + s.mb_stride + 1;
+        v->is_intra[2] = v->is_intra[1] + chroma_blocks;
+        patterns.assign(2 * static_cast<size_t>(s.mb_stride), 0);
+        v->cbp = patterns.data() + s.mb_stride;
+        planes.assign(static_cast<size_t>(s.mb_stride) * s.mb_height, 0);
+        v->mv_type_mb_plane = planes.data();
+
+        v->profile = VC1_PROFILE_MAIN;
+        v->zz_8x4 = kVc1Simple8x4Scan;
+        v->zz_4x8 = kVc1Simple4x8Scan;
+        v->res_rtm_flag = 1;
+        v->pquant = 8;
+        v->pqindex = 8;
+        v->pquantizer = 1;
+        v->tt_index = 1;
+        v->ttmbf = 1;
+        v->ttfrm = 0;
+        v->quarter_sample = 1;
+        v->bicubic = 1;
+        v->mv_mode = VC1_MV_1MV;
+        set_mv_range(0);
+        v->coding_set_intra = 0;
+        v->coding_set_inter = 1;
+    }
+    void set_mv_range(int32_t r) {
+        v->mvrange = r;
+        v->k_x = r + 9 + r / 2;
+        v->k_y = r + 8;
+        v->range_x = 1 << (v->k_x - 1);
+        v->range_y = 1 << (v->k_y - 1);
+    }
+    // Positions the block indices and destinations on macroblock (x, y).
+    void at(int x, int y) {
+        DecoderCore& s = v->s;
+        s.mb_x = 0;
+        s.mb_y = y;
+        core_init_block_index(&s);
+        for (int i = 0; i <= x; i++) core_update_block_index(&s);
+        s.mb_x = x;
+        s.first_slice_line = y == 0;
+    }
+    void feed(const BitWriter& w) {
+        data = w.bytes;
+        data.resize(data.size() + 8, 0);
+        bitreader_init(&v->s.gb, data.data(), w.bits);
+    }
+    int consumed() const { return bitreader_bits_read(&v->s.gb); }
+    int16_t* field(int list, int delta = 0) {
+        return v->s.current_picture_ptr->f.motion_val[list][v->s.block_index[0] + delta];
+    }
+    uint8_t luma(int x, int y) const { return v->s.current_picture_ptr->f.planes[0][y * v->s.linesize + x]; }
+    uint8_t& luma_at(int x, int y) { return v->s.current_picture_ptr->f.planes[0][y * v->s.linesize + x]; }
+    int mb_pos() const { return v->s.mb_x + v->s.mb_y * v->s.mb_stride; }
+
+    CodecContext* ctx = nullptr;
+    std::unique_ptr<Vc1DecoderState> v;
+    std::vector<uint8_t> data, intra, planes;
+    std::vector<uint32_t> patterns;
+};
