@@ -25,4 +25,5 @@ double check_time_ns(void (*fn)(void*), void* arg, int iterations);
 void checkasm_pixel(CheckRun* run);
 void checkasm_idct(CheckRun* run);
 void checkasm_mc(CheckRun* run);
+void checkasm_intrax8(CheckRun* run);
 void checkasm_vc1(CheckRun* run);

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     checkasm_pixel(&run);
     checkasm_idct(&run);
     checkasm_mc(&run);
+    checkasm_intrax8(&run);
     checkasm_vc1(&run);
     std::printf("%d passed, %d failed\n", run.checked - run.failed, run.failed);
     return run.failed ? 1 : 0;

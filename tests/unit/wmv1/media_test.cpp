@@ -1,7 +1,7 @@
 // Real WMV1/WMV2 samples through the video session: every key frame decodes
 // (its MD5 must match the checked-in list, the same on every variant); a P
-// picture, whose code tables this build lacks, fails with status 9 and one
-// log line, and the session goes on to the next key frame.
+// picture, whose code tables the default build lacks, fails with status 9
+// and one log line, and the session goes on to the next key frame.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -48,7 +48,8 @@ bool extra_tables_built() { return wmv_extra_tables_source[0] != '\0'; }
 TEST(WmvMedia, KeyFramesDecodeAndPPicturesFailCleanly) {
     if (!std::ifstream(media_dir() + kFiles[0]).good())
         GTEST_SKIP() << "sample media not found in " << media_dir() << ": WMV1/WMV2 sample tests skipped";
-    if (extra_tables_built()) GTEST_SKIP() << "built with extra code tables: P pictures decode, list differs";
+    // Key frames need no extra tables; P pictures are refused only without them.
+    const bool refuse_p = !extra_tables_built();
     const auto expected = expected_md5();
     std::ostringstream actual;
     int key_frames = 0, p_pictures = 0;
@@ -92,7 +93,7 @@ TEST(WmvMedia, KeyFramesDecodeAndPPicturesFailCleanly) {
                 auto it = expected.find(id);
                 EXPECT_TRUE(it != expected.end() && it->second == md5) << id << " " << md5;
                 key_frames++;
-            } else {
+            } else if (refuse_p) {
                 ASSERT_EQ(9, status) << "P picture " << index;
                 EXPECT_EQ(1, log.count("not decoded")) << "P picture " << index;
                 EXPECT_EQ(1, log.count("P picture not decoded: the ")) << "P picture " << index;

@@ -8,11 +8,17 @@
 #include "frame/codec_context.h"
 #include "wmv/wmv1dec.h"
 #include "wmv/wmv2dec.h"
+#include "wmv/wmv_tables.h"
 
 namespace {
 int32_t median3(int32_t a, int32_t b, int32_t c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
 
 int32_t chroma_q(const DecoderCore* s, int32_t q) { return s->chroma_qscale_table[std::clamp(q, 0, 31)]; }
+
+const char* picture_name(const DecoderCore* s) {
+    if (s->decoder_version == 5) return s->pict_type == PICTURE_I ? "WMV2 I picture" : "WMV2 P picture";
+    return s->pict_type == PICTURE_I ? "WMV1 I picture" : "WMV1 P picture";
+}
 
 int32_t parse_header(DecoderCore* s) {
     return s->decoder_version == 5 ? wmv2_read_picture_header(s) : wmv1_decode_picture_header(s);
@@ -56,27 +62,42 @@ int32_t h263dec_decode_picture(CodecContext* ctx, DecodedFrame* pict, int32_t* g
     }
     if (core_frame_start(s, ctx) < 0) return -1;
 
-    bool complete = false;
+    // From here on the slot is the newest reference: whatever happens, its
+    // borders are filled so that later pictures predict from defined samples.
+    bool whole = false;
     if (s->decoder_version == 5) {
         const int32_t ret = wmv2_read_secondary_header(s);
-        if (ret < 0) return ret;
-        complete = ret == 1;
+        if (ret < 0) {
+            core_frame_end(s);
+            return -1;
+        }
+        whole = ret == 1;
     }
-    if (!complete) {
+    if (!whole) {
         s->mb_x = s->mb_y = 0;
         h263dec_decode_slice(s);
         while (s->mb_y < s->mb_height) {
             const bool next = s->slice_height && s->mb_x == 0 && s->mb_y % s->slice_height == 0 &&
                               bitreader_bits_read(&s->gb) <= buf_size * 8;
             if (!next) break;
-            const int32_t start_x = s->mb_x, start_y = s->mb_y;
-            // A slice that fails on its first macroblock would be retried
-            // at the same place for ever: it ends the picture instead.
-            if (h263dec_decode_slice(s) < 0 && s->mb_x == start_x && s->mb_y == start_y) break;
+            const int32_t start_x = s->mb_x, start_y = s->mb_y, start_bits = bitreader_bits_read(&s->gb);
+            // A slice that fails on its first macroblock without reading a
+            // bit would be retried at the same place for ever: it ends the
+            // picture instead.
+            if (h263dec_decode_slice(s) < 0 && s->mb_x == start_x && s->mb_y == start_y &&
+                bitreader_bits_read(&s->gb) == start_bits)
+                break;
         }
+        whole = s->mb_y >= s->mb_height;
     }
 
     core_frame_end(s);
+    // Macroblocks that could not be read keep stale samples: such a picture
+    // is not handed out as decoded.
+    if (!whole) {
+        wmv_log_unreadable(picture_name(s), s->mb_x, s->mb_y);
+        return -1;
+    }
     *pict = s->current_picture_ptr->f;
     *got_picture = 1;
 
@@ -104,7 +125,9 @@ int32_t h263dec_decode_slice(DecoderCore* s) {
             s->mv_type = MV_TYPE_16X16;
             const int32_t ret = s->decode_mb(s, s->blocks);
             if (s->pict_type != PICTURE_B) store_macroblock_motion(s);
-            if (ret < 0) return -1;
+            // Past the end of the packet the reader only supplies padding: a
+            // macroblock that needed it was not in the data.
+            if (ret < 0 || bitreader_bits_left(&s->gb) < 0) return -1;
             core_reconstruct_macroblock(s, s->blocks);
             if (s->loop_filter) deblock_macroblock(s);
         }

@@ -444,6 +444,17 @@ int32_t decode_block(IntraX8State* x8, const BlockPos& b) {
     }
     return 0;
 }
+
+// A block that reaches past the end of the data was not in it.
+bool read_block(IntraX8State* x8, const BlockPos& b) {
+    return spatial_setup(x8, b) >= 0 && decode_block(x8, b) >= 0 && bitreader_bits_left(&x8->core->gb) >= 0;
+}
+
+int32_t unreadable(DecoderCore* s, int32_t bx, int32_t by) {
+    s->mb_x = bx >> 1;
+    s->mb_y = by >> 1;
+    return -1;
+}
 }  // namespace
 
 int32_t intrax8_read_picture(IntraX8State* x8, int32_t dquant, int32_t qsum) {
@@ -459,7 +470,7 @@ int32_t intrax8_read_picture(IntraX8State* x8, int32_t dquant, int32_t qsum) {
     std::fill(std::begin(x8->ac_table), std::end(x8->ac_table), nullptr);
     std::fill(std::begin(x8->dc_table), std::end(x8->dc_table), nullptr);
     x8->orient_table = nullptr;
-    if (!intrax8_codes_complete(x8->codes)) return 0;
+    if (!intrax8_codes_complete(x8->codes)) return -1;
 
     DecodedFrame& f = s->current_picture_ptr->f;
     const intptr_t ls = s->linesize, uvls = s->uvlinesize;
@@ -470,13 +481,13 @@ int32_t intrax8_read_picture(IntraX8State* x8, int32_t dquant, int32_t qsum) {
         for (int32_t bx = 0; bx < 2 * s->mb_width; bx++, y_dest += 8) {
             luma_prediction_setup(x8, bx, by);
             const BlockPos luma = {bx, by, 0, y_dest, s->linesize};
-            if (spatial_setup(x8, luma) < 0 || decode_block(x8, luma) < 0) return 0;
+            if (!read_block(x8, luma)) return unreadable(s, bx, by);
             if (bx & by & 1) {
                 chroma_prediction_setup(x8, bx, by);
                 const BlockPos cb = {bx, by, 1, cb_dest, s->uvlinesize};
-                if (spatial_setup(x8, cb) < 0 || decode_block(x8, cb) < 0) return 0;
+                if (!read_block(x8, cb)) return unreadable(s, bx, by);
                 const BlockPos cr = {bx, by, 2, cr_dest, s->uvlinesize};
-                if (spatial_setup(x8, cr) < 0 || decode_block(x8, cr) < 0) return 0;
+                if (!read_block(x8, cr)) return unreadable(s, bx, by);
                 cb_dest += 8;
                 cr_dest += 8;
                 const int32_t xy = (by >> 1) * s->mb_stride + (bx >> 1);

@@ -43,6 +43,8 @@ void intrax8_close(IntraX8State* x8);
 const IntraX8Codes* intrax8_builtin_codes();
 // Whether every table a picture may choose is present.
 bool intrax8_codes_complete(const IntraX8Codes* codes);
+// 0 for a whole picture; -1 when a block could not be read (the blocks
+// before it stay decoded, the core's macroblock position names it).
 int32_t intrax8_read_picture(IntraX8State* x8, int32_t dquant, int32_t qsum);
 void intrax8_deblock_edge(uint8_t* ptr, int32_t across, int32_t along, int32_t quant);
 // The 12 spatial prediction kernels (edge buffer, destination, stride).

@@ -177,7 +177,10 @@ int32_t wmv2_read_secondary_header(DecoderCore* s) {
             wmv_log_missing_table("WMV2 IntraX8 picture", "IntraX8");
             return -1;
         }
-        intrax8_read_picture(&w->x8, 2 * s->qscale, (s->qscale - 1) | 1);
+        if (intrax8_read_picture(&w->x8, 2 * s->qscale, (s->qscale - 1) | 1) < 0) {
+            wmv_log_unreadable("WMV2 IntraX8 picture", s->mb_x, s->mb_y);
+            return -1;
+        }
         return 1;
     }
     return 0;

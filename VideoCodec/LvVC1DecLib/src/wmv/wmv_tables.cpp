@@ -31,3 +31,9 @@ void wmv_log_missing_table(const char* picture, const char* table) {
                         "(build with -DQOR_WMV_TABLES=FILE to add it)",
                         901, picture, table);
 }
+
+void wmv_log_unreadable(const char* picture, int32_t mb_x, int32_t mb_y) {
+    __android_log_print(ANDROID_LOG_INFO, "qorCalBody",
+                        "[qorCalBody_WMV %d] %s not decoded: macroblock %d,%d cannot be read", 902, picture, mb_x,
+                        mb_y);
+}

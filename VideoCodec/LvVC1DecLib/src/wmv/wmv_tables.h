@@ -26,6 +26,10 @@ const WmvCodeTables* wmv_link_code_tables();
 // lacks a code table.
 void wmv_log_missing_table(const char* picture, const char* table);
 
+// One log line for a picture left unfinished at a macroblock that could not
+// be read (damaged or cut data).
+void wmv_log_unreadable(const char* picture, int32_t mb_x, int32_t mb_y);
+
 // Coefficient code: false for a code the table does not hold.
 inline bool wmv_read_rl(BitReader* br, const Wmv1RlTable* t, Wmv1RlEntry* out) {
     const Wmv1RlEntry* e = &t->vlc[br->window >> (32 - WMV_RL_VLC_BITS)];
