@@ -12,7 +12,8 @@ endif()
 # handed-out count next to what the display delay predicts). One test per
 # file, so that ctest spreads them over the cores. Emulated builds check the
 # first QOR_VC1MD5_EMULATED_UNITS access units of each file: the whole list
-# takes too long under qemu.
+# takes too long under qemu. The list's head names the command that
+# regenerates it after a deliberate change of the decoded pictures.
 set(QOR_VC1MD5_EMULATED_UNITS 100 CACHE STRING "access units per file the emulated builds compare")
 set(QOR_VC1_PICTURE_LIST ${CMAKE_CURRENT_SOURCE_DIR}/data/vc1_pictures.md5)
 if(TARGET vc1md5 AND EXISTS ${QOR_VC1_PICTURE_LIST})
