@@ -133,6 +133,65 @@ TEST(Vc1Robustness, EveryPrefixOfHandBuiltUnits) {
     }
 }
 
+TEST(Vc1Robustness, MutatedValidStreams) {
+    // Valid units with a few bytes changed reach the picture loops with
+    // damaged headers, slices and macroblocks.
+    Bytes adv = vc1s::adv_i_frame(48, 64, 3);
+    for (uint32_t addr : {1u, 3u}) {
+        BitWriter s;
+        s.put(addr, 9);
+        s.put(addr == 3, 1);  // the second slice repeats the picture header
+        if (addr == 3) vc1s::put_adv_i_header(s, 4);
+        vc1s::put_adv_rows(s, 3, static_cast<int32_t>(addr), addr == 1 ? 3 : 4, -5);
+        vc1s::append(adv, vc1s::unit(0x0B, s.bytes));
+    }
+    const Bytes main_pic = vc1s::main_i_picture(48, 64, 4, 12, true, 1, 1);
+    uint32_t x = 0x9E3779B9u;
+    auto rnd = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    for (int32_t kind : {LV_CODEC_WVC1, LV_CODEC_WMV3}) {
+        LvVC1DecHandle* h = LvVC1DecInit(48, 64, kind);
+        const Bytes config = kind == LV_CODEC_WVC1 ? vc1s::adv_config(48, 64) : vc1s::main_sequence(1, 1, 1);
+        ASSERT_EQ(LvVC1DecConfig(h, config.data(), static_cast<int32_t>(config.size())), 0);
+        const Bytes& valid = kind == LV_CODEC_WVC1 ? adv : main_pic;
+        for (int32_t round = 0; round < 600; round++) {
+            Bytes m = valid;
+            const uint32_t changes = 1 + rnd() % 4;
+            for (uint32_t i = 0; i < changes; i++) {
+                const uint32_t r = rnd();
+                m[r % m.size()] = static_cast<uint8_t>(r >> 24);
+            }
+            expect_sane(h, m, "round " + std::to_string(round));
+            if (round % 50 == 0) expect_sane(h, valid, "valid, round " + std::to_string(round));
+        }
+        LvVC1DecClose(h);
+    }
+}
+
+TEST(Vc1Robustness, SliceHeaderThatChangesThePictureType) {
+    // The repeated header of a slice is not checked: a slice that says
+    // "skipped" inside the first I picture has no reference to copy from.
+    for (uint32_t ptype : {0b1111u, 0b0u, 0b10u, 0b1110u}) {
+        Bytes au = vc1s::adv_i_frame(32, 64, 3);
+        BitWriter s;
+        s.put(2, 9);
+        s.put(1, 1);
+        s.put(ptype, ptype == 0b1111 ? 4 : (ptype == 0b1110 ? 4 : (ptype == 0b10 ? 2 : 1)));
+        for (int i = 0; i < 12; i++) s.put(0x5A, 8);
+        vc1s::append(au, vc1s::unit(0x0B, s.bytes));
+        LvVC1DecHandle* h = LvVC1DecInit(32, 64, LV_CODEC_WVC1);
+        const Bytes config = vc1s::adv_config(32, 64);
+        ASSERT_EQ(LvVC1DecConfig(h, config.data(), static_cast<int32_t>(config.size())), 0);
+        expect_sane(h, au, "slice picture type " + std::to_string(ptype));
+        expect_sane(h, au, "again, slice picture type " + std::to_string(ptype));
+        LvVC1DecClose(h);
+    }
+}
+
 TEST(Vc1Robustness, AbsurdSizes) {
     struct Case {
         int32_t w, h;
@@ -162,23 +221,30 @@ TEST(Vc1Robustness, AbsurdSizes) {
     }
 }
 
-// Every prefix of the first access unit of real files.
+// Every prefix of real access units: the first (I) picture of a few files
+// and some P, B and BI pictures after the units in front of them.
 TEST(Vc1Robustness, EveryPrefixOfRealAccessUnits) {
     const std::string dir = std::string(QOR_SHARED_DIR) + "/media/";
     struct stat st {};
     if (stat((dir + "SOURCES.md").c_str(), &st) != 0) GTEST_SKIP() << "media folder " << dir << " is missing";
-    // Each cut still decodes the whole picture: the small picture is cut at
-    // every byte, larger ones at every byte of their first 64 (the headers)
-    // and then at spread places, about 100000 macroblocks of decoding per file.
+    // Each cut still decodes the whole picture: small units are cut at every
+    // byte, larger ones at every byte of their first 64 (the headers) and then
+    // at spread places, about 100000 macroblocks of decoding per unit.
     struct Case {
         const char* file;
         size_t unit;
         bool every_byte;
+        bool intra;  // the whole unit must decode
     } cases[] = {
-        {"wmv3_main_160x120_wmf10.wmv", 0, true},
-        {"wvc1_ap_720x480_colbert1a.asf", 0, false},
-        {"wmv3_main_640x480_wmf9.wmv", 0, false},
-        {"wvc1_ap_512x284_bframes.wmv", 0, false},
+        {"wmv3_main_160x120_wmf10.wmv", 0, true, true},
+        {"wvc1_ap_720x480_colbert1a.asf", 0, false, true},
+        {"wmv3_main_640x480_wmf9.wmv", 0, false, true},
+        {"wvc1_ap_512x284_bframes.wmv", 0, false, true},
+        {"wmv3_main_160x120_wmf10.wmv", 1, true, false},     // P
+        {"wmv3_main_464x352_dquant.wmv", 1, false, false},   // P with DQUANT
+        {"wvc1_ap_512x284_bframes.wmv", 1, false, false},    // P
+        {"wvc1_ap_512x284_bframes.wmv", 2, true, false},     // B
+        {"wvc1_ap_1280x720_bi.wmv", 16, false, true},        // BI
     };
     for (const Case& c : cases) {
         Bytes file;
@@ -193,17 +259,22 @@ TEST(Vc1Robustness, EveryPrefixOfRealAccessUnits) {
         ASSERT_TRUE(qorplay::open_media(file.data(), file.size(), {}, &media, &error)) << c.file << ": " << error;
         ASSERT_GT(media.units.size(), c.unit);
         const Bytes& unit = media.units[c.unit].data;
+        const std::string what = std::string(c.file) + " unit " + std::to_string(c.unit);
         const int32_t kind = media.codec == qorplay::kFourccWVC1 ? LV_CODEC_WVC1 : LV_CODEC_WMV3;
         LvVC1DecHandle* h = LvVC1DecInit(media.width, media.height, kind);
         ASSERT_EQ(LvVC1DecConfig(h, media.config.data(), static_cast<int32_t>(media.config.size())), 0) << c.file;
-        // The whole unit first: it must decode.
+        for (size_t i = 0; i < c.unit; i++) expect_sane(h, media.units[i].data, what + " reference " + std::to_string(i));
+        // The whole unit first.
         std::vector<uint8_t> whole(unit);
-        EXPECT_EQ(LvVC1DecDecode(h, whole.data(), static_cast<int32_t>(whole.size())), static_cast<int32_t>(whole.size()));
+        if (c.intra)
+            EXPECT_EQ(LvVC1DecDecode(h, whole.data(), static_cast<int32_t>(whole.size())), static_cast<int32_t>(whole.size()))
+                << what;
+        else
+            expect_sane(h, whole, what);
         const size_t mbs = static_cast<size_t>((media.width + 15) / 16) * ((media.height + 15) / 16);
         const size_t step = c.every_byte ? 1 : unit.size() * mbs / 100000 + 1;
         for (size_t len = 1; len < unit.size(); len += len < 64 ? 1 : step)
-            expect_sane(h, Bytes(unit.begin(), unit.begin() + static_cast<long>(len)),
-                        std::string(c.file) + " prefix " + std::to_string(len));
+            expect_sane(h, Bytes(unit.begin(), unit.begin() + static_cast<long>(len)), what + " prefix " + std::to_string(len));
         LvVC1DecClose(h);
     }
 }

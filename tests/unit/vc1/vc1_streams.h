@@ -53,13 +53,15 @@ inline Bytes adv_sequence(int32_t width, int32_t height) {
     return w.bytes;
 }
 
-// Entry point with explicit quantiser and no coding tools; coded size when width > 0.
-inline Bytes entry_point(int32_t width = 0, int32_t height = 0) {
+// Entry point with explicit quantiser and no other coding tools than the
+// given OVERLAP and DQUANT; coded size when width > 0.
+inline Bytes entry_point(int32_t width = 0, int32_t height = 0, uint32_t overlap = 0, uint32_t dquant = 0) {
     BitWriter w;
     w.put(0, 4);
     w.put(0, 3);  // LOOPFILTER, FASTUVMC, EXTENDED_MV
-    w.put(0, 2);  // DQUANT
-    w.put(0, 2);  // VSTRANSFORM, OVERLAP
+    w.put(dquant, 2);
+    w.put(0, 1);  // VSTRANSFORM
+    w.put(overlap, 1);
     w.put(3, 2);  // QUANTIZER explicit
     w.put(width > 0, 1);
     if (width > 0) {
@@ -72,10 +74,10 @@ inline Bytes entry_point(int32_t width = 0, int32_t height = 0) {
 }
 
 // Advanced configuration bytes: a leading byte, the sequence header and the entry point.
-inline Bytes adv_config(int32_t width, int32_t height) {
+inline Bytes adv_config(int32_t width, int32_t height, uint32_t overlap = 0, uint32_t dquant = 0) {
     Bytes b = {0x25};
     append(b, unit(0x0F, adv_sequence(width, height)));
-    append(b, unit(0x0E, entry_point()));
+    append(b, unit(0x0E, entry_point(0, 0, overlap, dquant)));
     return b;
 }
 

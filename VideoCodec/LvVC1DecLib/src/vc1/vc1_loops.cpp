@@ -167,7 +167,7 @@ void decode_i_picture_adv(Vc1DecoderState* v) {
                 v->mb_overlap = v->overflg_is_raw ? static_cast<int32_t>(bitreader_read_bit(gb)) : v->over_flags_plane[xy];
             else
                 v->mb_overlap = v->condover == VC1_CONDOVER_ALL;
-            // A damaged MQDIFF can leave 1..31; the tables behind it end there.
+            // A damaged MQDIFF or ABSMQ can leave the quantiser outside 1..31, where the tables end.
             v->mquant = clamp_quant(read_mquant(v));
             mark_intra_macroblock(v, v->mquant);
             s->y_dc_scale = s->c_dc_scale = vc1_dc_step(v->mquant);
@@ -207,6 +207,9 @@ void decode_p_picture(Vc1DecoderState* v) {
 
 void copy_skipped_picture(Vc1DecoderState* v) {
     DecoderCore* s = &v->s;
+    // Frame start gives a skipped picture its reference; a slice whose
+    // repeated header turns an I picture into a skipped one has none.
+    if (!s->last_picture_ptr || !s->last_picture_ptr->f.planes[0]) return;
     const DecodedFrame& ref = s->last_picture_ptr->f;
     s->first_slice_line = 1;
     for (s->mb_y = s->start_mb_y; s->mb_y < s->end_mb_y; s->mb_y++) {
