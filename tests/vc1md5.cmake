@@ -16,3 +16,27 @@ if(TARGET vc1md5)
             --limit 30)
   set_tests_properties(vc1_ppictures_md5 PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
 endif()
+
+# Every access unit of every WMV3 and WVC1 sample against the per-picture
+# list (picture type, result, MD5 of the picture handed out, and per file the
+# handed-out count next to what the display delay predicts). One test per
+# file, so that ctest spreads them over the cores. Emulated builds check the
+# first QOR_VC1MD5_EMULATED_UNITS access units of each file: the whole list
+# takes too long under qemu. The list's head names the command that
+# regenerates it after a deliberate change of the decoded pictures.
+set(QOR_VC1MD5_EMULATED_UNITS 100 CACHE STRING "access units per file the emulated builds compare")
+set(QOR_VC1_PICTURE_LIST ${CMAKE_CURRENT_SOURCE_DIR}/data/vc1_pictures.md5)
+if(TARGET vc1md5 AND EXISTS ${QOR_VC1_PICTURE_LIST})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QOR_VC1_PICTURE_LIST})
+  file(STRINGS ${QOR_VC1_PICTURE_LIST} QOR_VC1_LISTED_FILES REGEX "^file ")
+  foreach(line ${QOR_VC1_LISTED_FILES})
+    string(SUBSTRING "${line}" 5 -1 name)
+    string(REGEX REPLACE "\\.[A-Za-z0-9]+$" "" stem "${name}")
+    set(args --expect-pictures ${QOR_VC1_PICTURE_LIST} --media-dir ${QOR_SHARED_DIR}/media --only ${name})
+    if(CMAKE_CROSSCOMPILING)
+      list(APPEND args --prefix ${QOR_VC1MD5_EMULATED_UNITS})
+    endif()
+    add_test(NAME vc1_pictures_md5.${stem} COMMAND vc1md5 ${args})
+    set_tests_properties(vc1_pictures_md5.${stem} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
+  endforeach()
+endif()

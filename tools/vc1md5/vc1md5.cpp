@@ -8,6 +8,13 @@
 // vc1md5 --expect LIST [--media-dir DIR] [--limit N]: decodes the first key
 // frame of every file LIST names (with --limit, its first N access units in
 // order) and compares with its lines.
+// vc1md5 --pictures [--limit N] [--png PREFIX] FILE...: the per-picture list
+// (see picture_list.h) of every access unit of each file.
+// vc1md5 --bit-report [--limit N] FILE...: per file, which decoded pictures
+// did not end exactly where their data does.
+// vc1md5 --expect-pictures LIST [--media-dir DIR] [--only NAME] [--prefix N]:
+// decodes the files of a per-picture list (or just NAME) and compares, with
+// --prefix only their first N access units.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,41 +24,22 @@
 #include "LvVC1DecAPI.h"
 #include "media/media_file.h"
 #include "media/picture.h"
-#ifdef VC1MD5_HAVE_PNG
-#include "png/png_writer.h"
-#endif
+#include "picture_list.h"
+#include "vc1md5_support.h"
 
 namespace {
-int32_t codec_kind(uint32_t fourcc) {
-    if (fourcc == qorplay::kFourccWMV1) return LV_CODEC_WMV1;
-    if (fourcc == qorplay::kFourccWMV2) return LV_CODEC_WMV2;
-    if (fourcc == qorplay::kFourccWMV3) return LV_CODEC_WMV3;
-    if (fourcc == qorplay::kFourccWVC1) return LV_CODEC_WVC1;
-    return 0;
-}
-
-bool read_file(const char* path, std::vector<uint8_t>* out) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-    std::fclose(f);
-    return true;
-}
-
 // 0 all decoded, 1 a decode failed, 2 the file could not be used.
 int decode_file(const char* path, bool key_frames, const std::vector<long>& picks, long limit, const char* png,
                 std::vector<std::string>* lines) {
     std::vector<uint8_t> bytes;
     qorplay::MediaFile media;
     std::string error;
-    if (!read_file(path, &bytes) || !qorplay::open_media(bytes.data(), bytes.size(), {}, &media, &error) ||
+    if (!vc1md5::read_whole_file(path, &bytes) || !qorplay::open_media(bytes.data(), bytes.size(), {}, &media, &error) ||
         media.video < 0) {
         std::fprintf(stderr, "vc1md5: %s: %s\n", path, error.empty() ? "no video stream" : error.c_str());
         return 2;
     }
-    const int32_t kind = codec_kind(media.codec);
+    const int32_t kind = vc1md5::codec_kind(media.codec);
     std::string name = path;
     name = name.substr(name.find_last_of('/') + 1);
     LvVC1DecHandle* h = LvVC1DecInit(media.width, media.height, kind);
@@ -87,23 +75,11 @@ int decode_file(const char* path, bool key_frames, const std::vector<long>& pick
             p.width = h->width;
             p.height = h->height;
             md5 = qorplay::picture_md5(p);
-#ifdef VC1MD5_HAVE_PNG
             if (png) {
                 char suffix[32];
                 std::snprintf(suffix, sizeof suffix, "_%05ld.png", i);
-                std::string err;
-                std::vector<uint8_t> out;
-                if (qorplay::png_encode_rgb(qorplay::picture_to_rgb(p), &out, &err)) {
-                    FILE* f = std::fopen((std::string(png) + name + suffix).c_str(), "wb");
-                    if (f) {
-                        std::fwrite(out.data(), 1, out.size(), f);
-                        std::fclose(f);
-                    }
-                }
+                vc1md5::write_picture_png(p, std::string(png) + name + suffix);
             }
-#else
-            (void)png;
-#endif
         }
         if (ret < 0) status = 1;
         lines->push_back(name + " " + std::to_string(i) + " " + (ret < 0 ? "-1" : "0") + " " + md5);
@@ -153,6 +129,44 @@ int check_expected(const char* expected, const std::string& media_dir, long limi
     std::printf("%zu lines compared, %s\n", want.size(), status ? "differences found" : "all equal");
     return status;
 }
+
+bool media_present(const std::string& media_dir) {
+    FILE* probe = std::fopen((media_dir + "/SOURCES.md").c_str(), "r");
+    if (!probe) return false;
+    std::fclose(probe);
+    return true;
+}
+
+// Every file of a per-picture list (or only the one named), decoded and
+// compared; 77 when the media folder is missing.
+int check_expected_pictures(const char* expected, const std::string& media_dir, const char* only, long prefix) {
+    std::vector<vc1md5::FileRecord> want;
+    if (!vc1md5::read_picture_list(expected, &want)) {
+        std::fprintf(stderr, "vc1md5: cannot read %s\n", expected);
+        return 2;
+    }
+    if (!media_present(media_dir)) {
+        std::printf("SKIP: media folder %s is missing\n", media_dir.c_str());
+        return 77;
+    }
+    int status = 0, files = 0;
+    long units = 0;
+    for (const vc1md5::FileRecord& w : want) {
+        if (only && w.name != only) continue;
+        const vc1md5::FileRecord got = vc1md5::decode_every_picture((media_dir + "/" + w.name).c_str(), prefix, nullptr);
+        if (!got.usable || !vc1md5::compare_file_record(w, got, prefix)) status = 1;
+        files++;
+        units += static_cast<long>(got.units.size());
+        std::printf("%s: %zu access units, %ld pictures handed out (%ld predicted)%s\n", w.name.c_str(),
+                    got.units.size(), got.handed_out, got.predicted, prefix >= 0 ? ", prefix only" : "");
+    }
+    if (!files) {
+        std::printf("no file %s in %s\n", only ? only : "at all", expected);
+        return 1;
+    }
+    std::printf("%d files, %ld access units compared, %s\n", files, units, status ? "differences found" : "all equal");
+    return status;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,6 +175,11 @@ int main(int argc, char** argv) {
     long limit = -1;
     const char* png = nullptr;
     const char* expected = nullptr;
+    const char* expected_pictures = nullptr;
+    const char* only = nullptr;
+    long prefix = -1;
+    bool pictures = false;
+    bool bit_report = false;
     std::string media_dir = ".";
     int status = 0;
     int files = 0;
@@ -177,10 +196,34 @@ int main(int argc, char** argv) {
             limit = std::strtol(argv[++i], nullptr, 10);
         } else if (!std::strcmp(argv[i], "--expect") && i + 1 < argc) {
             expected = argv[++i];
+        } else if (!std::strcmp(argv[i], "--expect-pictures") && i + 1 < argc) {
+            expected_pictures = argv[++i];
+        } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
+            only = argv[++i];
+        } else if (!std::strcmp(argv[i], "--prefix") && i + 1 < argc) {
+            prefix = std::strtol(argv[++i], nullptr, 10);
+        } else if (!std::strcmp(argv[i], "--pictures")) {
+            pictures = true;
+            std::printf("# Every access unit of each WMV3 and WVC1 sample, decoded in order: UNIT TYPE RESULT MD5\n"
+                        "# (MD5 '-' when the call handed out no picture), and per file the pictures handed out\n"
+                        "# next to what the one-picture display delay predicts. Regenerate from the top folder:\n"
+                        "#   build/host/tools/vc1md5/vc1md5 --pictures ../shared/media/wmv3_* ../shared/media/wvc1_* \\\n"
+                        "#     > tests/data/vc1_pictures.md5\n");
         } else if (!std::strcmp(argv[i], "--media-dir") && i + 1 < argc) {
             media_dir = argv[++i];
         } else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
             png = argv[++i];
+        } else if (!std::strcmp(argv[i], "--bit-report")) {
+            bit_report = true;
+        } else if (bit_report) {
+            const vc1md5::FileRecord r = vc1md5::decode_every_picture(argv[i], limit, nullptr);
+            vc1md5::write_bit_report(r, stdout);
+            files++;
+        } else if (pictures) {
+            const vc1md5::FileRecord r = vc1md5::decode_every_picture(argv[i], limit, png);
+            vc1md5::write_file_record(r, stdout);
+            if (!r.usable) status = 2;
+            files++;
         } else {
             std::vector<std::string> lines;
             int r = decode_file(argv[i], key_frames, picks, limit, png, &lines);
@@ -190,9 +233,13 @@ int main(int argc, char** argv) {
         }
     }
     if (expected) return check_expected(expected, media_dir, limit);
+    if (expected_pictures) return check_expected_pictures(expected_pictures, media_dir, only, prefix);
     if (!files) {
         std::fprintf(stderr, "usage: vc1md5 [--key-frames | --units LIST] [--limit N] [--png PREFIX] FILE...\n"
-                             "       vc1md5 --expect LIST [--media-dir DIR] [--limit N]\n");
+                             "       vc1md5 --expect LIST [--media-dir DIR] [--limit N]\n"
+                             "       vc1md5 --pictures [--limit N] [--png PREFIX] FILE...\n"
+                             "       vc1md5 --bit-report [--limit N] FILE...\n"
+                             "       vc1md5 --expect-pictures LIST [--media-dir DIR] [--only NAME] [--prefix N]\n");
         return 2;
     }
     return status;

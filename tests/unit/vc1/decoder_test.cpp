@@ -179,6 +179,8 @@ TEST(Vc1Driver, RefusedPicturesFailCleanly) {
         const char* what;
         Bytes au;
     } cases[] = {
+        // B picture (BFRACTION 1/2, raw flag planes) before any reference.
+        {"B picture without references", vc1s::unit(0x0D, {0x81, 0x08, 0x00, 0x04})},
         // B picture (PTYPE 10, BFRACTION 128, PQINDEX 4) before any reference.
         {"B picture without a reference", vc1s::unit(0x0D, {0xA0, 0x80, 0x00, 0x00, 0x00})},
         // B picture with BFRACTION 1111110: no such fraction.

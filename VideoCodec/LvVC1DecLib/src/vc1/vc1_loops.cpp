@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bitstream/vc1_code_tables_generated.h"
+#include "vc1/vc1_b_macroblock.h"
 #include "vc1/vc1_block.h"
 #include "vc1/vc1_headers.h"
 #include "vc1/vc1_inter.h"
@@ -81,10 +82,14 @@ void store_macroblock(Vc1DecoderState* v, int16_t (*blocks)[64]) {
 }
 }  // namespace
 
+void vc1_set_inter_coding_sets(Vc1DecoderState* v) {
+    coding_sets(v, v->transacfrm, &v->coding_set_intra, &v->coding_set_inter);
+}
+
 bool vc1_picture_supported(const Vc1DecoderState* v) {
     if (v->x8_type) return false;
     if (v->s.pict_type == PICTURE_I) return true;
-    if (v->s.pict_type == PICTURE_B) return v->bi_type != 0;
+    if (v->s.pict_type == PICTURE_B) return true;
     if (v->s.pict_type == PICTURE_P) return true;
     return false;
 }
@@ -184,7 +189,7 @@ void decode_i_picture_adv(Vc1DecoderState* v) {
 
 void decode_p_picture(Vc1DecoderState* v) {
     DecoderCore* s = &v->s;
-    coding_sets(v, v->transacfrm, &v->coding_set_intra, &v->coding_set_inter);
+    vc1_set_inter_coding_sets(v);
     s->first_slice_line = 1;
     std::memset(v->cbp_base, 0, 2 * static_cast<size_t>(s->mb_stride) * sizeof(uint32_t));
     uint32_t* previous = v->cbp - s->mb_stride;
@@ -216,6 +221,10 @@ void copy_skipped_picture(Vc1DecoderState* v) {
         std::memcpy(s->dest[0], ref.planes[0] + luma, 16 * static_cast<size_t>(s->linesize));
         std::memcpy(s->dest[1], ref.planes[1] + chroma, 8 * static_cast<size_t>(s->uvlinesize));
         std::memcpy(s->dest[2], ref.planes[2] + chroma, 8 * static_cast<size_t>(s->uvlinesize));
+        // Nothing moves in a copied picture: a later B picture must find
+        // zero co-located vectors, not those of the slot's previous picture.
+        std::memset(s->current_picture_ptr->f.motion_val[1] + 2 * s->mb_y * s->b8_stride, 0,
+                    2 * static_cast<size_t>(s->b8_stride) * sizeof(s->current_picture_ptr->f.motion_val[1][0]));
         s->first_slice_line = 0;
     }
     s->pict_type = PICTURE_P;
@@ -235,7 +244,10 @@ void decode_picture_blocks(Vc1DecoderState* v) {
             else decode_p_picture(v);
             break;
         case PICTURE_B:
-            if (!v->bi_type) break;
+            if (!v->bi_type) {
+                decode_b_picture(v);
+                break;
+            }
             if (v->profile == VC1_PROFILE_ADVANCED) decode_i_picture_adv(v);
             else decode_i_picture_fixed_q(v);
             break;

@@ -6,8 +6,8 @@
 
 #include "vc1/vc1_state.h"
 
-// Whether the loops can decode the picture the header described: I, BI and
-// P pictures; B and IntraX8 pictures are not built yet.
+// Whether the loops can decode the picture the header described: every
+// progressive picture but IntraX8 ones, which are not built yet.
 bool vc1_picture_supported(const Vc1DecoderState* v);
 
 // Decodes the picture's macroblocks (rows start_mb_y .. end_mb_y - 1 of the
@@ -16,6 +16,8 @@ void decode_picture_blocks(Vc1DecoderState* v);
 void decode_i_picture_fixed_q(Vc1DecoderState* v);
 void decode_i_picture_adv(Vc1DecoderState* v);
 void copy_skipped_picture(Vc1DecoderState* v);
+// Coding sets of P and B pictures: both from TRANSACFRM.
+void vc1_set_inter_coding_sets(Vc1DecoderState* v);
 // Both smoothing passes of an intra macroblock, across its left and top
 // edges and its inner edges.
 void overlap_intra_macroblock(Vc1DecoderState* v);

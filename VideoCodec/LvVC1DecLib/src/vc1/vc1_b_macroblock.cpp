@@ -1,0 +1,198 @@
+// VC-1 B macroblocks: the direct and skip flags, the vector type, one or two
+// differentials, the prediction from one or both references and the six
+// blocks (no overlap smoothing, no loop filter); and the B picture loop.
+#include "bitstream/vc1_code_tables_generated.h"
+#include "vc1/vc1_b_macroblock.h"
+#include "vc1/vc1_block.h"
+#include "vc1/vc1_headers.h"
+#include "vc1/vc1_inter.h"
+#include "vc1/vc1_loops.h"
+
+namespace {
+
+struct BMacroblock {
+    int32_t direct;
+    int32_t skipped;
+    int32_t type;
+    int32_t dmv_x[2], dmv_y[2];  // 0 forward, 1 backward
+    int32_t cbp;
+    int32_t ttmb;
+};
+
+int32_t flag_of(Vc1DecoderState* v, int32_t raw, const uint8_t* plane, int32_t xy) {
+    return raw ? static_cast<int32_t>(bitreader_read_bit(&v->s.gb)) : plane[xy];
+}
+
+// 0 -> 0, 10 -> 1, 11 -> 2.
+int32_t read_bmv_code(BitReader* gb) {
+    if (!bitreader_read_bit(gb)) return 0;
+    return 1 + static_cast<int32_t>(bitreader_read_bit(gb));
+}
+
+uint8_t* intra_flag(Vc1DecoderState* v, int32_t n) {
+    const DecoderCore* s = &v->s;
+    if (n < 4) return v->is_intra[0] + s->block_index[n];
+    return v->is_intra[n - 3] + s->mb_x + s->mb_y * s->mb_stride;
+}
+
+// Step to the block above / to the left in the flag plane of block n.
+int32_t flag_stride(const Vc1DecoderState* v, int32_t n) { return n < 4 ? v->s.b8_stride : v->s.mb_stride; }
+
+void set_block_flags(Vc1DecoderState* v, int32_t intra) {
+    DecoderCore* s = &v->s;
+    for (int32_t n = 0; n < 6; n++) {
+        *intra_flag(v, n) = static_cast<uint8_t>(intra);
+        s->dc_val[0][s->block_index[n]] = 0;
+    }
+}
+
+// The prediction of the macroblock; the forward one sees the picture's
+// intensity compensation, the backward one never does.
+void predict_b_macroblock(Vc1DecoderState* v, int32_t direct, int32_t type) {
+    const int32_t mode = v->mv_mode;
+    if (v->use_ic) v->mv_mode = VC1_MV_INTENSITY_COMP;
+    if (direct || type == VC1_BMV_INTERPOLATED) {
+        predict_one_vector(v, 0);
+        predict_second_and_average(v);
+    } else if (type == VC1_BMV_FORWARD) {
+        predict_one_vector(v, 0);
+    } else {
+        v->mv_mode = mode;
+        predict_one_vector(v, 1);
+    }
+    v->mv_mode = mode;
+}
+
+void predict(Vc1DecoderState* v, BMacroblock* mb) {
+    predict_b_vectors(v, mb->dmv_x, mb->dmv_y, mb->direct, mb->type);
+    if (!v->s.mb_intra) predict_b_macroblock(v, mb->direct, mb->type);
+}
+
+void decode_blocks(Vc1DecoderState* v, BMacroblock* mb) {
+    DecoderCore* s = &v->s;
+    int32_t first_block = 1;
+    for (int32_t i = 0; i < 6; i++) {
+        uint8_t* dst;
+        int32_t stride;
+        if (i < 4) {
+            stride = s->linesize;
+            dst = s->dest[0] + 8 * (i & 1) + 8 * (i >> 1) * stride;
+        } else {
+            stride = s->uvlinesize;
+            dst = s->dest[i - 3];
+        }
+        const int32_t coded = (mb->cbp >> (5 - i)) & 1;
+        int16_t* block = s->blocks[i];
+        if (s->mb_intra) {
+            const uint8_t* flag = intra_flag(v, i);
+            const int32_t w = flag_stride(v, i);
+            v->top_available = (i == 2 || i == 3 || !s->first_slice_line) && flag[-w];
+            v->left_available = (i == 1 || i == 3 || s->mb_x > 0) && flag[-1];
+            decode_intra_block_in_inter(v, block, i, coded, v->mquant,
+                                        i < 4 ? v->coding_set_intra : v->coding_set_inter);
+            s->ops.inv_transform_8x8(block);
+            if (v->rangeredfrm)
+                for (int32_t k = 0; k < 64; k++) block[k] = static_cast<int16_t>(2 * block[k]);
+            store_signed_block_clamped(block, dst, stride);
+        } else if (coded) {
+            decode_inter_block(v, block, i, v->mquant, mb->ttmb, first_block, dst, stride, 0, 0, 0);
+            if (!v->ttmbf && mb->ttmb < 8) mb->ttmb = -1;
+            first_block = 0;
+        }
+    }
+}
+
+}  // namespace
+
+void decode_b_macroblock(Vc1DecoderState* v) {
+    DecoderCore* s = &v->s;
+    BitReader* gb = &s->gb;
+    const int32_t xy = s->mb_x + s->mb_y * s->mb_stride;
+    DecodedFrame& f = s->current_picture_ptr->f;
+    BMacroblock mb{};
+    mb.type = VC1_BMV_BACKWARD;
+    mb.ttmb = v->ttfrm;
+    v->mquant = v->pquant;
+    s->mb_intra = 0;
+    mb.direct = flag_of(v, v->direct_mb_is_raw, v->direct_mb_plane, xy);
+    mb.skipped = flag_of(v, v->skip_is_raw, s->mbskip_table, xy);
+    set_block_flags(v, 0);
+    f.qscale_table[xy] = 0;
+
+    int32_t has_coeffs = 0;
+    if (!mb.direct) {
+        if (!mb.skipped) {
+            const Vc1MvData d = read_mvdata(v);
+            mb.dmv_x[0] = mb.dmv_x[1] = d.dmv_x;
+            mb.dmv_y[0] = mb.dmv_y[1] = d.dmv_y;
+            has_coeffs = d.has_coeffs;
+            s->mb_intra = d.intra;
+        }
+        if (mb.skipped || !s->mb_intra) {
+            mb.type = vc1_b_mv_type(read_bmv_code(gb), v->bfraction);
+            if (mb.type == VC1_BMV_INTERPOLATED) mb.dmv_x[0] = mb.dmv_y[0] = 0;
+        }
+    }
+    set_block_flags(v, s->mb_intra);
+
+    if (mb.skipped) {
+        if (mb.direct) mb.type = VC1_BMV_INTERPOLATED;
+        predict(v, &mb);
+        return;
+    }
+    if (mb.direct) {
+        mb.cbp = read_p_cbpcy(v);
+        v->mquant = read_mquant(v);
+        f.qscale_table[xy] = static_cast<int8_t>(v->mquant);
+        if (!v->ttmbf) mb.ttmb = read_ttmb(v);
+        predict(v, &mb);
+        decode_blocks(v, &mb);
+        return;
+    }
+    if (!has_coeffs) {
+        if (!s->mb_intra) {
+            predict(v, &mb);
+            return;
+        }
+        v->mquant = read_mquant(v);
+        f.qscale_table[xy] = static_cast<int8_t>(v->mquant);
+        s->ac_pred = static_cast<int32_t>(bitreader_read_bit(gb));
+        mb.cbp = 0;
+        predict(v, &mb);
+        decode_blocks(v, &mb);
+        return;
+    }
+    if (mb.type == VC1_BMV_INTERPOLATED) {
+        // The first differential was the backward one.
+        const Vc1MvData d = read_mvdata(v);
+        mb.dmv_x[0] = d.dmv_x;
+        mb.dmv_y[0] = d.dmv_y;
+        if (!d.has_coeffs) {
+            predict(v, &mb);
+            return;
+        }
+    }
+    predict_b_vectors(v, mb.dmv_x, mb.dmv_y, mb.direct, mb.type);
+    if (s->mb_intra) s->ac_pred = static_cast<int32_t>(bitreader_read_bit(gb));
+    else predict_b_macroblock(v, mb.direct, mb.type);
+    mb.cbp = read_p_cbpcy(v);
+    v->mquant = read_mquant(v);
+    f.qscale_table[xy] = static_cast<int8_t>(v->mquant);
+    if (!v->ttmbf && !s->mb_intra) mb.ttmb = read_ttmb(v);
+    decode_blocks(v, &mb);
+}
+
+void decode_b_picture(Vc1DecoderState* v) {
+    DecoderCore* s = &v->s;
+    vc1_set_inter_coding_sets(v);
+    s->first_slice_line = 1;
+    for (s->mb_y = s->start_mb_y; s->mb_y < s->end_mb_y; s->mb_y++) {
+        s->mb_x = 0;
+        core_init_block_index(s);
+        for (; s->mb_x < s->mb_width; s->mb_x++) {
+            core_update_block_index(s);
+            decode_b_macroblock(v);
+        }
+        s->first_slice_line = 0;
+    }
+}

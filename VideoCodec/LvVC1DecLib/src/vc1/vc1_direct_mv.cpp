@@ -1,0 +1,120 @@
+// B vector types, direct vectors from the co-located vector, and forward /
+// backward vector prediction of B macroblocks.
+#include "vc1/vc1_b_macroblock.h"
+
+namespace {
+
+inline int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+inline int32_t median3(int32_t a, int32_t b, int32_t c) {
+    const int32_t hi = a > b ? a : b, lo = a > b ? b : a;
+    return c > hi ? hi : (c < lo ? lo : c);
+}
+
+// Predicted vector of direction dir from the motion field of that direction
+// in the current picture, at the first block of the macroblock and of its
+// left, upper and upper-right neighbours.
+void predict_direction(Vc1DecoderState* v, int32_t dir, int32_t dmv_x, int32_t dmv_y) {
+    DecoderCore* s = &v->s;
+    int16_t(*field)[2] = s->current_picture_ptr->f.motion_val[dir];
+    const int32_t xy = s->block_index[0];
+    const int32_t w = s->b8_stride;
+    // The left candidate of column 0 lies on the row above: it counts as zero.
+    if (s->mb_x == 0) field[xy - 2][0] = field[xy - 2][1] = 0;
+    int32_t px = 0, py = 0;
+    if (s->first_slice_line) {
+        if (s->mb_x > 0) {
+            px = field[xy - 2][0];
+            py = field[xy - 2][1];
+        }
+    } else {
+        const int32_t off = s->mb_x == s->mb_width - 1 ? -2 : 2;
+        const int16_t* u = field[xy - 2 * w];
+        const int16_t* d = field[xy - 2 * w + off];
+        const int16_t* l = field[xy - 2];
+        if (s->mb_width == 1) {
+            px = u[0];
+            py = u[1];
+        } else {
+            px = median3(u[0], d[0], l[0]);
+            py = median3(u[1], d[1], l[1]);
+        }
+    }
+    vc1_b_pullback(&px, &py, s->mb_x, s->mb_y, s->mb_width, s->mb_height, v->profile == VC1_PROFILE_ADVANCED);
+    s->mv[dir][0][0] = static_cast<int16_t>(vc1_wrap_mv(px, dmv_x, v->range_x));
+    s->mv[dir][0][1] = static_cast<int16_t>(vc1_wrap_mv(py, dmv_y, v->range_y));
+}
+
+}  // namespace
+
+int32_t vc1_b_mv_type(int32_t code, int32_t bfraction) {
+    if (code == 2) return VC1_BMV_INTERPOLATED;
+    const bool near_forward = bfraction < 128;
+    if (code == 0) return near_forward ? VC1_BMV_FORWARD : VC1_BMV_BACKWARD;
+    return near_forward ? VC1_BMV_BACKWARD : VC1_BMV_FORWARD;
+}
+
+int32_t vc1_scale_direct_component(int32_t c, int32_t f, int32_t quarter_sample) {
+    if (quarter_sample) return (f * c + 128) >> 8;
+    return ((f * c + 255) >> 9) * 2;
+}
+
+int32_t vc1_clamp_direct_component(int32_t m, int32_t pos, int32_t count) {
+    return clamp(m, -60 - 64 * pos, 64 * (count - pos) - 4);
+}
+
+void vc1_b_pullback(int32_t* px, int32_t* py, int32_t column, int32_t row, int32_t columns, int32_t rows,
+                    int32_t advanced) {
+    const int32_t unit = advanced ? 64 : 32;
+    const int32_t low = advanced ? -60 : -28;
+    const int32_t qx = unit * column, qy = unit * row;
+    const int32_t x_max = unit * columns - 4, y_max = unit * rows - 4;
+    if (qx + *px < low) *px = low - qx;
+    else if (qx + *px > x_max) *px = x_max - qx;
+    if (qy + *py < low) *py = low - qy;
+    else if (qy + *py > y_max) *py = y_max - qy;
+}
+
+int32_t vc1_wrap_mv(int32_t p, int32_t dmv, int32_t range) {
+    if (range <= 0) return p + dmv;
+    return ((p + dmv + range) & (2 * range - 1)) - range;
+}
+
+void predict_b_vectors(Vc1DecoderState* v, int32_t dmv_x[2], int32_t dmv_y[2], int32_t direct, int32_t type) {
+    DecoderCore* s = &v->s;
+    const int32_t scale = v->quarter_sample ? 1 : 2;
+    for (int32_t i = 0; i < 2; i++) {
+        dmv_x[i] *= scale;
+        dmv_y[i] *= scale;
+    }
+    DecodedFrame& cur = s->current_picture_ptr->f;
+    const int32_t xy = s->block_index[0];
+    if (s->mb_intra) {
+        cur.motion_val[0][xy][0] = cur.motion_val[0][xy][1] = 0;
+        cur.motion_val[1][xy][0] = cur.motion_val[1][xy][1] = 0;
+        return;
+    }
+    int32_t cx = 0, cy = 0;
+    const PictureSlot* next = s->next_picture_ptr;
+    if (next && next->f.motion_val[1]) {
+        cx = next->f.motion_val[1][xy][0];
+        cy = next->f.motion_val[1][xy][1];
+    }
+    const int32_t f = v->bfraction;
+    const int32_t fx = vc1_scale_direct_component(cx, f, v->quarter_sample);
+    const int32_t fy = vc1_scale_direct_component(cy, f, v->quarter_sample);
+    const int32_t bx = vc1_scale_direct_component(cx, f - 256, v->quarter_sample);
+    const int32_t by = vc1_scale_direct_component(cy, f - 256, v->quarter_sample);
+    s->mv[0][0][0] = static_cast<int16_t>(vc1_clamp_direct_component(fx, s->mb_x, s->mb_width));
+    s->mv[0][0][1] = static_cast<int16_t>(vc1_clamp_direct_component(fy, s->mb_y, s->mb_height));
+    s->mv[1][0][0] = static_cast<int16_t>(vc1_clamp_direct_component(bx, s->mb_x, s->mb_width));
+    s->mv[1][0][1] = static_cast<int16_t>(vc1_clamp_direct_component(by, s->mb_y, s->mb_height));
+    if (!direct) {
+        if (type == VC1_BMV_FORWARD || type == VC1_BMV_INTERPOLATED) predict_direction(v, 0, dmv_x[0], dmv_y[0]);
+        if (type == VC1_BMV_BACKWARD || type == VC1_BMV_INTERPOLATED) predict_direction(v, 1, dmv_x[1], dmv_y[1]);
+    }
+    cur.motion_val[0][xy][0] = s->mv[0][0][0];
+    cur.motion_val[0][xy][1] = s->mv[0][0][1];
+    cur.motion_val[1][xy][0] = s->mv[1][0][0];
+    cur.motion_val[1][xy][1] = s->mv[1][0][1];
+}

@@ -1,0 +1,47 @@
+// Whole-file reads, codec kinds and PNG dumps for vc1md5.
+#include "vc1md5_support.h"
+
+#include <cstdio>
+
+#include "LvVC1DecAPI.h"
+#include "media/media_file.h"
+#ifdef VC1MD5_HAVE_PNG
+#include "png/png_writer.h"
+#endif
+
+namespace vc1md5 {
+
+bool read_whole_file(const char* path, std::vector<uint8_t>* out) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+    std::fclose(f);
+    return true;
+}
+
+int32_t codec_kind(uint32_t fourcc) {
+    if (fourcc == qorplay::kFourccWMV1) return LV_CODEC_WMV1;
+    if (fourcc == qorplay::kFourccWMV2) return LV_CODEC_WMV2;
+    if (fourcc == qorplay::kFourccWMV3) return LV_CODEC_WMV3;
+    if (fourcc == qorplay::kFourccWVC1) return LV_CODEC_WVC1;
+    return 0;
+}
+
+void write_picture_png(const qorplay::PictureView& p, const std::string& path) {
+#ifdef VC1MD5_HAVE_PNG
+    std::string err;
+    std::vector<uint8_t> out;
+    if (!qorplay::png_encode_rgb(qorplay::picture_to_rgb(p), &out, &err)) return;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fwrite(out.data(), 1, out.size(), f);
+    std::fclose(f);
+#else
+    (void)p;
+    (void)path;
+#endif
+}
+
+}  // namespace vc1md5

@@ -1,0 +1,19 @@
+// Small pieces the vc1md5 modes share: whole-file reads, the codec kind of a
+// four-character code and the PNG dump of a picture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "media/picture.h"
+
+namespace vc1md5 {
+
+bool read_whole_file(const char* path, std::vector<uint8_t>* out);
+// LV_CODEC_* of a four-character code, 0 when the library has none.
+int32_t codec_kind(uint32_t fourcc);
+// Writes the picture as PNG where the build has the writer; otherwise nothing.
+void write_picture_png(const qorplay::PictureView& p, const std::string& path);
+
+}  // namespace vc1md5
