@@ -20,6 +20,7 @@
 
 #include "LvVC1DecAPI.h"
 #include "media/media_file.h"
+#include "vc1md5_support.h"
 
 namespace {
 
@@ -31,26 +32,10 @@ struct Result {
     bool usable = false;
 };
 
-bool read_file(const std::string& path, std::vector<uint8_t>* out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-    std::fclose(f);
-    return true;
-}
-
-int32_t codec_kind(uint32_t fourcc) {
-    if (fourcc == qorplay::kFourccWMV3) return LV_CODEC_WMV3;
-    if (fourcc == qorplay::kFourccWVC1) return LV_CODEC_WVC1;
-    return 0;
-}
-
 // One pass over every access unit; seconds spent in the decoder, -1 when the
 // decoder cannot be opened.
 double decode_once(const qorplay::MediaFile& media, long* failed) {
-    LvVC1DecHandle* h = LvVC1DecInit(media.width, media.height, codec_kind(media.codec));
+    LvVC1DecHandle* h = LvVC1DecInit(media.width, media.height, vc1md5::codec_kind(media.codec));
     if (!h || LvVC1DecConfig(h, media.config.empty() ? nullptr : media.config.data(),
                              static_cast<int32_t>(media.config.size())) != 0) {
         LvVC1DecClose(h);
@@ -71,8 +56,8 @@ Result measure(const std::string& path, int repeat) {
     std::vector<uint8_t> bytes;
     qorplay::MediaFile media;
     std::string error;
-    if (!read_file(path, &bytes) || !qorplay::open_media(bytes.data(), bytes.size(), {}, &media, &error) ||
-        media.video < 0 || !codec_kind(media.codec))
+    if (!vc1md5::read_whole_file(path.c_str(), &bytes) || !qorplay::open_media(bytes.data(), bytes.size(), {}, &media, &error) ||
+        media.video < 0 || !vc1md5::codec_kind(media.codec))
         return r;
     r.width = media.width;
     r.height = media.height;

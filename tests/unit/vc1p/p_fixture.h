@@ -14,20 +14,10 @@
 #include "core/decoder_core.h"
 #include "frame/codec_context.h"
 #include "test_context.h"
+#include "vc1_code_writer.h"
 #include "vc1/vc1_headers.h"
 #include "vc1/vc1_inter.h"
 #include "vc1/vc1_state.h"
-
-inline void put_symbol(BitWriter& w, int list, int symbol) {
-    const Vc1CodeList& l = vc1_code_lists[list];
-    for (int i = 0; i < l.count; i++) {
-        if ((l.symbols ? l.symbols[i] : i) == symbol) {
-            w.put(l.codes[i], l.lengths[i]);
-            return;
-        }
-    }
-    ADD_FAILURE() << "no symbol " << symbol << " in " << l.name;
-}
 
 // MVDATA index k (1..72) of table 0; the lookup symbol is k - 1.
 inline void put_mv_index(BitWriter& w, int index) { put_symbol(w, VC1_CODE_MVDIFF_0, index - 1); }
