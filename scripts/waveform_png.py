@@ -97,8 +97,8 @@ def main(argv):
     out, title, inputs = argv[1], argv[2], argv[3:]
     rows = []  # (label, samples, channel, channels, colour index, rate)
     longest = 0.0
-    for i, spec in enumerate(inputs):
-        path, _, label = spec.partition(':')
+    for i, arg in enumerate(inputs):
+        path, _, label = arg.partition(':')
         ch, rate, data = read_wav(path)
         names = ["L", "R"] if ch == 2 else ["FL", "FR", "C", "LFE", "SL", "SR"] if ch == 6 else [str(c + 1) for c in range(ch)]
         for c in range(ch):
