@@ -1,6 +1,5 @@
 // Prints nanoseconds per call of each pixel kernel and inverse transform.
 // Usage: kernel_speed [iterations-scale]
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +7,8 @@
 
 #include "core/inverse_dct.h"
 #include "core/pixel_ops.h"
+
+#include "../common/call_timer.h"
 
 namespace {
 
@@ -43,15 +44,6 @@ struct Bench {
         for (auto& c : coeffs) c = static_cast<int16_t>(next() % 512) - 256;
     }
 };
-
-template <typename F>
-void report(const char* name, long iterations, F&& body) {
-    for (long i = 0; i < iterations / 16; i++) body(i);  // warm-up
-    const auto t0 = std::chrono::steady_clock::now();
-    for (long i = 0; i < iterations; i++) body(i);
-    const auto t1 = std::chrono::steady_clock::now();
-    std::printf("%-28s %9.1f ns/call\n", name, std::chrono::duration<double, std::nano>(t1 - t0).count() / iterations);
-}
 
 }  // namespace
 

@@ -1,7 +1,6 @@
 // Prints nanoseconds per call of the VC-1 block kernels: inverse transforms
 // (plain and, on ARMv7, NEON), overlap smoothing and the loop filter.
 // Usage: vc1_kernels_speed [iterations-scale]
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +8,8 @@
 
 #include "vc1/vc1_loop_filter.h"
 #include "vc1/vc1_transform.h"
+
+#include "../common/call_timer.h"
 
 namespace {
 
@@ -33,13 +34,10 @@ struct Bench {
     uint8_t* at(long i) { return origin + (i % 30) * 8 * kStride + (i % 40) * 8 + 8; }
 };
 
+// The VC-1 kernel names need a wider column.
 template <typename F>
-void report(const char* name, long iterations, F&& body) {
-    for (long i = 0; i < iterations / 16; i++) body(i);  // warm-up
-    const auto t0 = std::chrono::steady_clock::now();
-    for (long i = 0; i < iterations; i++) body(i);
-    const auto t1 = std::chrono::steady_clock::now();
-    std::printf("%-32s %9.1f ns/call\n", name, std::chrono::duration<double, std::nano>(t1 - t0).count() / iterations);
+void report_wide(const char* name, long iterations, F&& body) {
+    report(name, iterations, body, 32);
 }
 
 }  // namespace
@@ -74,26 +72,26 @@ int main(int argc, char** argv) {
         }
         std::printf("-- transforms on %s blocks (include a 128-byte block copy)\n", sparse ? "sparse" : "dense");
         for (void (*fn)(int16_t*) : {vc1_inv_transform_8x8, vc1_inv_transform_8x8_c}) {
-            report(fn == vc1_inv_transform_8x8 ? "vc1_inv_transform_8x8" : "vc1_inv_transform_8x8_c", n, [&](long i) {
+            report_wide(fn == vc1_inv_transform_8x8 ? "vc1_inv_transform_8x8" : "vc1_inv_transform_8x8_c", n, [&](long i) {
                 std::memcpy(b.work, b.coeffs + 64 * (i % 6), 128);
                 fn(b.work);
             });
         }
         for (const Transform& t : transforms) {
-            report(t.name, n, [&](long i) {
+            report_wide(t.name, n, [&](long i) {
                 std::memcpy(b.work, b.coeffs + 64 * (i % 6), 128);
                 t.fn(b.at(i), Bench::kStride, b.work);
             });
         }
     }
     std::printf("-- edge filters\n");
-    report("overlap_edge_horz", n, [&](long i) { overlap_edge_horz(b.at(i), Bench::kStride); });
-    report("overlap_edge_horz_c", n, [&](long i) { overlap_edge_horz_c(b.at(i), Bench::kStride); });
-    report("overlap_edge_vert", n, [&](long i) { overlap_edge_vert(b.at(i), Bench::kStride); });
-    report("overlap_edge_vert_c", n, [&](long i) { overlap_edge_vert_c(b.at(i), Bench::kStride); });
-    report("loop_filter_edge_horz (8)", n, [&](long i) { loop_filter_edge_horz(b.at(i), Bench::kStride, 8, 8); });
-    report("loop_filter_edge_horz_c (8)", n, [&](long i) { loop_filter_edge_horz_c(b.at(i), Bench::kStride, 8, 8); });
-    report("loop_filter_edge_vert (8)", n, [&](long i) { loop_filter_edge_vert(b.at(i), Bench::kStride, 8, 8); });
-    report("loop_filter_edge_vert_c (8)", n, [&](long i) { loop_filter_edge_vert_c(b.at(i), Bench::kStride, 8, 8); });
+    report_wide("overlap_edge_horz", n, [&](long i) { overlap_edge_horz(b.at(i), Bench::kStride); });
+    report_wide("overlap_edge_horz_c", n, [&](long i) { overlap_edge_horz_c(b.at(i), Bench::kStride); });
+    report_wide("overlap_edge_vert", n, [&](long i) { overlap_edge_vert(b.at(i), Bench::kStride); });
+    report_wide("overlap_edge_vert_c", n, [&](long i) { overlap_edge_vert_c(b.at(i), Bench::kStride); });
+    report_wide("loop_filter_edge_horz (8)", n, [&](long i) { loop_filter_edge_horz(b.at(i), Bench::kStride, 8, 8); });
+    report_wide("loop_filter_edge_horz_c (8)", n, [&](long i) { loop_filter_edge_horz_c(b.at(i), Bench::kStride, 8, 8); });
+    report_wide("loop_filter_edge_vert (8)", n, [&](long i) { loop_filter_edge_vert(b.at(i), Bench::kStride, 8, 8); });
+    report_wide("loop_filter_edge_vert_c (8)", n, [&](long i) { loop_filter_edge_vert_c(b.at(i), Bench::kStride, 8, 8); });
     return 0;
 }
