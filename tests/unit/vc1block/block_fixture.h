@@ -15,16 +15,11 @@
 #include "frame/codec_context.h"
 #include "test_context.h"
 #include "vc1/vc1_state.h"
+#include "vc1_state_fixture.h"
 
-class Vc1BlockTest : public ::testing::Test {
+class Vc1BlockTest : public Vc1StateTest {
 protected:
     void SetUp() override { open(48, 32); }
-    void TearDown() override {
-        if (ctx) {
-            core_teardown(&v->s);
-            codec_context_free(ctx);
-        }
-    }
     // A 3 x 2 macroblock picture by default.
     void open(int32_t w, int32_t h) {
         ctx = new_test_context(w, h);
@@ -40,26 +35,7 @@ protected:
         ASSERT_EQ(core_frame_start(&v->s, ctx), 0);
         v->pquantizer = 1;
     }
-    // Positions the block indices on macroblock (x, y) as the loops do.
-    void at(int x, int y) {
-        DecoderCore& s = v->s;
-        s.mb_x = 0;
-        s.mb_y = y;
-        core_init_block_index(&s);
-        for (int i = 0; i <= x; i++) core_update_block_index(&s);
-        s.mb_x = x;
-        s.first_slice_line = y == 0;
-    }
-    void feed(const BitWriter& w) {
-        data = w.bytes;
-        bitreader_init(&v->s.gb, data.data(), w.bits);
-    }
-    int consumed() const { return bitreader_bits_read(&v->s.gb); }
     int8_t& qscale(int x, int y) { return v->s.current_picture_ptr->f.qscale_table[x + y * v->s.mb_stride]; }
     int16_t& dc_store(int n, int delta = 0) { return v->s.dc_val[0][v->s.block_index[n] + delta]; }
     int16_t* ac_store(int n, int delta = 0) { return v->s.ac_val[0][v->s.block_index[n] + delta]; }
-
-    CodecContext* ctx = nullptr;
-    std::unique_ptr<Vc1DecoderState> v;
-    std::vector<uint8_t> data;
 };

@@ -18,6 +18,7 @@
 #include "vc1/vc1_headers.h"
 #include "vc1/vc1_inter.h"
 #include "vc1/vc1_state.h"
+#include "vc1_state_fixture.h"
 
 // MVDATA index k (1..72) of table 0; the lookup symbol is k - 1.
 inline void put_mv_index(BitWriter& w, int index) { put_symbol(w, VC1_CODE_MVDIFF_0, index - 1); }
@@ -31,15 +32,9 @@ inline void put_last_event(BitWriter& w) {
 // Reference sample of the ramp at (x, y), inside the picture.
 inline uint8_t ramp(int x, int y) { return static_cast<uint8_t>(40 + 3 * x + 2 * y); }
 
-class Vc1PTest : public ::testing::Test {
+class Vc1PTest : public Vc1StateTest {
 public:
     void SetUp() override { open(48, 48); }
-    void TearDown() override {
-        if (ctx) {
-            core_teardown(&v->s);
-            codec_context_free(ctx);
-        }
-    }
     void open(int32_t w, int32_t h) {
         ctx = new_test_context(w, h);
         ASSERT_NE(ctx, nullptr);
@@ -101,22 +96,6 @@ public:
         v->range_x = 1 << (v->k_x - 1);
         v->range_y = 1 << (v->k_y - 1);
     }
-    // Positions the block indices and destinations on macroblock (x, y).
-    void at(int x, int y) {
-        DecoderCore& s = v->s;
-        s.mb_x = 0;
-        s.mb_y = y;
-        core_init_block_index(&s);
-        for (int i = 0; i <= x; i++) core_update_block_index(&s);
-        s.mb_x = x;
-        s.first_slice_line = y == 0;
-    }
-    void feed(const BitWriter& w) {
-        data = w.bytes;
-        data.resize(data.size() + 8, 0);
-        bitreader_init(&v->s.gb, data.data(), w.bits);
-    }
-    int consumed() const { return bitreader_bits_read(&v->s.gb); }
     int16_t* field(int list, int delta = 0) {
         return v->s.current_picture_ptr->f.motion_val[list][v->s.block_index[0] + delta];
     }
@@ -124,8 +103,6 @@ public:
     uint8_t& luma_at(int x, int y) { return v->s.current_picture_ptr->f.planes[0][y * v->s.linesize + x]; }
     int mb_pos() const { return v->s.mb_x + v->s.mb_y * v->s.mb_stride; }
 
-    CodecContext* ctx = nullptr;
-    std::unique_ptr<Vc1DecoderState> v;
-    std::vector<uint8_t> data, intra, planes;
+    std::vector<uint8_t> intra, planes;
     std::vector<uint32_t> patterns;
 };
