@@ -130,15 +130,19 @@ const BMb kSkippedCode11 = {0, 1, 0b11, 2};
 
 enum Expect { FORWARD, BACKWARD, AVERAGE };
 
+// One B macroblock coded under a BFRACTION code, and which reference its
+// prediction must come from.
+struct ReferenceCase {
+    const char* what;
+    uint32_t bfraction;
+    int32_t len;
+    bool planes;
+    BMb mb;
+    Expect expect;
+};
+
 TEST(Vc1BPicture, FlagsTypeCodesAndFractionChooseTheReference) {
-    struct Case {
-        const char* what;
-        uint32_t bfraction;
-        int32_t len;
-        bool planes;
-        BMb mb;
-        Expect expect;
-    } cases[] = {
+    const ReferenceCase cases[] = {
         {"direct and skipped from bitplanes", 0b000, 3, true, kDirectSkipped, AVERAGE},
         {"direct and skipped, raw bits", 0b000, 3, false, kDirectSkipped, AVERAGE},
         {"code 0, BFRACTION 128: backward", 0b000, 3, false, kSkippedCode0, BACKWARD},
@@ -148,7 +152,7 @@ TEST(Vc1BPicture, FlagsTypeCodesAndFractionChooseTheReference) {
         {"code 10, BFRACTION 224 (last 7-bit code): forward", 0b1111101, 7, false, kSkippedCode10, FORWARD},
         {"code 11: interpolated", 0b1110000, 7, false, kSkippedCode11, AVERAGE},
     };
-    for (const Case& c : cases) {
+    for (const ReferenceCase& c : cases) {
         Decoder dec(LV_CODEC_WVC1, vc1s::adv_config(kW, kH));
         ASSERT_TRUE(dec.open);
         const Bytes first = vc1s::adv_i_frame(kW, kH, 10), second = vc1s::adv_i_frame(kW, kH, -12);
@@ -257,20 +261,13 @@ TEST(Vc1BPicture, MainProfileWithBFrames) {
     EXPECT_EQ(dec.handed_out(), 0) << "one-picture delay";
     ASSERT_EQ(dec.decode(i1), static_cast<int32_t>(i1.size()));
     EXPECT_EQ(dec.sample(0, 0, 0), main_luma(5, 0));
-    struct Case {
-        const char* what;
-        uint32_t bfraction;
-        int32_t len;
-        bool planes;
-        BMb mb;
-        Expect expect;
-    } cases[] = {
+    const ReferenceCase cases[] = {
         {"direct and skipped", 0b100, 3, true, kDirectSkipped, AVERAGE},
         {"code 0, BFRACTION 64: forward", 0b011, 3, false, kSkippedCode0, FORWARD},
         {"code 0, BFRACTION 192: backward", 0b100, 3, false, kSkippedCode0, BACKWARD},
     };
     int32_t out = 1;
-    for (const Case& c : cases) {
+    for (const ReferenceCase& c : cases) {
         const Bytes b = main_b_picture(c.bfraction, c.len, c.planes, {c.mb});
         ASSERT_EQ(dec.decode(b), static_cast<int32_t>(b.size())) << c.what;
         EXPECT_EQ(dec.handed_out(), ++out) << c.what;
