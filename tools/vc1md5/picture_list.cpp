@@ -119,20 +119,9 @@ FileRecord decode_every_picture(const char* path, long limit, const char* png) {
         LvVC1DecGetFrame(h, &y, &cb, &cr);
         if (produced && y) {
             r.handed_out++;
-            qorplay::PictureView p;
-            p.plane[0] = y;
-            p.plane[1] = cb;
-            p.plane[2] = cr;
-            p.pitch[0] = h->pitch;
-            p.pitch[1] = p.pitch[2] = h->pitch / 2;
-            p.width = h->width;
-            p.height = h->height;
+            const qorplay::PictureView p = handle_picture(h, y, cb, cr);
             u.md5 = qorplay::picture_md5(p);
-            if (png) {
-                char suffix[32];
-                std::snprintf(suffix, sizeof suffix, "_%05ld.png", i);
-                write_picture_png(p, std::string(png) + r.name + suffix);
-            }
+            if (png) write_numbered_png(p, png, r.name, i);
         }
         r.units.push_back(u);
     }

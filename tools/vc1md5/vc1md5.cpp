@@ -66,20 +66,9 @@ int decode_file(const char* path, bool key_frames, const std::vector<long>& pick
         LvVC1DecGetFrame(h, &y, &u, &v);
         std::string md5 = "-";
         if (ret >= 0 && y) {
-            qorplay::PictureView p;
-            p.plane[0] = y;
-            p.plane[1] = u;
-            p.plane[2] = v;
-            p.pitch[0] = h->pitch;
-            p.pitch[1] = p.pitch[2] = h->pitch / 2;
-            p.width = h->width;
-            p.height = h->height;
+            const qorplay::PictureView p = vc1md5::handle_picture(h, y, u, v);
             md5 = qorplay::picture_md5(p);
-            if (png) {
-                char suffix[32];
-                std::snprintf(suffix, sizeof suffix, "_%05ld.png", i);
-                vc1md5::write_picture_png(p, std::string(png) + name + suffix);
-            }
+            if (png) vc1md5::write_numbered_png(p, png, name, i);
         }
         if (ret < 0) status = 1;
         lines->push_back(name + " " + std::to_string(i) + " " + (ret < 0 ? "-1" : "0") + " " + md5);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LvVC1DecAPI.h"
 #include "media/picture.h"
 
 namespace vc1md5 {
@@ -15,5 +16,9 @@ bool read_whole_file(const char* path, std::vector<uint8_t>* out);
 int32_t codec_kind(uint32_t fourcc);
 // Writes the picture as PNG where the build has the writer; otherwise nothing.
 void write_picture_png(const qorplay::PictureView& p, const std::string& path);
+// The planes the handle hands out, as a picture of its current size.
+qorplay::PictureView handle_picture(const LvVC1DecHandle* h, uint8_t* y, uint8_t* u, uint8_t* v);
+// Writes picture number index of a file as PREFIX NAME_NNNNN.png.
+void write_numbered_png(const qorplay::PictureView& p, const char* prefix, const std::string& name, long index);
 
 }  // namespace vc1md5
