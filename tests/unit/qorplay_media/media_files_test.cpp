@@ -13,6 +13,7 @@
 
 #include "media/md5.h"
 #include "media/media_file.h"
+#include "sample_file.h"
 
 using namespace qorplay;
 
@@ -23,16 +24,6 @@ std::string media_dir() { return std::string(QOR_SHARED_DIR) + "/media"; }
 bool have_media() {
     struct stat st {};
     return stat((media_dir() + "/SOURCES.md").c_str(), &st) == 0;
-}
-
-bool load(const std::string& path, std::vector<uint8_t>* out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    uint8_t buf[1 << 16];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-    std::fclose(f);
-    return true;
 }
 
 struct Sample {
@@ -89,7 +80,7 @@ TEST(MediaFiles, EverySampleIsReadWithTheNotedCounts) {
     for (const Sample& s : kSamples) {
         SCOPED_TRACE(s.file);
         std::vector<uint8_t> bytes;
-        ASSERT_TRUE(load(media_dir() + "/" + s.file, &bytes));
+        ASSERT_TRUE(read_sample_file(media_dir() + "/" + s.file, &bytes));
         MediaFile m;
         std::string err;
         ASSERT_TRUE(open_media(bytes.data(), bytes.size(), OpenOptions{}, &m, &err)) << err;
@@ -145,14 +136,14 @@ TEST(MediaFiles, AsfReaderAgreesWithTheMediaParser) {
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         std::string base = std::string(s.file).substr(0, std::string(s.file).rfind('.'));
         std::vector<uint8_t> asf, es;
-        ASSERT_TRUE(load(media_dir() + "/" + s.file, &asf));
+        ASSERT_TRUE(read_sample_file(media_dir() + "/" + s.file, &asf));
         MediaFile from_asf, from_es;
         std::string err;
         ASSERT_TRUE(open_media(asf.data(), asf.size(), OpenOptions{}, &from_asf, &err)) << err;
         std::string es_path =
             dir + "/" + base + ".s" + std::to_string(from_asf.streams[size_t(from_asf.video)].number) +
             (codec == "WMV3" ? ".rcv" : ".vc1");
-        ASSERT_TRUE(load(es_path, &es)) << es_path;
+        ASSERT_TRUE(read_sample_file(es_path, &es)) << es_path;
         std::remove(es_path.c_str());
         ASSERT_TRUE(open_media(es.data(), es.size(), OpenOptions{}, &from_es, &err)) << err;
         EXPECT_EQ(from_es.config.size() <= from_asf.config.size(), true);
@@ -198,7 +189,7 @@ TEST(MediaFiles, CutAndDamagedSamplesStayInBounds) {
     for (const Sample& s : kSamples) {
         SCOPED_TRACE(s.file);
         std::vector<uint8_t> whole;
-        ASSERT_TRUE(load(media_dir() + "/" + s.file, &whole));
+        ASSERT_TRUE(read_sample_file(media_dir() + "/" + s.file, &whole));
         uint64_t x = whole.size();
         for (int k = 0; k < 12; ++k) {
             x = x * 6364136223846793005ull + 1442695040888963407ull;
@@ -239,7 +230,7 @@ TEST(MediaFiles, ReaderOutputIsTheSameOnEveryVariant) {
     };
     for (const Digest& d : digests) {
         std::vector<uint8_t> bytes;
-        ASSERT_TRUE(load(media_dir() + "/" + d.file, &bytes));
+        ASSERT_TRUE(read_sample_file(media_dir() + "/" + d.file, &bytes));
         MediaFile m;
         std::string err;
         ASSERT_TRUE(open_media(bytes.data(), bytes.size(), OpenOptions{}, &m, &err)) << err;

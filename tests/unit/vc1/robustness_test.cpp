@@ -11,6 +11,7 @@
 #include "LvVC1DecAPI.h"
 #include "media/media_file.h"
 #include "vc1_streams.h"
+#include "sample_file.h"
 
 namespace {
 
@@ -247,16 +248,9 @@ TEST(Vc1Robustness, EveryPrefixOfRealAccessUnits) {
         {"wvc1_ap_1280x720_bi.wmv", 16, false, true},        // BI
     };
     for (const Case& c : cases) {
-        Bytes file;
-        FILE* f = std::fopen((dir + c.file).c_str(), "rb");
-        ASSERT_NE(f, nullptr) << c.file;
-        uint8_t buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
-        std::fclose(f);
         qorplay::MediaFile media;
         std::string error;
-        ASSERT_TRUE(qorplay::open_media(file.data(), file.size(), {}, &media, &error)) << c.file << ": " << error;
+        ASSERT_TRUE(open_sample_media(dir + c.file, &media, &error)) << c.file << ": " << error;
         ASSERT_GT(media.units.size(), c.unit);
         const Bytes& unit = media.units[c.unit].data;
         const std::string what = std::string(c.file) + " unit " + std::to_string(c.unit);

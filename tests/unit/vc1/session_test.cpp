@@ -12,6 +12,7 @@
 #include "media/picture.h"
 #include "qorcal_plugin.h"
 #include "vc1_streams.h"
+#include "sample_file.h"
 
 namespace {
 
@@ -163,16 +164,9 @@ TEST(Vc1Session, FirstKeyFrameOfEverySample) {
         char name[256], md5[64];
         int call = -1, result = 0;
         if (line[0] == '#' || std::sscanf(line, "%255s %d %d %63s", name, &call, &result, md5) != 4 || call != 1) continue;
-        Bytes file;
-        FILE* f = std::fopen((dir + name).c_str(), "rb");
-        ASSERT_NE(f, nullptr) << name;
-        uint8_t buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
-        std::fclose(f);
         qorplay::MediaFile media;
         std::string error;
-        ASSERT_TRUE(qorplay::open_media(file.data(), file.size(), {}, &media, &error)) << name << ": " << error;
+        ASSERT_TRUE(open_sample_media(dir + name, &media, &error)) << name << ": " << error;
         const Bytes& unit = media.units[0].data;
         g_nCALLogLevel = -1;
         int32_t w = media.width, h = media.height, pitch = 0;

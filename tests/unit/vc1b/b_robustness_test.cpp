@@ -13,6 +13,7 @@
 #include "api/decoder_instance.h"
 #include "media/media_file.h"
 #include "media/picture.h"
+#include "sample_file.h"
 
 namespace {
 
@@ -20,15 +21,8 @@ using Bytes = std::vector<uint8_t>;
 
 bool load(const char* name, qorplay::MediaFile* media) {
     const std::string path = std::string(QOR_SHARED_DIR) + "/media/" + name;
-    Bytes file;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
-    std::fclose(f);
     std::string error;
-    return qorplay::open_media(file.data(), file.size(), {}, media, &error);
+    return open_sample_media(path, media, &error);
 }
 
 struct Session {

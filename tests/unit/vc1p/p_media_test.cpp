@@ -13,6 +13,7 @@
 #include "api/decoder_instance.h"
 #include "media/media_file.h"
 #include "vc1/vc1_state.h"
+#include "sample_file.h"
 
 namespace {
 
@@ -23,17 +24,6 @@ std::string media_dir() { return std::string(QOR_SHARED_DIR) + "/media/"; }
 bool media_present() {
     struct stat st {};
     return stat((media_dir() + "SOURCES.md").c_str(), &st) == 0;
-}
-
-Bytes read_file(const std::string& path) {
-    Bytes out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    std::fclose(f);
-    return out;
 }
 
 // Bits after the last macroblock, as the stream must leave them: WMV3 pads
@@ -85,11 +75,9 @@ size_t unit_limit() {
 TEST(Vc1PMedia, EveryUnitDecodesAndPPicturesEndOnTheirLastBit) {
     if (!media_present()) GTEST_SKIP() << "media folder " << media_dir() << " is missing";
     for (const FileCase& c : kFiles) {
-        const Bytes file = read_file(media_dir() + c.file);
-        ASSERT_FALSE(file.empty()) << c.file;
         qorplay::MediaFile media;
         std::string error;
-        ASSERT_TRUE(qorplay::open_media(file.data(), file.size(), {}, &media, &error)) << c.file << ": " << error;
+        ASSERT_TRUE(open_sample_media(media_dir() + c.file, &media, &error)) << c.file << ": " << error;
         LvVC1DecHandle* h = LvVC1DecInit(media.width, media.height, c.advanced ? LV_CODEC_WVC1 : LV_CODEC_WMV3);
         ASSERT_NE(h, nullptr);
         ASSERT_EQ(LvVC1DecConfig(h, media.config.data(), static_cast<int32_t>(media.config.size())), 0) << c.file;

@@ -11,6 +11,7 @@
 
 #include "LvVC1DecAPI.h"
 #include "media/media_file.h"
+#include "sample_file.h"
 
 namespace {
 
@@ -25,15 +26,8 @@ struct Sample {
 Sample load(const char* name) {
     Sample s;
     const std::string path = std::string(QOR_SHARED_DIR) + "/media/" + name;
-    Bytes file;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return s;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
-    std::fclose(f);
     std::string error;
-    s.ok = qorplay::open_media(file.data(), file.size(), {}, &s.media, &error);
+    s.ok = open_sample_media(path, &s.media, &error);
     s.kind = s.media.codec == qorplay::kFourccWVC1 ? LV_CODEC_WVC1 : LV_CODEC_WMV3;
     return s;
 }
