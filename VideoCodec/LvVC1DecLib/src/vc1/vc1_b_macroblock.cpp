@@ -29,19 +29,10 @@ int32_t read_bmv_code(BitReader* gb) {
     return 1 + static_cast<int32_t>(bitreader_read_bit(gb));
 }
 
-uint8_t* intra_flag(Vc1DecoderState* v, int32_t n) {
-    const DecoderCore* s = &v->s;
-    if (n < 4) return v->is_intra[0] + s->block_index[n];
-    return v->is_intra[n - 3] + s->mb_x + s->mb_y * s->mb_stride;
-}
-
-// Step to the block above / to the left in the flag plane of block n.
-int32_t flag_stride(const Vc1DecoderState* v, int32_t n) { return n < 4 ? v->s.b8_stride : v->s.mb_stride; }
-
 void set_block_flags(Vc1DecoderState* v, int32_t intra) {
     DecoderCore* s = &v->s;
     for (int32_t n = 0; n < 6; n++) {
-        *intra_flag(v, n) = static_cast<uint8_t>(intra);
+        *vc1_intra_flag(v, n) = static_cast<uint8_t>(intra);
         s->dc_val[0][s->block_index[n]] = 0;
     }
 }
@@ -72,30 +63,13 @@ void decode_blocks(Vc1DecoderState* v, BMacroblock* mb) {
     DecoderCore* s = &v->s;
     int32_t first_block = 1;
     for (int32_t i = 0; i < 6; i++) {
-        uint8_t* dst;
-        int32_t stride;
-        if (i < 4) {
-            stride = s->linesize;
-            dst = s->dest[0] + 8 * (i & 1) + 8 * (i >> 1) * stride;
-        } else {
-            stride = s->uvlinesize;
-            dst = s->dest[i - 3];
-        }
+        const Vc1BlockPlace place = vc1_block_place(s, i);
         const int32_t coded = (mb->cbp >> (5 - i)) & 1;
         int16_t* block = s->blocks[i];
         if (s->mb_intra) {
-            const uint8_t* flag = intra_flag(v, i);
-            const int32_t w = flag_stride(v, i);
-            v->top_available = (i == 2 || i == 3 || !s->first_slice_line) && flag[-w];
-            v->left_available = (i == 1 || i == 3 || s->mb_x > 0) && flag[-1];
-            decode_intra_block_in_inter(v, block, i, coded, v->mquant,
-                                        i < 4 ? v->coding_set_intra : v->coding_set_inter);
-            s->ops.inv_transform_8x8(block);
-            if (v->rangeredfrm)
-                for (int32_t k = 0; k < 64; k++) block[k] = static_cast<int16_t>(2 * block[k]);
-            store_signed_block_clamped(block, dst, stride);
+            reconstruct_intra_block_in_inter(v, block, i, coded, v->mquant, place);
         } else if (coded) {
-            decode_inter_block(v, block, i, v->mquant, mb->ttmb, first_block, dst, stride, 0, 0, 0);
+            decode_inter_block(v, block, i, v->mquant, mb->ttmb, first_block, place.dst, place.stride, 0, 0, 0);
             if (!v->ttmbf && mb->ttmb < 8) mb->ttmb = -1;
             first_block = 0;
         }

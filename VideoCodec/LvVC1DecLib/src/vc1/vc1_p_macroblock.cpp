@@ -11,28 +11,6 @@
 
 namespace {
 
-struct BlockPlace {
-    uint8_t* dst;
-    int32_t stride;
-};
-
-BlockPlace block_place(const DecoderCore* s, int32_t i) {
-    if (i < 4) return {s->dest[0] + 8 * (i & 1) + 8 * (i >> 1) * s->linesize, s->linesize};
-    return {s->dest[i - 3], s->uvlinesize};
-}
-
-// The block's entry in the per-block intra flags, and the distance to the
-// entry of the block above.
-uint8_t* intra_slot(Vc1DecoderState* v, int32_t i) {
-    const DecoderCore* s = &v->s;
-    if (i < 4) return v->is_intra[0] + s->block_index[i];
-    return v->is_intra[i - 3] + s->mb_x + s->mb_y * s->mb_stride;
-}
-int32_t intra_above(const DecoderCore* s, int32_t i) { return i < 4 ? s->b8_stride : s->mb_stride; }
-
-bool top_exists(const DecoderCore* s, int32_t i) { return i == 2 || i == 3 || !s->first_slice_line; }
-bool left_exists(const DecoderCore* s, int32_t i) { return i == 1 || i == 3 || s->mb_x > 0; }
-
 // Loop-filter inputs of one block.
 struct FilterInputs {
     int32_t filter;
@@ -52,7 +30,7 @@ void filter_inputs_for(const FilterInputs& f, int32_t i, uint32_t own, uint32_t*
     else *pu = f.upper >> (4 * (i + 2));
 }
 
-void filter_block_edges(const BlockPlace& b, uint32_t pl, uint32_t pu, int32_t pquant) {
+void filter_block_edges(const Vc1BlockPlace& b, uint32_t pl, uint32_t pu, int32_t pquant) {
     if (pl & 0xC) loop_filter_horz8(b.dst, b.stride, pquant);
     if (pu & 0xA) loop_filter_vert8(b.dst, b.stride, pquant);
 }
@@ -60,7 +38,7 @@ void filter_block_edges(const BlockPlace& b, uint32_t pl, uint32_t pu, int32_t p
 void clear_block_state(Vc1DecoderState* v, int32_t i) {
     DecoderCore* s = &v->s;
     s->dc_val[0][s->block_index[i]] = 0;
-    *intra_slot(v, i) = 0;
+    *vc1_intra_flag(v, i) = 0;
 }
 
 // What the macroblock header left for its blocks.
@@ -77,24 +55,15 @@ uint32_t decode_blocks(Vc1DecoderState* v, MacroblockPlan* plan, const FilterInp
     uint32_t own = 0;
     int32_t first_block = 1;
     for (int32_t i = 0; i < 6; i++) {
-        const BlockPlace b = block_place(s, i);
+        const Vc1BlockPlace b = vc1_block_place(s, i);
         int16_t* block = s->blocks[i];
         s->dc_val[0][s->block_index[i]] = 0;
-        uint8_t* slot = intra_slot(v, i);
-        *slot = plan->intra[i];
+        *vc1_intra_flag(v, i) = plan->intra[i];
         uint32_t pl, pu;
         filter_inputs_for(fi, i, own, &pl, &pu);
         int32_t pattern = 0;
         if (plan->intra[i]) {
-            const int32_t above = intra_above(s, i);
-            v->top_available = top_exists(s, i) && slot[-above];
-            v->left_available = left_exists(s, i) && slot[-1];
-            decode_intra_block_in_inter(v, block, i, plan->coded[i], plan->mquant,
-                                        i < 4 ? v->coding_set_intra : v->coding_set_inter);
-            s->ops.inv_transform_8x8(block);
-            if (v->rangeredfrm)
-                for (int32_t k = 0; k < 64; k++) block[k] = static_cast<int16_t>(block[k] * 2);
-            store_signed_block_clamped(block, b.dst, b.stride);
+            reconstruct_intra_block_in_inter(v, block, i, plan->coded[i], plan->mquant, b);
             if (v->pquant >= 9 && v->overlap) {
                 if (v->left_available) overlap_edge_vert(b.dst, b.stride);
                 if (v->top_available) overlap_edge_horz(b.dst, b.stride);
@@ -163,7 +132,7 @@ bool decode_four_vector(Vc1DecoderState* v, int32_t mb_pos, MacroblockPlan* plan
             plan->coded[i] = static_cast<uint8_t>(val);
             if (i == 4) predict_four_vector_chroma(v);
         }
-        *intra_slot(v, i) = plan->intra[i];
+        *vc1_intra_flag(v, i) = plan->intra[i];
         // The chroma prediction counts the intra luma blocks from the flags.
     }
     s->mb_intra = intra_count > 0;
@@ -182,10 +151,7 @@ bool decode_four_vector(Vc1DecoderState* v, int32_t mb_pos, MacroblockPlan* plan
     s->ac_pred = 0;
     for (int32_t i = 0; i < 6; i++) {
         if (!plan->intra[i]) continue;
-        uint8_t* slot = intra_slot(v, i);
-        const bool up = top_exists(s, i) && slot[-intra_above(s, i)];
-        const bool left = left_exists(s, i) && slot[-1];
-        if (up || left) {
+        if (vc1_intra_above(v, i) || vc1_intra_left(v, i)) {
             s->ac_pred = static_cast<int32_t>(bitreader_read_bit(gb));
             break;
         }

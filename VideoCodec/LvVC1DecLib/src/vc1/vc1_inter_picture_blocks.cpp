@@ -1,0 +1,38 @@
+// Block places, intra flags and intra blocks shared by the P and B
+// macroblock layers.
+#include "core/pixel_ops.h"
+#include "vc1/vc1_block.h"
+#include "vc1/vc1_inter.h"
+
+Vc1BlockPlace vc1_block_place(const DecoderCore* s, int32_t n) {
+    if (n < 4) return {s->dest[0] + 8 * (n & 1) + 8 * (n >> 1) * s->linesize, s->linesize};
+    return {s->dest[n - 3], s->uvlinesize};
+}
+
+uint8_t* vc1_intra_flag(Vc1DecoderState* v, int32_t n) {
+    const DecoderCore* s = &v->s;
+    if (n < 4) return v->is_intra[0] + s->block_index[n];
+    return v->is_intra[n - 3] + s->mb_x + s->mb_y * s->mb_stride;
+}
+
+bool vc1_intra_above(Vc1DecoderState* v, int32_t n) {
+    const DecoderCore* s = &v->s;
+    const bool exists = n == 2 || n == 3 || !s->first_slice_line;
+    return exists && vc1_intra_flag(v, n)[-(n < 4 ? s->b8_stride : s->mb_stride)];
+}
+
+bool vc1_intra_left(Vc1DecoderState* v, int32_t n) {
+    const bool exists = n == 1 || n == 3 || v->s.mb_x > 0;
+    return exists && vc1_intra_flag(v, n)[-1];
+}
+
+void reconstruct_intra_block_in_inter(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
+                                      int32_t mquant, const Vc1BlockPlace& place) {
+    v->top_available = vc1_intra_above(v, n);
+    v->left_available = vc1_intra_left(v, n);
+    decode_intra_block_in_inter(v, block, n, coded, mquant, n < 4 ? v->coding_set_intra : v->coding_set_inter);
+    v->s.ops.inv_transform_8x8(block);
+    if (v->rangeredfrm)
+        for (int32_t k = 0; k < 64; k++) block[k] = static_cast<int16_t>(2 * block[k]);
+    store_signed_block_clamped(block, place.dst, place.stride);
+}
