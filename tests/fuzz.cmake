@@ -1,45 +1,65 @@
-# Fuzz targets. The plain driver runs the target over fixed and pseudo-random
-# inputs as an ordinary test on every variant; QOR_FUZZ adds the libFuzzer
-# binary when the compiler is clang and supports -fsanitize=fuzzer.
-option(QOR_FUZZ "build libFuzzer targets (clang only)" OFF)
+# Fuzz targets (tests/fuzz). Each target is one LLVMFuzzerTestOneInput; a
+# plain driver runs it over fixed and pseudo-random inputs as an ordinary
+# test on every variant, and over the seed corpora made from the sample
+# files. With QOR_FUZZ (clang, see cmake/fuzzing.cmake) each target is also
+# built as a libFuzzer binary fuzz_<name>; tests/fuzz/run-fuzzers.sh runs them.
+set(qor_fuzz_dir ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
 
-add_executable(fuzz_bitstream_driver fuzz/fuzz_bitstream.cpp fuzz/fuzz_driver_main.cpp)
-target_link_libraries(fuzz_bitstream_driver PRIVATE lvvc1dec)
-add_test(NAME fuzz_bitstream_driver COMMAND fuzz_bitstream_driver)
-set_tests_properties(fuzz_bitstream_driver PROPERTIES TIMEOUT 600)
+# name, then the libraries it needs; FUZZ_CODEC_KIND picks a decoder's codec.
+set(qor_fuzz_targets bitstream session decoder_wmv1 decoder_wmv2 decoder_wmv3 decoder_wvc1 media effects speed renderer)
+set(qor_fuzz_source_decoder_wmv1 fuzz_decoder.cpp)
+set(qor_fuzz_source_decoder_wmv2 fuzz_decoder.cpp)
+set(qor_fuzz_source_decoder_wmv3 fuzz_decoder.cpp)
+set(qor_fuzz_source_decoder_wvc1 fuzz_decoder.cpp)
+set(qor_fuzz_kind_decoder_wmv1 1)
+set(qor_fuzz_kind_decoder_wmv2 2)
+set(qor_fuzz_kind_decoder_wmv3 3)
+set(qor_fuzz_kind_decoder_wvc1 4)
+set(qor_fuzz_libs_bitstream lvvc1dec)
+set(qor_fuzz_libs_session qorcal_front lvvc1dec qor_android_log)
+foreach(c wmv1 wmv2 wmv3 wvc1)
+  set(qor_fuzz_libs_decoder_${c} lvvc1dec)
+endforeach()
+set(qor_fuzz_libs_media qorplay_media)
+set(qor_fuzz_libs_effects qor_effects)
+set(qor_fuzz_libs_speed qor_speed)
+set(qor_fuzz_libs_renderer qor_ralbody_audio_all)
 
-# A whole engine-driven session: registration-free entry points of the front
-# over the real decoder library.
-add_executable(fuzz_session_driver fuzz/fuzz_session.cpp fuzz/fuzz_driver_main.cpp)
-target_link_libraries(fuzz_session_driver PRIVATE qorcal_front lvvc1dec qor_android_log)
-add_test(NAME fuzz_session_driver COMMAND fuzz_session_driver)
-set_tests_properties(fuzz_session_driver PROPERTIES TIMEOUT 600)
-
-if(QOR_FUZZ)
-  set(qor_fuzz_ok OFF)
-  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    include(CheckCXXSourceCompiles)
-    set(CMAKE_REQUIRED_FLAGS "-fsanitize=fuzzer")
-    set(CMAKE_REQUIRED_LINK_OPTIONS "-fsanitize=fuzzer")
-    check_cxx_source_compiles("
-      #include <cstddef>
-      #include <cstdint>
-      extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }"
-      QOR_HAVE_LIBFUZZER)
-    unset(CMAKE_REQUIRED_FLAGS)
-    unset(CMAKE_REQUIRED_LINK_OPTIONS)
-    set(qor_fuzz_ok ${QOR_HAVE_LIBFUZZER})
-  endif()
-  if(qor_fuzz_ok)
-    # The code under test is compiled into the target itself so that it gets
-    # coverage feedback and sanitizers without changing the library's flags.
-    set(qor_lib_src ${CMAKE_SOURCE_DIR}/VideoCodec/LvVC1DecLib/src)
-    file(GLOB qor_fuzz_lib_sources CONFIGURE_DEPENDS ${qor_lib_src}/bitstream/*.cpp)
-    add_executable(fuzz_bitstream fuzz/fuzz_bitstream.cpp ${qor_fuzz_lib_sources} ${qor_lib_src}/frame/lib_memory.cpp)
-    target_include_directories(fuzz_bitstream PRIVATE ${qor_lib_src})
-    target_compile_options(fuzz_bitstream PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
-    target_link_options(fuzz_bitstream PRIVATE -fsanitize=fuzzer,address,undefined)
+function(qor_fuzz_executable exe name)
+  if(DEFINED qor_fuzz_source_${name})
+    set(src ${qor_fuzz_source_${name}})
   else()
-    message(WARNING "QOR_FUZZ: the compiler is not clang with -fsanitize=fuzzer; libFuzzer targets not built")
+    set(src fuzz_${name}.cpp)
   endif()
+  add_executable(${exe} ${qor_fuzz_dir}/${src} ${ARGN})
+  target_link_libraries(${exe} PRIVATE ${qor_fuzz_libs_${name}})
+  target_include_directories(${exe} PRIVATE ${qor_fuzz_dir})
+  if(DEFINED qor_fuzz_kind_${name})
+    target_compile_definitions(${exe} PRIVATE FUZZ_CODEC_KIND=${qor_fuzz_kind_${name}})
+  endif()
+endfunction()
+
+# Seeds from the sample files (and any streams listed in QOR_FUZZ_EXTRA_SEEDS).
+add_executable(fuzz_make_seeds ${qor_fuzz_dir}/make_seeds.cpp)
+target_link_libraries(fuzz_make_seeds PRIVATE qorplay_media)
+target_include_directories(fuzz_make_seeds PRIVATE ${qor_fuzz_dir})
+file(GLOB qor_fuzz_media CONFIGURE_DEPENDS ${QOR_SHARED_DIR}/media/*.wmv ${QOR_SHARED_DIR}/media/*.asf)
+set(QOR_FUZZ_EXTRA_SEEDS "" CACHE STRING "more media files to make fuzz seeds from (list)")
+set(qor_fuzz_seed_dir ${CMAKE_BINARY_DIR}/fuzz-seeds)
+if(NOT qor_fuzz_media)
+  message(STATUS "fuzz seeds: no sample media in ${QOR_SHARED_DIR}/media; only the audio seeds are made")
 endif()
+add_test(NAME fuzz_make_seeds COMMAND fuzz_make_seeds ${qor_fuzz_seed_dir} ${qor_fuzz_media} ${QOR_FUZZ_EXTRA_SEEDS})
+set_tests_properties(fuzz_make_seeds PROPERTIES FIXTURES_SETUP qor_fuzz_seeds TIMEOUT 300)
+
+foreach(name ${qor_fuzz_targets})
+  qor_fuzz_executable(fuzz_${name}_driver ${name} ${qor_fuzz_dir}/fuzz_driver_main.cpp)
+  add_test(NAME fuzz_${name}_driver COMMAND fuzz_${name}_driver)
+  set_tests_properties(fuzz_${name}_driver PROPERTIES TIMEOUT 600)
+  add_test(NAME fuzz_${name}_seeds COMMAND fuzz_${name}_driver ${qor_fuzz_seed_dir}/${name})
+  set_tests_properties(fuzz_${name}_seeds PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED qor_fuzz_seeds)
+  if(QOR_FUZZ)
+    qor_fuzz_executable(fuzz_${name} ${name})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  endif()
+endforeach()

@@ -1,9 +1,14 @@
-// Plain driver for the fuzz target: a few fixed inputs and a fixed series of
+// Plain driver for a fuzz target: a few fixed inputs and a fixed series of
 // pseudo-random ones, so that the target builds and runs on every variant.
-// With file arguments it replays those inputs instead (crash reproduction).
+// With arguments it replays those files instead, every file of a folder
+// argument included (seed corpora, crash reproduction).
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -20,7 +25,7 @@ uint32_t next_random(uint32_t* state) {
     return x;
 }
 
-int replay(const char* path) {
+int replay_file(const char* path) {
     FILE* f = std::fopen(path, "rb");
     if (!f) {
         std::fprintf(stderr, "cannot open %s\n", path);
@@ -34,12 +39,34 @@ int replay(const char* path) {
     return 0;
 }
 
+// A file, or every file below a folder in name order; counts the inputs run.
+int replay(const char* path, size_t* count) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(path, ec)) {
+        ++*count;
+        return replay_file(path);
+    }
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(path, ec))
+        if (e.is_regular_file()) files.push_back(e.path().string());
+    if (ec) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return 1;
+    }
+    std::sort(files.begin(), files.end());
+    int rc = 0;
+    for (const auto& f : files) rc |= replay(f.c_str(), count);
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1) {
         int rc = 0;
-        for (int i = 1; i < argc; ++i) rc |= replay(argv[i]);
+        size_t count = 0;
+        for (int i = 1; i < argc; ++i) rc |= replay(argv[i], &count);
+        std::printf("%s: %zu inputs replayed\n", argv[0], count);
         return rc;
     }
     const std::vector<std::vector<uint8_t>> fixed = {
@@ -72,6 +99,6 @@ int main(int argc, char** argv) {
         if (size) buf[0] = static_cast<uint8_t>(next_random(&state));
         LLVMFuzzerTestOneInput(buf.data(), buf.size());
     }
-    std::printf("fuzz_bitstream: %zu fixed and 3000 pseudo-random inputs passed\n", fixed.size());
+    std::printf("%s: %zu fixed and 3000 pseudo-random inputs passed\n", argv[0], fixed.size());
     return 0;
 }

@@ -20,6 +20,15 @@ enum LvVC1CodecKind {
     LV_CODEC_WVC1 = 4,
 };
 
+// Largest picture the library decodes. A larger size given to LvVC1DecInit,
+// or announced by a stream, fails the codec open (LvVC1DecConfig answers -1)
+// before any picture memory is allocated. A build may lower the area
+// (QOR_MAX_PICTURE_SAMPLES) so that fuzzing runs fast.
+constexpr int32_t LV_MAX_PICTURE_SIDE = 4096;
+#ifndef LV_MAX_PICTURE_SAMPLES
+#define LV_MAX_PICTURE_SAMPLES (4096 * 2304)
+#endif
+
 // Luma pitch of the output planes for a coded width.
 // Computed wide so that a hostile width cannot overflow; 0 when it does not fit.
 inline int32_t lv_output_pitch(int32_t width) {

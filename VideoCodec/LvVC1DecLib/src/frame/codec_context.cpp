@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "LvVC1DecAPI.h"
 #include "frame/lib_memory.h"
 
 CodecContext* codec_context_create() {
@@ -28,6 +29,10 @@ void decoded_frame_free(DecodedFrame* frame) { lv_free(frame); }
 
 int32_t picture_size_check(int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return -1;
+    // Refused before anything is allocated: every buffer of a codec is sized
+    // from this picture, so a hostile size must not get that far.
+    if (width > LV_MAX_PICTURE_SIDE || height > LV_MAX_PICTURE_SIDE) return -1;
+    if (static_cast<int64_t>(width) * height > LV_MAX_PICTURE_SAMPLES) return -1;
     // 64-bit product: both factors are below 2^31 + 128.
     int64_t area = (static_cast<int64_t>(width) + 128) * (static_cast<int64_t>(height) + 128);
     return area < 0x0FFFFFFF ? 0 : -1;

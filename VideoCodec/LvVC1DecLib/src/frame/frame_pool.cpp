@@ -8,7 +8,7 @@
 #include "frame/image_geometry.h"
 #include "frame/lib_memory.h"
 
-uint32_t g_lv_picture_buffer_count = 4;
+std::atomic<uint32_t> g_lv_picture_buffer_count{4};
 
 namespace {
 void free_entry_planes(FrameBufferEntry* entry) {
@@ -32,7 +32,8 @@ int32_t frame_pool_fill(CodecContext* ctx) {
     if (ctx->width < 0 || ctx->height < 0 || ctx->width > (1 << 20) || ctx->height > (1 << 20)) return -1;
     if (!ctx->pool) {
         uint32_t n = g_lv_picture_buffer_count;
-        if (n >= SIZE_MAX / sizeof(FrameBufferEntry)) return -1;
+        // Wide, so that the test means something where size_t has 64 bits too.
+        if (static_cast<uint64_t>(n) + 1 > SIZE_MAX / sizeof(FrameBufferEntry)) return -1;
         size_t bytes = (static_cast<size_t>(n) + 1) * sizeof(FrameBufferEntry);
         ctx->pool = static_cast<FrameBufferEntry*>(lv_malloc(bytes));
         if (!ctx->pool) return -1;

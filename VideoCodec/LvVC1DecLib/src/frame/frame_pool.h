@@ -2,12 +2,14 @@
 // handed out and returned as a stack.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "frame/codec_context.h"
 
 // Process-wide number of buffers per pool; set to 4 by LvVC1DecConfig.
-extern uint32_t g_lv_picture_buffer_count;
+// Atomic: every Config writes it, and sessions may run in threads of their own.
+extern std::atomic<uint32_t> g_lv_picture_buffer_count;
 
 // Margins around the visible area: luma 32 samples, chroma 16.
 enum { POOL_LUMA_MARGIN = 32, POOL_CHROMA_MARGIN = 16, POOL_FILL_VALUE = 128 };
