@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "LvVC1DecAPI.h"
 #include "fake_codec.h"
 #include "frame/codec_context.h"
 #include "frame/frame_pool.h"
@@ -12,8 +13,12 @@ TEST(PictureSizeCheck, AcceptsUsableSizesOnly) {
     } cases[] = {
         {1, 1, 0},           {1920, 1088, 0},      {0, 480, -1},        {-16, 480, -1},
         {16384, 16384, -1},  {640, 0, -1},         {INT32_MAX, INT32_MAX, -1},
-        {INT32_MAX, 1, -1},  {16255, 16255, 0},    {16256, 16256, -1},  // (w+128)^2 around 0x0FFFFFFF
+        {INT32_MAX, 1, -1},
+        // The library's largest picture: each side up to 4096, at most 4096 x 2304 samples.
+        {4096, 2304, 0},     {2304, 4096, 0},      {4096, 2305, -1},    {4097, 16, -1},
+        {16, 4097, -1},      {4096, 16, 0},        {8192, 8192, -1},    {16000, 16000, -1},
     };
+    if (LV_MAX_PICTURE_SAMPLES != 4096 * 2304) GTEST_SKIP() << "built with a lower picture limit";
     for (const Case& c : cases) EXPECT_EQ(picture_size_check(c.w, c.h), c.expected) << c.w << "x" << c.h;
 }
 

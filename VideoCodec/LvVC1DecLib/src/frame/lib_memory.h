@@ -11,3 +11,9 @@ void lv_free(void* ptr);
 // size sits at p - 4 and the raw address at p - 8; the 64-bit host keeps the
 // size at p - 4 and the raw address at p - 16.
 size_t lv_block_size(const void* ptr);
+
+// Bytes the library holds now and the most it has held since the last reset,
+// over all handles of the process: what a configuration costs in memory.
+size_t lv_bytes_in_use();
+size_t lv_bytes_peak();
+void lv_reset_bytes_peak();

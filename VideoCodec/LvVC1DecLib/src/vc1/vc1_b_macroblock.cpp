@@ -156,7 +156,7 @@ void decode_b_macroblock(Vc1DecoderState* v) {
     decode_blocks(v, &mb);
 }
 
-void decode_b_picture(Vc1DecoderState* v) {
+int32_t decode_b_picture(Vc1DecoderState* v) {
     DecoderCore* s = &v->s;
     vc1_set_inter_coding_sets(v);
     s->first_slice_line = 1;
@@ -166,7 +166,9 @@ void decode_b_picture(Vc1DecoderState* v) {
         for (; s->mb_x < s->mb_width; s->mb_x++) {
             core_update_block_index(s);
             decode_b_macroblock(v);
+            if (bitreader_bits_left(&s->gb) < 0) return -1;
         }
         s->first_slice_line = 0;
     }
+    return 0;
 }

@@ -39,4 +39,4 @@ void predict_b_vectors(Vc1DecoderState* v, int32_t dmv_x[2], int32_t dmv_y[2], i
 
 // One B macroblock at the current position, and the B picture loop.
 void decode_b_macroblock(Vc1DecoderState* v);
-void decode_b_picture(Vc1DecoderState* v);
+int32_t decode_b_picture(Vc1DecoderState* v);  // 0, or -1 when the bits ran out

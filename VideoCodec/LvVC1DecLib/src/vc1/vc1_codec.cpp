@@ -46,13 +46,16 @@ const uint8_t* next_slice(const uint8_t* p, const uint8_t* end) {
     return p;
 }
 
-// Decodes rows start..end-1 of the current picture.
-void decode_rows(Vc1DecoderState* v) {
+// Decodes rows start..end-1 of the current picture; -1 for a damaged one.
+// Slices follow each other down the picture: one that starts above the end
+// of the rows before it is damage (and would decode rows again), so every
+// row is decoded at most once per access unit.
+int32_t decode_rows(Vc1DecoderState* v) {
     DecoderCore* s = &v->s;
-    if (v->end_mb_row < v->start_mb_row) v->end_mb_row = v->start_mb_row;
+    if (v->end_mb_row < v->start_mb_row) return -1;
     s->start_mb_y = v->start_mb_row;
     s->end_mb_y = v->end_mb_row;
-    decode_picture_blocks(v);
+    return decode_picture_blocks(v);
 }
 
 int32_t parse_picture_header(Vc1DecoderState* v) {
@@ -196,7 +199,12 @@ int32_t vc1_decode_frame(CodecContext* ctx, DecodedFrame* frame, int32_t* pictur
     if (core_frame_start(s, ctx) < 0) return -1;
     v->bits = n * 8;
 
-    decode_rows(v);
+    // From here on the slot is a reference: a damaged picture still gets its
+    // borders filled, so that later pictures predict from defined samples.
+    if (decode_rows(v) < 0) {
+        core_frame_end(s);
+        return -1;
+    }
     if (v->slices_present) {
         for (const uint8_t* sc = slice; sc < end;) {
             const uint8_t* next = find_next_start_code(sc, end);
@@ -209,7 +217,12 @@ int32_t vc1_decode_frame(CodecContext* ctx, DecodedFrame* frame, int32_t* pictur
             bitreader_skip(&s->gb, 9);
             if (bitreader_read_bit(&s->gb)) vc1_parse_frame_header_adv(v, &s->gb);
             s->esc3_level_length = 0;
-            decode_rows(v);
+            // A repeated header that runs past its slice is damage too; its
+            // bitplanes cost work a slice of a few bytes must not buy.
+            if (bitreader_bits_left(&s->gb) < 0 || decode_rows(v) < 0) {
+                core_frame_end(s);
+                return -1;
+            }
             sc = following;
         }
     }

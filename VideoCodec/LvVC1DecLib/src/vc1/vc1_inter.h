@@ -87,4 +87,4 @@ void reconstruct_intra_block_in_inter(Vc1DecoderState* v, int16_t block[64], int
 
 // One P macroblock at the current position, and the P picture loop.
 void decode_p_macroblock(Vc1DecoderState* v);
-void decode_p_picture(Vc1DecoderState* v);
+int32_t decode_p_picture(Vc1DecoderState* v);  // 0, or -1 when the bits ran out

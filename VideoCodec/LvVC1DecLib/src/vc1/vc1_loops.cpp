@@ -117,7 +117,7 @@ void overlap_intra_macroblock(Vc1DecoderState* v) {
     overlap_edge_horz(y + 8 * ls + 8, ls);
 }
 
-void decode_i_picture_fixed_q(Vc1DecoderState* v) {
+int32_t decode_i_picture_fixed_q(Vc1DecoderState* v) {
     DecoderCore* s = &v->s;
     BitReader* gb = &s->gb;
     set_i_coding_sets(v);
@@ -143,12 +143,14 @@ void decode_i_picture_fixed_q(Vc1DecoderState* v) {
             }
             store_macroblock(v, s->blocks);
             if (smooth) overlap_intra_macroblock(v);
+            if (bitreader_bits_left(gb) < 0) return -1;
         }
         s->first_slice_line = 0;
     }
+    return 0;
 }
 
-void decode_i_picture_adv(Vc1DecoderState* v) {
+int32_t decode_i_picture_adv(Vc1DecoderState* v) {
     DecoderCore* s = &v->s;
     BitReader* gb = &s->gb;
     set_i_coding_sets(v);
@@ -182,12 +184,14 @@ void decode_i_picture_adv(Vc1DecoderState* v) {
             }
             store_macroblock(v, s->blocks);
             if (v->mb_overlap) overlap_intra_macroblock(v);
+            if (bitreader_bits_left(gb) < 0) return -1;
         }
         s->first_slice_line = 0;
     }
+    return 0;
 }
 
-void decode_p_picture(Vc1DecoderState* v) {
+int32_t decode_p_picture(Vc1DecoderState* v) {
     DecoderCore* s = &v->s;
     vc1_set_inter_coding_sets(v);
     s->first_slice_line = 1;
@@ -199,10 +203,12 @@ void decode_p_picture(Vc1DecoderState* v) {
         for (; s->mb_x < s->mb_width; s->mb_x++) {
             core_update_block_index(s);
             decode_p_macroblock(v);
+            if (bitreader_bits_left(&s->gb) < 0) return -1;
         }
         std::memcpy(previous, v->cbp, static_cast<size_t>(s->mb_stride) * sizeof(uint32_t));
         s->first_slice_line = 0;
     }
+    return 0;
 }
 
 void copy_skipped_picture(Vc1DecoderState* v) {
@@ -230,28 +236,21 @@ void copy_skipped_picture(Vc1DecoderState* v) {
     s->pict_type = PICTURE_P;
 }
 
-void decode_picture_blocks(Vc1DecoderState* v) {
+int32_t decode_picture_blocks(Vc1DecoderState* v) {
     DecoderCore* s = &v->s;
     s->esc3_level_length = 0;
-    if (v->x8_type) return;  // IntraX8 pictures are refused before frame start
+    if (v->x8_type) return 0;  // IntraX8 pictures are refused before frame start
     switch (s->pict_type) {
         case PICTURE_I:
-            if (v->profile == VC1_PROFILE_ADVANCED) decode_i_picture_adv(v);
-            else decode_i_picture_fixed_q(v);
-            break;
+            return v->profile == VC1_PROFILE_ADVANCED ? decode_i_picture_adv(v) : decode_i_picture_fixed_q(v);
         case PICTURE_P:
-            if (v->p_frame_skipped) copy_skipped_picture(v);
-            else decode_p_picture(v);
-            break;
+            if (!v->p_frame_skipped) return decode_p_picture(v);
+            copy_skipped_picture(v);
+            return 0;
         case PICTURE_B:
-            if (!v->bi_type) {
-                decode_b_picture(v);
-                break;
-            }
-            if (v->profile == VC1_PROFILE_ADVANCED) decode_i_picture_adv(v);
-            else decode_i_picture_fixed_q(v);
-            break;
+            if (!v->bi_type) return decode_b_picture(v);
+            return v->profile == VC1_PROFILE_ADVANCED ? decode_i_picture_adv(v) : decode_i_picture_fixed_q(v);
         default:
-            break;
+            return 0;
     }
 }

@@ -11,10 +11,13 @@
 bool vc1_picture_supported(const Vc1DecoderState* v);
 
 // Decodes the picture's macroblocks (rows start_mb_y .. end_mb_y - 1 of the
-// core where the loop works per slice).
-void decode_picture_blocks(Vc1DecoderState* v);
-void decode_i_picture_fixed_q(Vc1DecoderState* v);
-void decode_i_picture_adv(Vc1DecoderState* v);
+// core where the loop works per slice). The loops stop at the first
+// macroblock that needed bits beyond the unit and answer -1: a valid picture
+// lies within its unit, so such a picture is damaged, and decoding the rest
+// from zero bits would cost a whole picture's work for nothing.
+int32_t decode_picture_blocks(Vc1DecoderState* v);
+int32_t decode_i_picture_fixed_q(Vc1DecoderState* v);
+int32_t decode_i_picture_adv(Vc1DecoderState* v);
 void copy_skipped_picture(Vc1DecoderState* v);
 // Coding sets of P and B pictures: both from TRANSACFRM.
 void vc1_set_inter_coding_sets(Vc1DecoderState* v);
