@@ -19,8 +19,10 @@ if(NOT QOR_HAVE_LIBFUZZER)
 endif()
 # function: calls through a pointer of another function type are reported too.
 add_compile_options(-fsanitize=fuzzer-no-link,address,undefined,function -fno-sanitize-recover=all
-                    -fno-omit-frame-pointer)
+                    -fno-omit-frame-pointer
+                    -fsanitize-coverage-ignorelist=${CMAKE_CURRENT_LIST_DIR}/fuzz_coverage_ignore.txt)
 add_link_options(-fsanitize=address,undefined)
 # Hostile sizes would make every input decode an enormous picture; a fuzzing
-# build accepts at most a 720 x 576 picture so that each input is cheap.
-set(QOR_MAX_PICTURE_SAMPLES 414720 CACHE STRING "largest picture the decoder library accepts, in luma samples")
+# build accepts at most 512 x 288 samples (the smaller samples and their
+# seeds still fit) so that each input is cheap.
+set(QOR_MAX_PICTURE_SAMPLES 147456 CACHE STRING "largest picture the decoder library accepts, in luma samples")

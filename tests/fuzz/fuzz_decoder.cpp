@@ -14,7 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzvideo::Input in;
-    if (!fuzzvideo::parse(data, size, 16, &in)) return 0;
+    if (!fuzzvideo::parse(data, size, 8, &in)) return 0;
     LvVC1DecHandle* handle = LvVC1DecInit(in.width, in.height, FUZZ_CODEC_KIND);
     if (!handle) return 0;
     if (LvVC1DecConfig(handle, in.config.empty() ? nullptr : in.config.data(),

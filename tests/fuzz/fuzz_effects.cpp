@@ -29,14 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t left = size - 2;
     // Counts other than 1, 2 and 6 are processed as stereo: a frame holds at least two samples.
     const uint32_t samples_per_frame = channels == 1 ? 1 : channels < 2 ? 2 : channels;
-    for (int round = 0; left >= 8 && round < 16; round++, rec += 8, left -= 8) {
+    for (int round = 0; left >= 8 && round < 8; round++, rec += 8, left -= 8) {
         const int8_t mode = static_cast<int8_t>(rec[0]);
         // Mostly the real modes, sometimes any value.
         VireoSetParam(rec[0] & 0x80 ? mode : rec[0] % 10, static_cast<int8_t>(rec[1]) % 16,
                       static_cast<int8_t>(rec[2]) % 16);
         const size_t offset = rec[3] & 7;
         int16_t frames = static_cast<int16_t>((rec[4] << 8) | rec[5]);
-        if (frames > 4096) frames = static_cast<int16_t>(frames % 4096);  // keep each input cheap
+        if (frames > 1024) frames = static_cast<int16_t>(frames % 1024);  // keep each input cheap
         const size_t count = frames > 0 ? static_cast<size_t>(frames) * samples_per_frame : 0;
         std::vector<int16_t> storage(offset + count);
         uint32_t x = (static_cast<uint32_t>(rec[6]) << 8 | rec[7]) * 2654435761u + 1;

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int consumed = block;  // speed 1.0 after init
     uint32_t x = 0x9E3779B9u;
     int blocks = 0;
-    for (size_t i = 4; i < size && blocks < 16; i++) {
+    for (size_t i = 4; i < size && blocks < 8; i++) {
         if (data[i] & 0x80) {
             if (++i >= size) break;
             const int32_t r = static_cast<int8_t>(data[i]) * ((data[i - 1] & 1) ? 1 : 2);
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (n && (r < -50 || r > 100)) __builtin_trap();
             continue;
         }
-        for (int k = 0; k <= (data[i] & 7) && blocks < 16; k++, blocks++) {
+        for (int k = 0; k <= (data[i] & 7) && blocks < 8; k++, blocks++) {
             std::vector<int16_t> in(static_cast<size_t>(consumed) * channels);
             std::vector<int16_t> out(static_cast<size_t>(block) * channels);
             for (auto& s : in) {

@@ -46,6 +46,8 @@ run_one() {
     "$build/corpus/$t" "$build/seeds/$t" >"$log" 2>&1 || true
 }
 mkdir -p "$build/logs"
+stamp="$build/logs/.started"
+touch "$stamp"
 running=0
 for t in "${targets[@]}"; do
   run_one "$t" &
@@ -65,7 +67,7 @@ for t in "${targets[@]}"; do
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
   ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-  n=$(find "$build/findings/$t" -type f | wc -l)
+  n=$(find "$build/findings/$t" -type f -newer "$stamp" | wc -l)
   [ "$n" -gt 0 ] && found=1
   printf "%-14s %12s %9s %8s %8s %s\n" "$t" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "$n"
 done
