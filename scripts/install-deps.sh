@@ -4,6 +4,7 @@
 #   scripts/install-deps.sh          # everything the test command needs (all variants)
 #   scripts/install-deps.sh demo     # only the host build of the plug-ins and the two host programs
 #   scripts/install-deps.sh effects  # the demo's, with sox and python3 for scripts/render-effects.sh
+#   scripts/install-deps.sh fuzz     # the demo's, with clang and libFuzzer for tests/fuzz/run-fuzzers.sh
 #
 # Runs as root, or through sudo otherwise.
 set -euo pipefail
@@ -14,8 +15,9 @@ ALL=("${DEMO[@]}" make python3 g++-arm-linux-gnueabi binutils-arm-linux-gnueabi 
 case "$group" in
   demo) PKGS=("${DEMO[@]}") ;;
   effects) PKGS=("${DEMO[@]}" sox python3) ;;
+  fuzz) PKGS=("${DEMO[@]}" clang libclang-rt-14-dev libfuzzer-14-dev) ;;
   all) PKGS=("${ALL[@]}") ;;
-  *) echo "usage: install-deps.sh [demo|effects|all]" >&2; exit 2 ;;
+  *) echo "usage: install-deps.sh [demo|effects|fuzz|all]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${PKGS[@]}"; do

@@ -26,6 +26,7 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(bitstream session decoder_wmv1 decoder_wmv2 decoder_wmv3 decoder_wvc1 media effects speed renderer)
 fi
+"$ROOT/scripts/install-deps.sh" fuzz
 build="$ROOT/build/fuzz"
 bin="${FUZZ_BIN:-$build/tests}"
 if [ -z "${FUZZ_BIN:-}" ]; then
