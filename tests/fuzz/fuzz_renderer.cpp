@@ -1,8 +1,8 @@
 // Fuzz target: the audio renderer's buffer flow as the host and the engine
 // drive it: create (with or without effects), register, init with any format,
 // then a series of calls chosen by the input, deinit and delete. Layout:
-//   bytes 0..5    effects flag, codec type, rate index, channels, bits per
-//                 sample, frames per buffer / 16
+//   bytes 0..5    effects flag and debug level (bit 5: quiet), codec type,
+//                 rate index, channels, bits per sample, frames per buffer / 16
 //   then ops      one byte each, some followed by argument bytes:
 //                 getEmptyBuffer + consumeBuffer of part of the buffer, in
 //                 place or from a copy at any byte offset; pause, resume,
@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "android_log/android_log.h"
 #include "audio_track/audio_track.h"
 #include "qorRalBody_Audio.h"
 
@@ -30,6 +31,8 @@ int32_t on_event(uint32_t code, uint32_t rate, uint32_t channels, uint32_t, uint
     }
     return 0;
 }
+
+void discard_log(void*, int, const char*, const char*) {}
 
 int32_t on_register(uint32_t, void* table, uint32_t) {
     if (table) std::memcpy(&g_table, table, sizeof g_table);
@@ -60,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t channels = kChannels[data[3] & 7];
     const uint32_t bits = kBits[data[4] & 7];
     const uint32_t frames = static_cast<uint32_t>(data[5]) * 16 + (data[0] >> 1 & 15);
-    qorRALBody_Audio_SetVolume(1.0f);
-    qorRALBody_Audio_create(-1, effects, on_event);
+    android_log_set_sink(discard_log, nullptr);
+    qorRALBody_Audio_create((data[1] & 0x20) ? -1 : 0, effects, on_event);
+    qorRALBody_Audio_SetVolume(1.0f);  // process-wide: every input starts at full gain
     qorRALBody_Register(on_register);
     void* ud = nullptr;
     const int32_t init = g_table.init ? g_table.init(codec, rate, channels, bits, frames, &ud) : -1;

@@ -26,7 +26,7 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(bitstream session decoder_wmv1 decoder_wmv2 decoder_wmv3 decoder_wvc1 media effects speed renderer)
 fi
-"$ROOT/scripts/install-deps.sh" fuzz
+"$ROOT/scripts/install-deps.sh" fuzz >&2
 build="$ROOT/build/fuzz"
 bin="${FUZZ_BIN:-$build/tests}"
 if [ -z "${FUZZ_BIN:-}" ]; then
@@ -34,7 +34,10 @@ if [ -z "${FUZZ_BIN:-}" ]; then
     cmake -G Ninja -S "$ROOT" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQOR_FUZZ=ON >/dev/null
   fi
-  cmake --build "$build" -j "${JOBS:-4}" --target "${targets[@]/#/fuzz_}" >/dev/null
+  if ! out=$(cmake --build "$build" -j "${JOBS:-4}" --target "${targets[@]/#/fuzz_}" 2>&1); then
+    echo "$out" >&2
+    exit 2
+  fi
 fi
 [ -d "$build/seeds" ] || "$ROOT/tests/fuzz/make-seeds.sh" "$build/seeds" >/dev/null
 
