@@ -44,14 +44,13 @@ fi
 run_one() {
   local t="$1" log="$build/logs/$1.log"
   mkdir -p "$build/corpus/$t" "$build/findings/$t" "$build/seeds/$t"
+  touch "$build/logs/$t.started"
   # Inputs up to 16 KB: seeds are cut to that size, and longer ones only slow the run.
   nice "$bin/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -max_len=16384 \
     -timeout=20 -rss_limit_mb=2560 -malloc_limit_mb=1024 -artifact_prefix="$build/findings/$t/" \
     "$build/corpus/$t" "$build/seeds/$t" >"$log" 2>&1 || true
 }
 mkdir -p "$build/logs"
-stamp="$build/logs/.started"
-touch "$stamp"
 running=0
 for t in "${targets[@]}"; do
   run_one "$t" &
@@ -71,7 +70,7 @@ for t in "${targets[@]}"; do
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
   ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
-  n=$(find "$build/findings/$t" -type f -newer "$stamp" | wc -l)
+  n=$(find "$build/findings/$t" -type f -newer "$build/logs/$t.started" | wc -l)
   [ "$n" -gt 0 ] && found=1
   printf "%-14s %12s %9s %8s %8s %s\n" "$t" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "$n"
 done
