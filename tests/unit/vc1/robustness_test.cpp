@@ -228,9 +228,10 @@ TEST(Vc1Robustness, EveryPrefixOfRealAccessUnits) {
     const std::string dir = std::string(QOR_SHARED_DIR) + "/media/";
     struct stat st {};
     if (stat((dir + "SOURCES.md").c_str(), &st) != 0) GTEST_SKIP() << "media folder " << dir << " is missing";
-    // Each cut still decodes the whole picture: small units are cut at every
-    // byte, larger ones at every byte of their first 64 (the headers) and then
-    // at spread places, about 100000 macroblocks of decoding per unit.
+    // Small units are cut at every byte, larger ones at every byte of their
+    // first 64 (the headers) and then at spread places, about 100000
+    // macroblocks' worth of cuts per unit (a cut picture now stops where its
+    // bits end; sample_prefix_test.cpp cuts every sample).
     struct Case {
         const char* file;
         size_t unit;
