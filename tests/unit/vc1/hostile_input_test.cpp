@@ -17,7 +17,7 @@ namespace {
 
 using vc1s::Bytes;
 
-constexpr uint32_t kWmv3 = 0x33564D57u, kWvc1 = 0x31435657u;
+constexpr uint32_t kWmv1 = 0x31564D57u, kWmv2 = 0x32564D57u, kWmv3 = 0x33564D57u, kWvc1 = 0x31435657u;
 
 struct Session {
     void* s = nullptr;
@@ -41,9 +41,9 @@ struct Session {
 
 Bytes head(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n < b.size() ? n : b.size())); }
 
-// The reproducers: a WVC1 stream announcing 8192 x 8192 with 21
-// units of 8 bytes (240 bytes in all), and a WMV3 session whose container
-// says 16000 x 16000 with two 8-byte units. Both sizes lie beyond the
+// A WVC1 stream announcing 8192 x 8192 with 21 units of 8 bytes (240 bytes
+// in all), and a WMV3 session whose container says 16000 x 16000 with two
+// 8-byte units, once cost 32 s and 1.9 GB. Both sizes lie beyond the
 // largest picture, so Init answers -1 with no session, having allocated no
 // picture memory, and the engine hears why.
 TEST(Vc1HostileInput, SizesBeyondTheLargestPictureFailInitBeforeAllocating) {
@@ -52,13 +52,15 @@ TEST(Vc1HostileInput, SizesBeyondTheLargestPictureFailInitBeforeAllocating) {
         uint32_t code;
         int32_t w, h;  // as the container gives them (WVC1: probed from the config)
         Bytes config;
-        Bytes unit;
-        int units;
+        Bytes unit;  // the first of the units that followed
     } cases[] = {
-        {"WVC1 8192x8192", kWvc1, 0, 0, vc1s::adv_config(8192, 8192), head(vc1s::adv_i_frame(64, 64, 2), 8), 21},
-        {"WMV3 16000x16000", kWmv3, 16000, 16000, vc1s::main_sequence(), head(vc1s::main_i_picture(64, 64, 2), 8), 2},
-        {"WVC1 4098 wide", kWvc1, 0, 0, vc1s::adv_config(4098, 64), head(vc1s::adv_i_frame(64, 64, 2), 8), 1},
-        {"WMV3 4096x2320", kWmv3, 4096, 2320, vc1s::main_sequence(), head(vc1s::main_i_picture(64, 64, 2), 8), 1},
+        {"WVC1 8192x8192", kWvc1, 0, 0, vc1s::adv_config(8192, 8192), head(vc1s::adv_i_frame(64, 64, 2), 8)},
+        {"WMV3 16000x16000", kWmv3, 16000, 16000, vc1s::main_sequence(), head(vc1s::main_i_picture(64, 64, 2), 8)},
+        {"WVC1 4098 wide", kWvc1, 0, 0, vc1s::adv_config(4098, 64), head(vc1s::adv_i_frame(64, 64, 2), 8)},
+        {"WMV3 4096x2320", kWmv3, 4096, 2320, vc1s::main_sequence(), head(vc1s::main_i_picture(64, 64, 2), 8)},
+        // WMV1 and WMV2 pictures carry no size either: the container's must do.
+        {"WMV1 16000x16000", kWmv1, 16000, 16000, {0, 0, 0, 0}, {0x40, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE}},
+        {"WMV2 4097x64", kWmv2, 4097, 64, {0, 0, 0, 0}, {0x40, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE}},
     };
     for (const Case& c : cases) {
         CapturedLog log;
