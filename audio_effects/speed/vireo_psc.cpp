@@ -156,16 +156,17 @@ int32_t segment(int32_t io, int32_t base, int32_t kp, int16_t* oL, int16_t* oR,
 }
 
 // Builds output from gIndexQO up to one hop past the block at speed s; the
-// output buffers serve as the search reference too. Returns where it stopped.
+// output buffers serve as the search reference too. lastWin is the candidate
+// that won last in this call (both passes of a speed change share it).
+// Returns where it stopped.
 template <bool Stereo>
 int32_t synthesise(double s, int32_t& km, int32_t* kmMirror, int16_t* oL, int16_t* oR,
-                   int32_t readOffset) {
+                   int32_t readOffset, int32_t& lastWin) {
     const int32_t ss = gSs;
     const int32_t end = ss + gOutputSize;
     const int32_t span = gKmax + 2 * gWov;  // farthest input a segment may touch
     // Continuation of the previous segment without a seam.
     const int32_t pred = static_cast<int32_t>((1.0 - s) * ss + 0.5);
-    int32_t lastWin = 0;
     int32_t io = static_cast<uint16_t>(gIndexQO);
     while (io < end) {
         const int32_t ii = static_cast<uint16_t>(static_cast<uint32_t>(io * s));
@@ -263,14 +264,16 @@ extern "C" void ProcessVireoPSC(const int16_t* input, int16_t* output) {
     }
 
     int32_t io;
+    int32_t lastWin = 0;  // no candidate has won yet in this call
     if (stereo) {
         if (bCrossfade) {
             synthesise<true>(gOldPlayspeed, gOldkm, nullptr, gQOutCrossBufferL,
-                             gQOutCrossBufferR, QBufferReadInx);
+                             gQOutCrossBufferR, QBufferReadInx, lastWin);
         }
-        io = synthesise<true>(gPlayspeed, gkm, &gOldkm, gQBufferOL, gQBufferOR, QBufferReadInx);
+        io = synthesise<true>(gPlayspeed, gkm, &gOldkm, gQBufferOL, gQBufferOR, QBufferReadInx,
+                              lastWin);
     } else {
-        io = synthesise<false>(gPlayspeed, gkm, nullptr, gQBufferOL, nullptr, 0);
+        io = synthesise<false>(gPlayspeed, gkm, nullptr, gQBufferOL, nullptr, 0, lastWin);
     }
     gIndexQO = io - n;
 
