@@ -239,7 +239,11 @@ extern "C" void Vireo_PavaForVS_Multi_Init(void) {
 }
 
 extern "C" int32_t Vireo_Process_HP_VirtualSurround_Multi(int16_t *frames, int32_t n) {
-    if (frames == nullptr || n < 1) return 0;
+    return vireo_surround_multi_into(frames, frames, n);
+}
+
+int32_t vireo_surround_multi_into(int16_t *frames, int16_t *out, int32_t n) {
+    if (frames == nullptr || out == nullptr || n < 1) return 0;
     VireoVsHp51Vars &v = g_eVSHP51chVars;
     g_nShortCntToNextSmp = 5;
     ProcessPAVA2ch_16bit(frames + 0, v.params[VIREO_HP51_FRONT], &v.state[VIREO_HP51_FRONT], v.inputGain, n);
@@ -247,6 +251,6 @@ extern "C" int32_t Vireo_Process_HP_VirtualSurround_Multi(int16_t *frames, int32
     ProcessPAVA2ch_16bit1chTo2(frames + 2, frames + 0, v.params[VIREO_HP51_CENTRE], &v.state[VIREO_HP51_CENTRE],
                                v.inputGain, v.centreGain, n);
     // The centre is already in the front pair.
-    Downmix6chTo2ch_16bit(frames, v.downmixFrontGain, v.downmixSurroundGain, 0, v.downmixLfeGain, n);
+    vireo_downmix_into(frames, out, v.downmixFrontGain, v.downmixSurroundGain, 0, v.downmixLfeGain, n);
     return 0;
 }

@@ -79,4 +79,7 @@ VIREO_EXPORT void ProcessPAVA2ch_16bit1chTo2(const int16_t *source, int16_t *pai
 
 #ifdef __cplusplus
 }
+
+// The same with the n stereo frames written from out (at most frames).
+int32_t vireo_surround_multi_into(int16_t *frames, int16_t *out, int32_t n);
 #endif

@@ -31,10 +31,10 @@ VIREO_EXPORT int VireoInit(void);
 VIREO_EXPORT int VireoContentProperty(uint32_t samplingRate, uint32_t channels);
 // Stores mode and strengths (16 bits each); used from the next process call. Returns 0.
 VIREO_EXPORT int VireoSetParam(int32_t mode, int32_t effectStrength, int32_t bassStrength);
-// In place on interleaved 16-bit samples; the frame count is taken as signed
-// 16 bits (0 or less does nothing). Returns 0.
+// In place on interleaved 16-bit samples, every frame of the count (0 or
+// less does nothing); 5.1 leaves its stereo frames at the start. Returns 0.
 VIREO_EXPORT int VireoSound_Process(int16_t *buffer, int32_t samplesPerChannel);
-// Runs one mode on the buffer without cross-fade. Returns 0.
+// Runs one mode on the whole buffer without cross-fade. Returns 0.
 VIREO_EXPORT int VireoSound_Real_Process(int32_t mode, int16_t *buffer, int32_t samplesPerChannel);
 
 // Accepted for hosts written against a fuller effect library; no effect, return 0.

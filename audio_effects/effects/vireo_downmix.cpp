@@ -14,20 +14,25 @@ inline int16_t limit_wide(int64_t v) { return static_cast<int16_t>(v < -32767 ? 
 
 }  // namespace
 
-extern "C" void Downmix6chTo2ch_16bit(int16_t *buffer, int32_t frontGain, int32_t surroundGain, int32_t centreGain,
-                                      int32_t lfeGain, int32_t frames) {
-    if (buffer == nullptr) return;
-    // Stereo frame i (2 samples) never lies past 6-channel frame i, so the walk reads before it writes.
+void vireo_downmix_into(const int16_t *from, int16_t *out, int32_t frontGain, int32_t surroundGain,
+                        int32_t centreGain, int32_t lfeGain, int32_t frames) {
     for (int32_t i = 0; i < frames; ++i) {
-        const int16_t *in = buffer + kSix * i;
+        const int16_t *in = from + kSix * i;
         const int64_t common = static_cast<int64_t>(lfeGain) * in[kLfe] + static_cast<int64_t>(centreGain) * in[kCentre];
         const int64_t left =
             (static_cast<int64_t>(frontGain) * in[kFrontLeft] + static_cast<int64_t>(surroundGain) * in[kSurroundLeft] + common) >> Q14;
         const int64_t right =
             (common + static_cast<int64_t>(frontGain) * in[kFrontRight] + static_cast<int64_t>(surroundGain) * in[kSurroundRight]) >> Q14;
-        buffer[2 * i] = limit_wide(left);
-        buffer[2 * i + 1] = limit_wide(right);
+        out[2 * i] = limit_wide(left);
+        out[2 * i + 1] = limit_wide(right);
     }
+}
+
+extern "C" void Downmix6chTo2ch_16bit(int16_t *buffer, int32_t frontGain, int32_t surroundGain, int32_t centreGain,
+                                      int32_t lfeGain, int32_t frames) {
+    if (buffer == nullptr) return;
+    // Stereo frame i (2 samples) never lies past 6-channel frame i, so the walk reads before it writes.
+    vireo_downmix_into(buffer, buffer, frontGain, surroundGain, centreGain, lfeGain, frames);
 }
 
 extern "C" void Testmix6chTo2ch_16bit(int16_t *buffer, int32_t selector, int32_t frames, int32_t constant) {

@@ -21,4 +21,9 @@ VIREO_EXPORT void Testmix6chTo2ch_16bit(int16_t *buffer, int32_t selector, int32
 
 #ifdef __cplusplus
 }
+
+// The same with the stereo frames written from out (at most in: the walk
+// reads each 6-channel frame before it writes its stereo frame).
+void vireo_downmix_into(const int16_t *in, int16_t *out, int32_t frontGain, int32_t surroundGain,
+                        int32_t centreGain, int32_t lfeGain, int32_t frames);
 #endif

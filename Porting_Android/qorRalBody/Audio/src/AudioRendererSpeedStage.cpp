@@ -47,9 +47,12 @@ int32_t qorRALBody_Audio_internalVireoSpeedControl(uint8_t* buffer, uint32_t siz
         cb.m_uRateChanged = 0;
         if (!cb.m_uSpeedReady) return 1;
     }
-    // Buffers freed by the deinit of another record leave the stage unusable;
-    // an empty block would never consume anything.
-    if (!cb.m_pStaging || !cb.m_pSpeedOut || cb.m_usBlockBytes == 0) return 1;
+    // Buffers freed by the deinit of another record leave the stage unusable
+    // (an empty block would never consume anything): it is off from here on.
+    if (!cb.m_pStaging || !cb.m_pSpeedOut || cb.m_usBlockBytes == 0) {
+        cb.m_uSpeedReady = 0;
+        return 1;
+    }
 
     uint8_t* const staging = cb.m_pStaging;
     uint8_t* const out = cb.m_pSpeedOut;
