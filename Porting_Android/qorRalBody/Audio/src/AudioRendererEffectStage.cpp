@@ -19,6 +19,31 @@ int32_t effect_frames(const uint8_t* buffer, uint32_t size, const AudioRendererI
     return frames > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(frames);
 }
 
+// Bytes per frame the engine reads and writes: channel counts it does not
+// know run as stereo.
+uint32_t touched_frame_bytes(uint32_t channels) {
+    return (channels == 1 || channels == 6 ? channels : 2) * sizeof(int16_t);
+}
+
+// The engine works on 16-bit words. A buffer at an odd address is processed
+// in an aligned copy (the speed stage's output buffer, which is free until
+// that stage runs) and copied back; ARMv5 has no unaligned halfword access.
+void process_effects(uint8_t* buffer, int32_t frames, const AudioRendererInfo* info) {
+    if ((reinterpret_cast<uintptr_t>(buffer) & 1u) == 0) {
+        VireoSound_Process(reinterpret_cast<int16_t*>(buffer), frames);
+        return;
+    }
+    uint8_t* scratch = g_stRalControl.m_pSpeedOut;
+    if (!scratch || frames <= 0) return;  // no aligned room: the buffer plays without effects
+    const uint32_t frameBytes = touched_frame_bytes(info->m_uNumOfChannels);
+    uint32_t n = static_cast<uint32_t>(frames);
+    if (n > info->m_uBufferSize / frameBytes) n = info->m_uBufferSize / frameBytes;
+    const size_t bytes = static_cast<size_t>(n) * frameBytes;
+    std::memcpy(scratch, buffer, bytes);
+    VireoSound_Process(reinterpret_cast<int16_t*>(scratch), static_cast<int32_t>(n));
+    std::memcpy(buffer, scratch, bytes);
+}
+
 void apply_effect_settings_failed(const char* fmt, int32_t line, int32_t value) {
     ral_print(fmt, static_cast<int>(line), static_cast<int>(value));
 }
@@ -67,7 +92,7 @@ int32_t qorRALBody_Audio_internalVireoEffectControl(uint8_t* buffer, uint32_t si
         }
         cb.m_uEffectChanged = 0;
     }
-    if (buffer) VireoSound_Process(reinterpret_cast<int16_t*>(buffer), effect_frames(buffer, size, info));
+    if (buffer) process_effects(buffer, effect_frames(buffer, size, info), info);
     return 0;
 }
 
