@@ -109,6 +109,15 @@ int32_t LvVC1DecDecode(LvVC1DecHandle* handle, const uint8_t* data, int32_t leng
     return decode_after_size_change(handle, data, length);
 }
 
+int32_t LvVC1DecDrain(LvVC1DecHandle* handle) {
+    if (!handle || !handle->instance) return -1;
+    DecoderInstance* inst = handle->instance;
+    if (inst->open_failed) return -1;
+    int32_t produced = 0;
+    if (codec_drain(inst->context, inst->frame, &produced) < 0) return -1;
+    return produced ? 1 : 0;
+}
+
 void LvVC1DecGetFrame(LvVC1DecHandle* handle, uint8_t** y, uint8_t** u, uint8_t** v) {
     DecodedFrame* frame = handle && handle->instance ? handle->instance->frame : nullptr;
     if (y) *y = frame ? frame->planes[0] : nullptr;

@@ -216,8 +216,28 @@ int32_t vc1_decode_frame(CodecContext* ctx, DecodedFrame* frame, int32_t* pictur
     core_frame_end(s);
 
     const PictureSlot* due = s->pict_type == PICTURE_B || s->low_delay ? s->current_picture_ptr : s->last_picture_ptr;
+    if (s->pict_type != PICTURE_B && v->drained_reference) {
+        // The reference rotation just let the drained picture go; it was handed out already.
+        const bool drained = due == v->drained_reference;
+        v->drained_reference = nullptr;
+        if (drained) return n;
+    }
     if (!holds_planes(due)) return n;
     *frame = due->f;
     *picture_produced = 1;
     return n;
+}
+
+int32_t vc1_drain(CodecContext* ctx, DecodedFrame* frame, int32_t* picture_produced) {
+    auto* v = static_cast<Vc1DecoderState*>(ctx->priv);
+    if (!v) return -1;
+    DecoderCore* s = &v->s;
+    // Low-delay streams hand every picture out at once; otherwise the newest
+    // reference waits for the next one, which will not come.
+    const PictureSlot* held = s->next_picture_ptr;
+    if (s->low_delay || !holds_planes(held) || held == v->drained_reference) return 0;
+    *frame = held->f;
+    *picture_produced = 1;
+    v->drained_reference = held;
+    return 0;
 }
