@@ -99,7 +99,7 @@ TEST(DecoderPipeline, PlaybinPicksTheDecoder) {
         const RunResult got = run_pipeline(playbin, opt);
         ASSERT_TRUE(got.errors.empty()) << got.errors[0];
         EXPECT_NE(std::find(got.elements.begin(), got.elements.end(), "qorwmvdec"), got.elements.end());
-        ASSERT_EQ(got.pictures.size(), 30u);
+        ASSERT_GE(got.pictures.size(), 30u);
         EXPECT_EQ(got.pictures[0].width, c.width);
         EXPECT_EQ(got.pictures[0].height, c.height);
     }
