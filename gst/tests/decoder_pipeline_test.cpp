@@ -49,8 +49,11 @@ TEST(DecoderPipeline, SamplesGiveTheListedPictures) {
         EXPECT_TRUE(got.warnings.empty()) << got.warnings[0];
         ASSERT_TRUE(got.eos || got.stopped_early);
         const size_t n = got.pictures.size();
-        for (size_t i = 0; i < n && i < want.md5s.size(); i++)
+        size_t equal = 0;
+        for (size_t i = 0; i < n && i < want.md5s.size(); i++, equal++)
             ASSERT_EQ(got.pictures[i].md5, want.md5s[i]) << "picture " << i;
+        std::printf("%s: %zu access units in, %zu pictures out, %zu equal to the list%s\n", want.name.c_str(),
+                    got.units.size(), n, equal, n > want.md5s.size() ? ", then the held one" : "");
         if (got.stopped_early) continue;
         EXPECT_EQ(got.units.size(), want.units);
         // Units timed at or past the end of the container's segment are cut off.
