@@ -8,6 +8,7 @@
 #include "bitstream/bit_reader.h"
 #include "frame/frame_pool.h"
 #include "frame/lib_memory.h"
+#include "vc1/vc1_drain.h"
 
 namespace {
 void set_handle_size(LvVC1DecHandle* handle, int32_t width, int32_t height) {
@@ -112,10 +113,12 @@ int32_t LvVC1DecDecode(LvVC1DecHandle* handle, const uint8_t* data, int32_t leng
 int32_t LvVC1DecDrain(LvVC1DecHandle* handle) {
     if (!handle || !handle->instance) return -1;
     DecoderInstance* inst = handle->instance;
-    if (inst->open_failed) return -1;
-    int32_t produced = 0;
-    if (codec_drain(inst->context, inst->frame, &produced) < 0) return -1;
-    return produced ? 1 : 0;
+    CodecContext* ctx = inst->context;
+    if (inst->open_failed || !ctx->codec || !ctx->priv) return -1;
+    // WMV1 and WMV2 hand every picture out at once and hold none back.
+    if (ctx->codec_id < LV_CODEC_WMV3 || !vc1_drain(ctx, inst->frame)) return 0;
+    ctx->frame_count++;
+    return 1;
 }
 
 void LvVC1DecGetFrame(LvVC1DecHandle* handle, uint8_t** y, uint8_t** u, uint8_t** v) {

@@ -52,7 +52,7 @@ int32_t fake_decode(CodecContext* ctx, DecodedFrame* frame, int32_t* produced, c
     }
 }
 
-const CodecEntries kFakeEntries = {fake_init, fake_end, fake_decode, nullptr};
+const CodecEntries kFakeEntries = {fake_init, fake_end, fake_decode};
 }  // namespace
 
 const CodecDescriptor kFakeVc1Codec = {4, 128, &kFakeEntries};

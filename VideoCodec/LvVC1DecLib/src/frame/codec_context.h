@@ -9,14 +9,12 @@ struct CodecContext;
 struct DecodedFrame;
 struct CodecPacket;
 
-// The entries through which open, close, dispatch and drain reach a codec.
+// The three entries through which open, close and dispatch reach a codec.
 struct CodecEntries {
     int32_t (*init)(CodecContext* ctx);
     int32_t (*end)(CodecContext* ctx);
     int32_t (*decode_frame)(CodecContext* ctx, DecodedFrame* frame, int32_t* picture_produced,
                             const CodecPacket* packet);
-    // Hands out the picture held back for display order; null for codecs that hold none.
-    int32_t (*drain)(CodecContext* ctx, DecodedFrame* frame, int32_t* picture_produced);
 };
 
 struct CodecDescriptor {
@@ -93,8 +91,6 @@ void decoded_frame_free(DecodedFrame* frame);
 int32_t codec_open(CodecContext* ctx, const CodecDescriptor* codec);
 int32_t codec_close(CodecContext* ctx);
 int32_t codec_decode(CodecContext* ctx, DecodedFrame* frame, int32_t* picture_produced, const CodecPacket* packet);
-// End of stream: the picture the codec still holds, if any (picture_produced says).
-int32_t codec_drain(CodecContext* ctx, DecodedFrame* frame, int32_t* picture_produced);
 
 // 0 when the size is usable, -1 otherwise.
 int32_t picture_size_check(int32_t width, int32_t height);

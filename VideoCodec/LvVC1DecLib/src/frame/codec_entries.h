@@ -22,4 +22,3 @@ int32_t vc1_decode_init(CodecContext* ctx);
 int32_t vc1_decode_end(CodecContext* ctx);
 int32_t vc1_decode_frame(CodecContext* ctx, DecodedFrame* frame, int32_t* picture_produced,
                          const CodecPacket* packet);
-int32_t vc1_drain(CodecContext* ctx, DecodedFrame* frame, int32_t* picture_produced);

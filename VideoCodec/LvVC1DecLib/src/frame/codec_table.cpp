@@ -4,10 +4,9 @@
 #include "frame/codec_entries.h"
 
 namespace {
-// WMV1 and WMV2 hand every picture out at once and hold none back.
-const CodecEntries kWmv1Entries = {wmv1_decode_init, wmv1_decode_end, h263_decode_frame, nullptr};
-const CodecEntries kWmv2Entries = {wmv2_decode_init, wmv2_decode_end, h263_decode_frame, nullptr};
-const CodecEntries kVc1Entries = {vc1_decode_init, vc1_decode_end, vc1_decode_frame, vc1_drain};
+const CodecEntries kWmv1Entries = {wmv1_decode_init, wmv1_decode_end, h263_decode_frame};
+const CodecEntries kWmv2Entries = {wmv2_decode_init, wmv2_decode_end, h263_decode_frame};
+const CodecEntries kVc1Entries = {vc1_decode_init, vc1_decode_end, vc1_decode_frame};
 }  // namespace
 
 const CodecDescriptor* codec_descriptor_for_kind(int32_t codec_kind) {

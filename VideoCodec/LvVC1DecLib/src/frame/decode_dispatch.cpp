@@ -11,12 +11,3 @@ int32_t codec_decode(CodecContext* ctx, DecodedFrame* frame, int32_t* picture_pr
     if (*picture_produced) ctx->frame_count++;
     return ret;
 }
-
-int32_t codec_drain(CodecContext* ctx, DecodedFrame* frame, int32_t* picture_produced) {
-    *picture_produced = 0;
-    if (!ctx->codec || !ctx->codec->entries) return -1;
-    if (!ctx->codec->entries->drain) return 0;
-    int32_t ret = ctx->codec->entries->drain(ctx, frame, picture_produced);
-    if (*picture_produced) ctx->frame_count++;
-    return ret;
-}

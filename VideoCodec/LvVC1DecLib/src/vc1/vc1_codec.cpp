@@ -227,17 +227,3 @@ int32_t vc1_decode_frame(CodecContext* ctx, DecodedFrame* frame, int32_t* pictur
     *picture_produced = 1;
     return n;
 }
-
-int32_t vc1_drain(CodecContext* ctx, DecodedFrame* frame, int32_t* picture_produced) {
-    auto* v = static_cast<Vc1DecoderState*>(ctx->priv);
-    if (!v) return -1;
-    DecoderCore* s = &v->s;
-    // Low-delay streams hand every picture out at once; otherwise the newest
-    // reference waits for the next one, which will not come.
-    const PictureSlot* held = s->next_picture_ptr;
-    if (s->low_delay || !holds_planes(held) || held == v->drained_reference) return 0;
-    *frame = held->f;
-    *picture_produced = 1;
-    v->drained_reference = held;
-    return 0;
-}
