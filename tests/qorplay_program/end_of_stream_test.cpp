@@ -13,7 +13,9 @@ namespace {
 
 std::vector<std::string> md5_lines(const std::string& file, const std::string& extra) {
     const std::string out = std::string(QORPLAY_WORK_DIR) + "/eos" + (extra.empty() ? "" : "_exact") + ".md5";
-    const std::string cmd = std::string("'") + QORPLAY_EXE + "' --quiet " + extra + " --md5 '" + out + "' '" +
+    // The plug-in carries its own static C++ runtime, whose exception pool
+    // the leak checker finds unreachable once qorplay unloads the plug-in.
+    const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 '") + QORPLAY_EXE + "' --quiet " + extra + " --md5 '" + out + "' '" +
                             QORPLAY_SHARED_MEDIA + "/" + file + "' 2>/dev/null";
     std::vector<std::string> lines;
     if (std::system(cmd.c_str()) != 0) return lines;
