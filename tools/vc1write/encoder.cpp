@@ -107,7 +107,6 @@ std::string check_picture(const Encoder* e, const PictureOptions& o) {
     if ((r = range_error("MVMODE", o.mvmode, 0, 3)) != "") return r;
     if (o.mvmode == 3 || o.fourmv_period) return "four-vector macroblocks are not written by this tool";
     if (o.type == kB && o.mvmode != 0 && o.mvmode != 1) return "B pictures use MVMODE 0 or 1";
-    if (o.intensity && o.type != kP) return "intensity compensation is a P-picture choice";
     if ((r = range_error("LUMSCALE", o.lumscale, 0, 63)) != "") return r;
     if ((r = range_error("LUMSHIFT", o.lumshift, 0, 63)) != "") return r;
     if ((r = range_error("MVTAB", o.mvtab, 0, 3)) != "") return r;
@@ -134,8 +133,6 @@ std::string check_picture(const Encoder* e, const PictureOptions& o) {
         if (o.dquantfrm && o.dqprofile == 3 && !o.dqbilevel && o.mquant_cycle > 31)
             return "MQUANT cycle longer than the quantiser range";
     }
-    if ((o.type == kI || o.type == kBI) && !adv && q.dquant && o.dquantfrm)
-        return "Simple/Main I pictures carry no VOPDQUANT";
     if ((r = range_error("CONDOVER", o.condover, 0, 2)) != "") return r;
     if (o.condover && (!adv || !q.overlap)) return "CONDOVER needs the Advanced profile with OVERLAP";
     for (size_t i = 0; i < o.slice_rows.size(); i++) {
@@ -230,6 +227,7 @@ std::string encoder_add(Encoder* e, const Picture& source, const PictureOptions&
     const SequenceOptions& q = e->seq;
     const bool adv = q.profile == kAdvanced;
     e->opt = o;
+    if (o.type != kP) e->opt.intensity = 0;  // a P-picture tool
     e->src = &source;
     e->type = (o.type == kBI) ? kB : (o.type == kSkipped ? kP : o.type);
     e->bi = o.type == kBI;
@@ -278,7 +276,7 @@ std::string encoder_add(Encoder* e, const Picture& source, const PictureOptions&
         e->pic_rnd = o.rndctrl;
     }
     if (o.type == kI || o.type == kP || o.type == kSkipped) e->use_ic = 0;
-    if (o.type == kP && o.intensity) {
+    if (o.type == kP && e->opt.intensity) {
         e->use_ic = 1;
         build_intensity_tables(e, o.lumscale, o.lumshift);
     }
