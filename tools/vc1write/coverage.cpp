@@ -318,15 +318,156 @@ StreamSpec spec(const char* name, const char* what, const char* gop, const char*
 }  // namespace
 
 const std::vector<StreamSpec>& coverage_specs() {
+    // Each stream takes one group of paths. The PSNR floors sit a little
+    // under what the stream reaches, so that a worse coder shows; skipped
+    // macroblocks keep their predicted vector whatever the content does,
+    // which is what pulls the streams with many of them down.
     static const std::vector<StreamSpec> specs = {
-        spec("cov_simple.rcv", "Simple profile I and P pictures", "IPPPPP", "profile=simple", "pqindex=6", 30),
+        spec("cov_simple.rcv", "Simple profile: I and P pictures, intra and skipped macroblocks", "IPPPPP",
+             "profile=simple", "pqindex=6,intra_period=7,skip_period=11", 23),
+        spec("cov_dquant.rcv",
+             "DQUANT 1 in P pictures: DQBILEVEL, all macroblocks with MQDIFF and ABSMQ, four edges, double "
+             "edges 0-3, single edges 0-3; intra macroblocks between quantisers",
+             "IPPPPPPPPPPP", "profile=main,dquant=1", "pqindex=8,intra_period=4,dquantfrm=1",
+             30,
+             {{1, "dqprofile=3,dqbilevel=1,pqdiff=2"},
+              {2, "dqprofile=3,dqbilevel=0,mquant_cycle=9"},
+              {3, "dqprofile=0,pqdiff=7,abspq=4"},
+              {4, "dqprofile=1,dqsbedge=0,pqdiff=1"},
+              {5, "dqprofile=1,dqsbedge=1,pqdiff=5"},
+              {6, "dqprofile=1,dqsbedge=2,pqdiff=7,abspq=20"},
+              {7, "dqprofile=1,dqsbedge=3,pqdiff=0"},
+              {8, "dqprofile=2,dqsbedge=0,pqdiff=3"},
+              {9, "dqprofile=2,dqsbedge=1,pqdiff=7,abspq=2"},
+              {10, "dqprofile=2,dqsbedge=2,pqdiff=4"},
+              {11, "dqprofile=2,dqsbedge=3,pqdiff=6"}}),
+        spec("cov_dquant2.rcv", "DQUANT 2 (PQDIFF only) in P and B pictures", "IPBP", "profile=main,dquant=2,maxbframes=1",
+             "pqindex=9,pqdiff=2,intra_period=5", 30, {{3, "pqdiff=7,abspq=12"}}),
+        spec("cov_dquant_adv.vc1",
+             "Advanced I pictures with per-macroblock quantisers (all macroblocks, DQBILEVEL, edges) and AC "
+             "prediction across quantisers; B pictures with MQDIFF",
+             "IIIPB", "profile=advanced,dquant=1", "pqindex=7,dquantfrm=1,acpred_period=2,intra_period=3", 30,
+             {{0, "dqprofile=3,mquant_cycle=9"},
+              {1, "dqprofile=3,dqbilevel=1,pqdiff=4"},
+              {2, "dqprofile=2,dqsbedge=3,pqdiff=7,abspq=15"},
+              {3, "dqprofile=0,pqdiff=1"},
+              {4, "dqprofile=3,mquant_cycle=5"}}),
+        spec("cov_mvrange.rcv", "EXTENDED_MV: MVRANGE 0, 1, 2 and 3 with vectors far past the picture (escape differentials)",
+             "IPPPPPB", "profile=main,extended_mv=1,maxbframes=1", "pqindex=8,far_vectors=3", 30,
+             {{1, "mvrange=0"}, {2, "mvrange=1"}, {3, "mvrange=2"}, {4, "mvrange=3"}, {5, "mvrange=3,mvmode=2"},
+              {6, "mvrange=2"}}),
+        spec("cov_rtm0.rcv",
+             "RES_RTM_FLAG 0: per-block and per-macroblock transform types with the half-block code; TTFRM 8x4 and 4x8",
+             "IPPPPP", "profile=main,vstransform=1,rtm_flag=0", "pqindex=6,ttmbf=0,intra_period=6", 30,
+             {{1, "ttmb_cycle=1"}, {2, "ttmb_cycle=2"}, {3, "ttmbf=1,ttfrm=1"}, {4, "ttmbf=1,ttfrm=2"},
+              {5, "ttmb_cycle=1,pqindex=14"}}),
+        spec("cov_rangered.rcv", "RANGERED: range-reduced I, P and B pictures next to full-range ones", "IPPBPB",
+             "profile=main,rangered=1,maxbframes=1", "pqindex=6,intra_period=5", 27,
+             {{0, "rangeredfrm=1"}, {2, "rangeredfrm=1"}, {3, "rangeredfrm=1"}, {5, "rangeredfrm=1"}}),
+        spec("cov_multires.rcv", "MULTIRES: RESPIC 0-3 on I and P pictures (decoded at the coded size)", "IPPPI",
+             "profile=main,multires=1", "pqindex=8", 30,
+             {{1, "respic=1"}, {2, "respic=2"}, {3, "respic=3"}, {4, "respic=2"}}),
+        spec("cov_slices.vc1",
+             "Advanced slices in I, P and B pictures, with and without a repeated picture header; raw bitplanes",
+             "IPBPB", "profile=advanced,width=96,height=80",
+             "pqindex=8,intra_period=5,skip_period=9,direct_period=4,skip_plane.mode=0,direct_plane.mode=0,"
+             "acpred_plane.mode=0,acpred_period=3",
+             23,
+             {{0, "slice_rows=1/3"}, {1, "slice_rows=2/4,slice_header_repeat=2"}, {2, "slice_rows=1/2/3/4,slice_header_repeat=10"},
+              {3, "slice_rows=4"}, {4, "slice_rows=3,slice_header_repeat=2"}}),
+        spec("cov_b_raw.rcv", "Main-profile B pictures (MAXBFRAMES 2) with raw DIRECTMB and SKIPMB bits, and coded planes",
+             "IPBBPBB", "profile=main,maxbframes=2",
+             "pqindex=8,direct_period=3,skip_period=7,direct_plane.mode=0,skip_plane.mode=0,intra_period=10", 22,
+             {{5, "direct_plane.mode=4,skip_plane.mode=1,skip_plane.invert=1"},
+              {6, "direct_plane.mode=5,direct_plane.invert=1,skip_plane.mode=6"}}),
+        [] {
+            // Every BFRACTION code: the seven 3-bit ones, the fourteen 7-bit
+            // ones and the BI code.
+            std::vector<std::pair<int32_t, std::string>> at;
+            for (int32_t k = 0; k <= 20; k++) at.push_back({k + 2, "bfraction_code=" + std::to_string(k)});
+            StreamSpec s = spec("cov_bfraction.rcv", "all BFRACTION codes (3-bit and 7-bit) and the BI code",
+                                "IPBBBBBBBBBBBBBBBBBBBBBbP", "profile=main,maxbframes=7,width=64,height=48",
+                                "pqindex=10,intra_period=7", 28, at);
+            return s;
+        }(),
+        spec("cov_planes_5x3.rcv", "bitplane modes and INVERT on a 5x3 macroblock picture (2x3 tiles, column skip)",
+             "IPPPPPPPBP", "profile=main,width=80,height=48,maxbframes=1", "pqindex=8,skip_period=3,direct_period=2", 19.5,
+             {{1, "skip_plane.mode=1"}, {2, "skip_plane.mode=2,skip_plane.invert=1"}, {3, "skip_plane.mode=3,skip_plane.invert=1"},
+              {4, "skip_plane.mode=4"}, {5, "skip_plane.mode=5,skip_plane.invert=1"}, {6, "skip_plane.mode=6"},
+              {7, "skip_plane.mode=2"}, {8, "direct_plane.mode=3,skip_plane.mode=4,skip_plane.invert=1"}}),
+        spec("cov_planes_7x5.vc1",
+             "bitplane modes on a 7x5 macroblock picture (3x2 tiles, column and row skip): ACPRED, OVERFLAGS, "
+             "SKIPMB, DIRECTMB",
+             "IIPPPBP", "profile=advanced,width=112,height=80,overlap=1",
+             "pqindex=6,acpred_period=2,condover=2,overflag_period=3,skip_period=4,direct_period=3", 24,
+             {{0, "acpred_plane.mode=3,overflags_plane.mode=4,overflags_plane.invert=1"},
+              {1, "acpred_plane.mode=1,acpred_plane.invert=1,overflags_plane.mode=5"},
+              {2, "skip_plane.mode=3"}, {3, "skip_plane.mode=4,skip_plane.invert=1"}, {4, "skip_plane.mode=6"},
+              {5, "direct_plane.mode=3,direct_plane.invert=1,skip_plane.mode=2"}}),
+        spec("cov_tools.rcv",
+             "Main-profile P tools: loop filter with overlap, variable transforms, intensity compensation, "
+             "half-sample and bilinear vectors, escape modes 1-3, code-table choices",
+             "IPPPPPPPP", "profile=main,loopfilter=1,overlap=1,vstransform=1,maxbframes=0",
+             "pqindex=12,intra_period=5,ttmbf=0,ttmb_cycle=1", 28,
+             {{1, "intensity=1,lumscale=28,lumshift=5"}, {2, "mvmode=0,escape_mode=1,mvtab=1,cbptab=1"},
+              {3, "mvmode=2,escape_mode=2,mvtab=2,cbptab=2,transacfrm=1"},
+              {4, "escape_mode=3,mvtab=3,cbptab=3,transacfrm=2,transdctab=1"},
+              {5, "intensity=1,lumscale=0,lumshift=40,mvmode=2"}, {6, "pqindex=4,halfqp=1,acpred_period=2"},
+              {7, "hybrid_choice=1"}, {8, "hybrid_choice=2,pqindex=20"}}),
+        spec("cov_quantizer.rcv", "explicit quantiser (QUANTIZER 1): uniform and non-uniform pictures",
+             "IPPIP", "profile=main,quantizer=1", "pqindex=7,intra_period=4", 28,
+             {{1, "pquantizer=0"}, {3, "pquantizer=0,pqindex=12"}, {4, "pqindex=3,halfqp=1"}}),
+        spec("cov_nonuniform.vc1", "non-uniform quantiser (QUANTIZER 2) in Advanced I, P and B pictures", "IPBP",
+             "profile=advanced,quantizer=2", "pqindex=9,intra_period=4,acpred_period=3", 28),
+        spec("cov_adv_tools.vc1",
+             "Advanced sequence and picture fields: INTERLACE with progressive pictures, PULLDOWN, TFCNTR, "
+             "FINTERPFLAG, POSTPROC, HRD buckets, display extension, coded size, EXTENDED_DMV, range maps; "
+             "CONDOVER 1 and 2, BI by PTYPE and by BFRACTION, skipped pictures, rounding control, loop filter",
+             "IPBPbPSPB", "profile=advanced,interlace=1,pulldown=1,tfcntrflag=1,finterpflag=1,postprocflag=1,"
+             "hrd_buckets=2,display_ext=1,coded_size_in_entry=1,extended_mv=1,extended_dmv=1,range_mapy=3,"
+             "range_mapuv=5,overlap=1,loopfilter=1",
+             "pqindex=6,rndctrl=1,interpfrm=1,intra_period=6,condover=1", 27,
+             {{2, "bfraction_code=4"}, {4, "bfraction_code=22,condover=2,overflags_plane.mode=0"}, {5, "rndctrl=0,mvrange=1"},
+              {8, "bfraction_code=9,mvmode=0"}}),
+        [] {
+            // A picture size that is not a whole number of macroblocks.
+            StreamSpec s = spec("cov_odd_size.vc1", "Advanced picture of 90x60 (partial macroblocks, exact-size borders)",
+                                "IPBP", "profile=advanced,width=90,height=60", "pqindex=8,intra_period=4", 28);
+            return s;
+        }(),
     };
     return specs;
 }
 
-bool write_coverage(const std::string& dir) {
+namespace {
+
+bool same_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::vector<uint8_t> have;
+    uint8_t buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) have.insert(have.end(), buf, buf + n);
+    std::fclose(f);
+    return have == bytes;
+}
+
+}  // namespace
+
+bool write_coverage(const std::string& dir, bool check_only) {
     std::string list, summary;
     bool ok = true;
+    auto save = [&](const std::string& path, const std::vector<uint8_t>& bytes) {
+        if (!check_only) {
+            FILE* f = std::fopen(path.c_str(), "wb");
+            if (!f) return false;
+            const bool good = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+            return std::fclose(f) == 0 && good;
+        }
+        if (same_file(path, bytes)) return true;
+        std::fprintf(stderr, "vc1write: %s differs from what the writer makes now\n", path.c_str());
+        return false;
+    };
     for (const StreamSpec& s : coverage_specs()) {
         WrittenStream w;
         std::string error;
@@ -336,7 +477,7 @@ bool write_coverage(const std::string& dir) {
             continue;
         }
         if (!save(dir + "/" + s.name, w.file)) {
-            std::fprintf(stderr, "vc1write: cannot write %s/%s\n", dir.c_str(), s.name.c_str());
+            if (!check_only) std::fprintf(stderr, "vc1write: cannot write %s/%s\n", dir.c_str(), s.name.c_str());
             ok = false;
             continue;
         }

@@ -41,8 +41,9 @@ std::vector<uint8_t> reconstruction_y4m(const WrittenStream& w, uint32_t fps);
 
 const std::vector<StreamSpec>& coverage_specs();
 // Writes every coverage stream, one list file for all (coverage.md5) and a
-// summary with the PSNR figures (coverage.txt) into dir.
-bool write_coverage(const std::string& dir);
+// summary with the PSNR figures (coverage.txt) into dir; with check_only,
+// compares with the files there instead and reports each that differs.
+bool write_coverage(const std::string& dir, bool check_only);
 bool write_demo_clip(const std::string& path);
 
 }  // namespace vc1write

@@ -4,6 +4,7 @@
 //   vc1write [--seq K=V,...] [--pic K=V,...] [--at N:K=V,...] [--gop TYPES]
 //            [--size WxH] [--y4m FILE] [--md5 LIST] [--recon FILE.y4m] OUT
 //   vc1write --coverage DIR      writes the coverage streams and their lists
+//   vc1write --check-coverage DIR  fails when they differ from what it makes now
 //   vc1write --demo-clip FILE    writes the clip the demo uses without samples
 //
 // TYPES lists the pictures in decoding order: I, P, B, b (BI), S (skipped).
@@ -28,7 +29,7 @@ void usage() {
     std::fprintf(stderr,
                  "usage: vc1write [--seq K=V,...] [--pic K=V,...] [--at N:K=V,...] [--gop TYPES]\n"
                  "                [--size WxH] [--frames N] [--y4m FILE] [--md5 LIST] [--recon FILE] OUT\n"
-                 "       vc1write --coverage DIR\n"
+                 "       vc1write --coverage DIR | --check-coverage DIR\n"
                  "       vc1write --demo-clip FILE\n");
 }
 
@@ -56,9 +57,9 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (a == "--coverage") {
+        if (a == "--coverage" || a == "--check-coverage") {
             const std::string dir = value();
-            return write_coverage(dir) ? 0 : 1;
+            return write_coverage(dir, a == "--check-coverage") ? 0 : 1;
         } else if (a == "--demo-clip") {
             const std::string path = value();
             return write_demo_clip(path) ? 0 : 1;
