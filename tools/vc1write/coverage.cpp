@@ -323,8 +323,16 @@ const std::vector<StreamSpec>& coverage_specs() {
     // macroblocks keep their predicted vector whatever the content does,
     // which is what pulls the streams with many of them down.
     static const std::vector<StreamSpec> specs = {
-        spec("cov_simple.rcv", "Simple profile: I and P pictures, intra and skipped macroblocks", "IPPPPP",
-             "profile=simple", "pqindex=6,intra_period=7,skip_period=11", 23),
+        spec("cov_simple.rcv", "Simple profile: I and P pictures, intra and skipped macroblocks, AC prediction",
+             "IPPPPP", "profile=simple", "pqindex=6,intra_period=7,skip_period=11,acpred_period=2", 23),
+        spec("cov_fourmv.rcv",
+             "four-vector macroblocks (MVMODE mixed): intra luma blocks (one to four, chroma intra from three), "
+             "skipped four-vector macroblocks, raw and coded MVTYPEMB, B pictures after them",
+             "IPPPBPB", "profile=main,maxbframes=1,loopfilter=1,vstransform=1",
+             "pqindex=8,mvmode=3,fourmv_period=2,intra_period=3,skip_period=7", 22,
+             {{1, "mvtype_plane.mode=0"}, {2, "mvtype_plane.mode=3,fourmv_period=1,intra_period=5"},
+              {3, "mvtype_plane.mode=4,mvtype_plane.invert=1,ttmbf=0,ttmb_cycle=1"},
+              {5, "fourmv_period=1,intra_period=1,intra_phase=0,skip_period=0,mvtype_plane.mode=5"}}),
         spec("cov_dquant.rcv",
              "DQUANT 1 in P pictures: DQBILEVEL, all macroblocks with MQDIFF and ABSMQ, four edges, double "
              "edges 0-3, single edges 0-3; intra macroblocks between quantisers",

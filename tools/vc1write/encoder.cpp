@@ -105,8 +105,7 @@ std::string check_picture(const Encoder* e, const PictureOptions& o) {
     if ((r = range_error("RESPIC", o.respic, 0, 3)) != "") return r;
     if (o.rangeredfrm && !q.rangered) return "RANGEREDFRM needs RANGERED";
     if ((r = range_error("MVMODE", o.mvmode, 0, 3)) != "") return r;
-    if (o.mvmode == 3 || o.fourmv_period) return "four-vector macroblocks are not written by this tool";
-    if (o.type == kB && o.mvmode != 0 && o.mvmode != 1) return "B pictures use MVMODE 0 or 1";
+    if (o.fourmv_period && o.mvmode != 3 && o.type == kP) return "four-vector macroblocks need MVMODE 3 (mixed)";
     if ((r = range_error("LUMSCALE", o.lumscale, 0, 63)) != "") return r;
     if ((r = range_error("LUMSHIFT", o.lumshift, 0, 63)) != "") return r;
     if ((r = range_error("MVTAB", o.mvtab, 0, 3)) != "") return r;
@@ -255,7 +254,7 @@ std::string encoder_add(Encoder* e, const Picture& source, const PictureOptions&
     e->range_x = 1 << (e->k_x - 1);
     e->range_y = 1 << (e->k_y - 1);
     if (o.type == kB) {
-        e->quarter = e->bicubic = o.mvmode == 1;
+        e->quarter = e->bicubic = o.mvmode == 1 || o.mvmode == 3;  // B: one bit, quarter-sample or not
     } else {
         e->quarter = !(o.mvmode == 0 || o.mvmode == 2);
         e->bicubic = o.mvmode != 0;
@@ -283,7 +282,7 @@ std::string encoder_add(Encoder* e, const Picture& source, const PictureOptions&
     const int32_t count = e->mbw * e->mbh;
     e->skip_plane = flags_of(count, o.skip_period, o.skip_phase);
     e->direct_plane = flags_of(count, o.direct_period, o.direct_phase);
-    e->mvtype_plane = flags_of(count, 0, 0);
+    e->mvtype_plane = flags_of(count, o.type == kP && o.mvmode == 3 ? o.fourmv_period : 0, o.fourmv_phase);
     e->acpred_plane = flags_of(count, intra_pic ? o.acpred_period : 0, 0);
     e->overflags_plane = flags_of(count, o.overflag_period, 0);
     if (o.type == kB)

@@ -2,6 +2,7 @@
 // a small motion search, patterns for the macroblock kinds) and, for every
 // choice, the reconstruction the decoder makes of it, built from the
 // decoder library's kernels and following its prediction rules.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -147,8 +148,16 @@ int32_t ac_step(const Encoder* e, int32_t q) { return 2 * q + (q == e->pquant ? 
 struct IntraBlock {
     int16_t coeffs[64];
     bool coded;
-    BitWriter bits;
+    // What goes into the stream, written when the block's turn comes (the
+    // first escape-mode-3 event of a picture carries the lengths).
+    int32_t dc_diff, dc_q, luma, coding_set;
+    std::vector<Event> events;
 };
+
+void put_intra_block(Encoder* e, BitWriter* bw, const IntraBlock& b) {
+    put_dc_differential(e, bw, b.dc_diff, b.dc_q, b.luma);
+    for (const Event& ev : b.events) put_event(e, bw, b.coding_set, ev);
+}
 
 // target: the 8x8 values the transform must give (in the variant's domain).
 void code_intra_block(Encoder* e, IntraBlock* b, int32_t n, const int32_t* target, Variant var, int32_t mquant,
@@ -195,7 +204,11 @@ void code_intra_block(Encoder* e, IntraBlock* b, int32_t n, const int32_t* targe
     int32_t diff = clampi(dcl - pred, -dc_max, dc_max);
     dcl = pred + diff;
     dc[pos] = static_cast<int16_t>(dcl);
-    put_dc_differential(e, &b->bits, diff, q, n < 4);
+    b->dc_diff = diff;
+    b->dc_q = q;
+    b->luma = n < 4;
+    b->coding_set = coding_set;
+    b->events.clear();
 
     // AC levels and prediction.
     const int32_t scale = var == kFixedQ ? 2 * e->pquant + e->halfqp : 2 * q + (q == e->pquant ? e->halfqp : 0);
@@ -258,7 +271,7 @@ void code_intra_block(Encoder* e, IntraBlock* b, int32_t n, const int32_t* targe
                 run++;
                 continue;
             }
-            put_event(e, &b->bits, coding_set, Event{run, v, i == last_i});
+            b->events.push_back(Event{run, v, i == last_i});
             run = 0;
         }
     }
@@ -596,9 +609,39 @@ void predict_average(Encoder* e, const Frame* ref, Mv m) {
     mc_average_8x8(place_of(e, 5).dst, cr, e->cur->cstride);
 }
 
+// Luma block n of a four-vector macroblock (always the four-tap filter).
+void predict_four_vector_luma(Encoder* e, const Frame* ref, int32_t n, Mv m, bool ic) {
+    const int32_t ls = ref->stride;
+    int32_t x = 16 * e->mb_x + 8 * (n & 1) + (m.x >> 2), y = 16 * e->mb_y + 4 * (n & 2) + (m.y >> 2);
+    clamp_position(e, false, &x, &y);
+    const uint8_t* src = ref->plane[0] + y * ls + x;
+    if (e->rangeredfrm || ic) {
+        const int32_t t = e->bicubic ? 1 : 0;
+        uint8_t* emu = e->edge_buffer.data();
+        const int32_t size = 9 + 2 * t;
+        emulate_block_edges(emu, src - t * ls - t, ls, size, size, x - t, y - t, e->edge_w, e->edge_h);
+        if (e->rangeredfrm) vc1_range_reduce_area(emu, ls, size, size);
+        if (ic) vc1_lut_area(emu, ls, size, size, e->luty);
+        src = emu + t * ls + t;
+    }
+    uint8_t* dst = e->cur->plane[0] + (16 * e->mb_y + 4 * (n & 2)) * ls + 16 * e->mb_x + 8 * (n & 1);
+    e->ops.mc_bicubic_qpel[(m.x & 3) + 4 * (m.y & 3)](dst, src, ls, ls, e->pic_rnd);
+}
+
+// The luma vector the chroma blocks of a four-vector macroblock use: the
+// mean of the two middle block vectors (none intra here), truncated.
+Mv four_vector_chroma_source(const Mv* v) {
+    auto middle_mean = [](int32_t a, int32_t b, int32_t c, int32_t d) {
+        const int32_t lo = std::min(std::min(a, b), std::min(c, d)), hi = std::max(std::max(a, b), std::max(c, d));
+        return (a + b + c + d - lo - hi) / 2;
+    };
+    return Mv{middle_mean(v[0].x, v[1].x, v[2].x, v[3].x), middle_mean(v[0].y, v[1].y, v[2].y, v[3].y)};
+}
+
 // Integer search around zero, then the picture's sub-sample pattern.
-Mv search_vector(Encoder* e, const Frame* ref) {
-    const int32_t bx = 16 * e->mb_x, by = 16 * e->mb_y;
+Mv search_vector(Encoder* e, const Frame* ref, int32_t n = -1) {
+    const int32_t size = n < 0 ? 16 : 8;
+    const int32_t bx = 16 * e->mb_x + (n < 0 ? 0 : 8 * (n & 1)), by = 16 * e->mb_y + (n < 0 ? 0 : 4 * (n & 2));
     int32_t best = -1;
     Mv m;
     const int32_t r = e->opt.search;
@@ -607,8 +650,8 @@ Mv search_vector(Encoder* e, const Frame* ref) {
             const int32_t x = bx + dx, y = by + dy;
             if (x < -16 || y < -16 || x > 16 * e->mbw || y > 16 * e->mbh) continue;
             int32_t sad = 0;
-            for (int32_t j = 0; j < 16; j++)
-                for (int32_t i = 0; i < 16; i++)
+            for (int32_t j = 0; j < size; j++)
+                for (int32_t i = 0; i < size; i++)
                     sad += iabs(ref->plane[0][(y + j) * ref->stride + x + i] - source_at(*e->src, 0, bx + i, by + j));
             sad += 2 * (iabs(dx) + iabs(dy));
             if (best < 0 || sad < best) {
@@ -619,10 +662,11 @@ Mv search_vector(Encoder* e, const Frame* ref) {
         }
     if (e->opt.fractional) {
         const int32_t step = e->quarter ? 1 : 2;
-        m.x += step * (e->mb_index % (4 / step));
-        m.y += step * ((e->mb_index / 2) % (4 / step));
+        const int32_t k = e->mb_index + (n < 0 ? 0 : n);
+        m.x += step * (k % (4 / step));
+        m.y += step * ((k / 2) % (4 / step));
     }
-    if (period_hit(e->opt.far_vectors, 0, e->mb_index)) {
+    if (period_hit(e->opt.far_vectors, 0, e->mb_index + (n < 0 ? 0 : n))) {
         m.x = (e->mb_index & 2) ? -e->range_x + 8 : e->range_x - 12;
         m.y = (e->mb_index & 4) ? e->range_y - 12 : -e->range_y + 8;
         if (!e->quarter) {
@@ -641,14 +685,20 @@ Mv search_vector(Encoder* e, const Frame* ref) {
 
 int16_t* field_at(std::vector<int16_t>& f, int32_t pos) { return f.data() + 2 * pos; }
 
-// The P-picture predictor of a one-vector macroblock, with pullback; when
-// hybrid prediction applies, *hybrid is 0 or 1 (the bit written) and the
-// predictor follows it, else -1.
-Mv predict_p_vector(Encoder* e, Mv target, int32_t* hybrid) {
-    const int32_t xy = e->bgrid.at(2 * e->mb_x, 2 * e->mb_y);
+// The P-picture predictor of luma block n (n 0 and one_mv for a one-vector
+// macroblock), with pullback; when hybrid prediction applies, *hybrid is 0
+// or 1 (the bit written) and the predictor follows it, else -1.
+Mv predict_p_vector(Encoder* e, Mv target, int32_t* hybrid, int32_t n = 0, bool one_mv = true) {
+    const int32_t xy = e->bgrid.at(2 * e->mb_x + (n & 1), 2 * e->mb_y + (n >> 1));
     const int32_t w = e->bgrid.stride;
-    const int32_t off = e->mb_x == e->mbw - 1 ? -1 : 2;
-    const bool u_avail = !e->first_row, l_avail = e->mb_x != 0;
+    const bool last_column = e->mb_x == e->mbw - 1;
+    int32_t off;
+    if (one_mv) off = last_column ? -1 : 2;
+    else if (n == 0) off = e->mb_x > 0 ? -1 : 1;
+    else if (n == 1) off = last_column ? -1 : 1;
+    else if (n == 2) off = 1;
+    else off = -1;
+    const bool u_avail = !(e->first_row && n < 2), l_avail = !(e->mb_x == 0 && (n == 0 || n == 2));
     const int16_t* L = field_at(e->field0, xy - 1);
     const int16_t* U = field_at(e->field0, xy - w);
     const int16_t* D = field_at(e->field0, xy - w + off);
@@ -658,8 +708,8 @@ Mv predict_p_vector(Encoder* e, Mv target, int32_t* hybrid) {
         else if (l_avail) p[k] = L[k];
         else p[k] = 0;
     }
-    const int32_t qx = 64 * e->mb_x, qy = 64 * e->mb_y;
-    const int32_t low = -60, max_x = 64 * e->mbw - 4, max_y = 64 * e->mbh - 4;
+    const int32_t qx = 64 * e->mb_x + ((n & 1) ? 32 : 0), qy = 64 * e->mb_y + ((n & 2) ? 32 : 0);
+    const int32_t low = one_mv ? -60 : -28, max_x = 64 * e->mbw - 4, max_y = 64 * e->mbh - 4;
     if (qx + p[0] < low) p[0] = low - qx;
     else if (qx + p[0] > max_x) p[0] = max_x - qx;
     if (qy + p[1] < low) p[1] = low - qy;
@@ -793,7 +843,7 @@ void code_i_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
             if (adv && e->condover == 2 && e->opt.overflags_plane.mode == 0) bw->put(overlap, 1);
             if (adv) put_mquant_bits(e, bw, mquant);
             for (int32_t n = 0; n < 6; n++) {
-                bw->append(blocks[n].bits);
+                put_intra_block(e, bw, blocks[n]);
                 int16_t* c = blocks[n].coeffs;
                 vc1_inv_transform_8x8_c(c);
                 const bool add128 = adv || (e->pquant >= 9 && e->seq.overlap);
@@ -851,7 +901,7 @@ void reconstruct_intra_in_inter(Encoder* e, IntraBlock* b, int32_t n, const Filt
 // Inter blocks of a macroblock whose prediction is in place: plan, write
 // and reconstruct. Returns the pattern word.
 uint32_t code_inter_blocks(Encoder* e, BitWriter* bw, InterBlock* blocks, int32_t mquant, int32_t ttmb,
-                           const FilterInputs& fi) {
+                           const FilterInputs& fi, IntraBlock* intra = nullptr, const bool* is_intra = nullptr) {
     uint32_t own = 0;
     bool first_block = true;
     for (int32_t i = 0; i < 6; i++) {
@@ -859,7 +909,11 @@ uint32_t code_inter_blocks(Encoder* e, BitWriter* bw, InterBlock* blocks, int32_
         uint32_t pl, pu;
         filter_inputs_for(fi, i, own, &pl, &pu);
         int32_t pattern = 0;
-        if (blocks[i].coded()) {
+        if (is_intra && is_intra[i]) {
+            put_intra_block(e, bw, intra[i]);
+            reconstruct_intra_in_inter(e, &intra[i], i, fi, pl, pu, true);
+            pattern = 0xF;
+        } else if (blocks[i].coded()) {
             if (fi.filter) {
                 if (pl & 0xC) loop_filter_horz8(p.dst, p.stride, e->pquant);
                 if (pu & 0xA) loop_filter_vert8(p.dst, p.stride, e->pquant);
@@ -892,6 +946,132 @@ bool plan_inter_blocks(Encoder* e, InterBlock* blocks, int32_t mquant, int32_t* 
 
 }  // namespace
 
+namespace {
+
+// A four-vector macroblock: each luma block with its own vector (and its
+// own MVDATA when it moves off its predictor or carries coefficients), the
+// chroma blocks from the vector the four give. Returns the pattern word.
+uint32_t code_four_vector_macroblock(Encoder* e, BitWriter* bw, bool skipped, const FilterInputs& fi, bool ic) {
+    const int32_t pos = mb_pos(e);
+    const int32_t first = e->bgrid.at(2 * e->mb_x, 2 * e->mb_y);
+    for (int32_t n = 0; n < 6; n++) {
+        dc_store(e, n)[block_pos(e, n)] = 0;
+        intra_store(e, n)[block_pos(e, n)] = 0;
+    }
+    const int32_t mquant = mquant_of(e);
+    // Intra luma blocks by the picture's pattern; the chroma blocks are intra
+    // when three or four luma blocks are.
+    bool intra[6] = {false, false, false, false, false, false};
+    int32_t intra_count = 0;
+    for (int32_t n = 0; n < 4 && !skipped; n++) {
+        intra[n] = period_hit(e->opt.intra_period, e->opt.intra_phase, 4 * e->mb_index + n);
+        intra_count += intra[n];
+    }
+    intra[4] = intra[5] = intra_count >= 3;
+    for (int32_t n = 0; n < 6; n++) intra_store(e, n)[block_pos(e, n)] = intra[n];
+    // Intra blocks first: they predict only from intra neighbours, and the
+    // quantiser entry is what their predictions read.
+    e->qtab[pos] = static_cast<int8_t>(mquant);
+    IntraBlock intra_blocks[6];
+    for (int32_t n = 0; n < 6; n++) {
+        if (!intra[n]) continue;
+        int32_t t[64];
+        intra_target(e, n, true, 0, t);
+        code_intra_block(e, &intra_blocks[n], n, t, kInInter, mquant, 0, intra_above(e, n), intra_left(e, n));
+    }
+    Mv v[4];
+    BitWriter vectors;  // MVDATA and hybrid bits in block order
+    InterBlock blocks[6];
+    int32_t val[6] = {0};
+    for (int32_t n = 0; n < 4; n++) {
+        const int32_t xy = block_pos(e, n);
+        if (intra[n]) {
+            // MVDATA index 36; no hybrid bit; the block's vectors are zero.
+            v[n] = Mv{};
+            field_at(e->field0, xy)[0] = field_at(e->field0, xy)[1] = 0;
+            field_at(e->field1, xy)[0] = field_at(e->field1, xy)[1] = 0;
+            val[n] = 1;
+            put_mvdata(e, &vectors, 0, 0, intra_blocks[n].coded, true);
+            continue;
+        }
+        const Mv target = search_vector(e, e->last, n);
+        int32_t hybrid;
+        const Mv p = predict_p_vector(e, target, &hybrid, n, false);
+        v[n] = skipped ? Mv{wrap_mv(p.x, e->range_x), wrap_mv(p.y, e->range_y)} : target;
+        field_at(e->field0, xy)[0] = static_cast<int16_t>(v[n].x);
+        field_at(e->field0, xy)[1] = static_cast<int16_t>(v[n].y);
+        predict_four_vector_luma(e, e->last, n, v[n], ic);
+        if (!skipped) {
+            int32_t res[64];
+            residual_of(e, n, res);
+            int32_t cls = chosen_class(e, n);
+            if (e->opt.ttmb_cycle == 2 && !e->ttmbf) cls = chosen_class(e, 0);
+            plan_inter_block(e, &blocks[n], cls, res, mquant);
+            const Mv d = differential(e, p, v[n]);
+            val[n] = blocks[n].coded() || d.x != 0 || d.y != 0;
+            if (val[n]) put_mvdata(e, &vectors, d.x, d.y, blocks[n].coded(), false);
+        }
+        if (hybrid >= 0) vectors.put(hybrid, 1);
+    }
+    // The vector the chroma blocks use, from the inter luma blocks.
+    Mv c{};
+    if (intra_count < 3) {
+        Mv inter[4];
+        int32_t k = 0;
+        for (int32_t n = 0; n < 4; n++)
+            if (!intra[n]) inter[k++] = v[n];
+        if (k == 4) c = four_vector_chroma_source(v);
+        else if (k == 3) c = Mv{median3(inter[0].x, inter[1].x, inter[2].x), median3(inter[0].y, inter[1].y, inter[2].y)};
+        else c = Mv{(inter[0].x + inter[1].x) / 2, (inter[0].y + inter[1].y) / 2};
+    }
+    field_at(e->field1, first)[0] = static_cast<int16_t>(c.x);
+    field_at(e->field1, first)[1] = static_cast<int16_t>(c.y);
+    if (intra_count < 3) predict_chroma(e, e->last, place_of(e, 4).dst, place_of(e, 5).dst, e->cur->cstride, c, ic);
+    if (skipped) {
+        e->qtab[pos] = 0;
+        bw->append(vectors);
+        return 0;
+    }
+    for (int32_t n = 4; n < 6; n++) {
+        if (intra[n]) {
+            val[n] = intra_blocks[n].coded;
+            continue;
+        }
+        int32_t res[64];
+        residual_of(e, n, res);
+        int32_t cls = chosen_class(e, n);
+        if (e->opt.ttmb_cycle == 2 && !e->ttmbf) cls = chosen_class(e, 0);
+        plan_inter_block(e, &blocks[n], cls, res, mquant);
+        val[n] = blocks[n].coded();
+    }
+    int32_t cbp = 0;
+    bool inter_coded = false;
+    for (int32_t n = 0; n < 6; n++) {
+        cbp |= val[n] << (5 - n);
+        inter_coded = inter_coded || (!intra[n] && blocks[n].coded());
+    }
+    put_code(bw, cbpcy_p_table(e->opt.cbptab), cbp);
+    bw->append(vectors);
+    if (intra_count == 0 && !inter_coded) return 0;  // the macroblock ends after its vectors
+    put_mquant_bits(e, bw, mquant);
+    // The AC-prediction bit: present when an intra block has an intra neighbour.
+    for (int32_t n = 0; n < 6; n++)
+        if (intra[n] && (intra_above(e, n) || intra_left(e, n))) {
+            bw->put(0, 1);
+            break;
+        }
+    int32_t ttmb = e->ttfrm;
+    if (!e->ttmbf && inter_coded) {
+        bool inter[6];
+        for (int32_t n = 0; n < 6; n++) inter[n] = !intra[n];
+        ttmb = ttmb_symbol(e, blocks, inter);
+        put_code(bw, ttmb_table(e->tt_index), ttmb);
+    }
+    return code_inter_blocks(e, bw, blocks, mquant, ttmb, fi, intra_blocks, intra);
+}
+
+}  // namespace
+
 void code_p_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
     e->first_row = 1;
     std::fill(e->pattern_prev.begin(), e->pattern_prev.end(), 0u);
@@ -902,7 +1082,8 @@ void code_p_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
             e->mb_index = e->mb_y * e->mbw + e->mb_x;
             const int32_t pos = mb_pos(e);
             const bool skipped = e->skip_plane[e->mb_index];
-            if (e->opt.mvtype_plane.mode == 0 && e->opt.mvmode == 3) bw->put(0, 1);
+            const bool four_mv = e->mvtype_plane[e->mb_index];
+            if (e->opt.mvtype_plane.mode == 0 && e->opt.mvmode == 3) bw->put(four_mv, 1);
             if (e->opt.skip_plane.mode == 0) bw->put(skipped, 1);
             FilterInputs fi;
             fi.filter = e->seq.loopfilter && e->mb_x > 0 && e->mb_x < e->mbw - 1 && e->mb_y > 0 &&
@@ -912,8 +1093,11 @@ void code_p_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
                 fi.upper = e->pattern_prev[e->mb_x];
             }
             uint32_t pattern = 0;
-            const bool intra = !skipped && period_hit(e->opt.intra_period, e->opt.intra_phase, e->mb_index);
-            if (skipped) {
+            const bool intra =
+                !skipped && !four_mv && period_hit(e->opt.intra_period, e->opt.intra_phase, e->mb_index);
+            if (four_mv) {
+                pattern = code_four_vector_macroblock(e, bw, skipped, fi, ic);
+            } else if (skipped) {
                 for (int32_t n = 0; n < 6; n++) {
                     dc_store(e, n)[block_pos(e, n)] = 0;
                     intra_store(e, n)[block_pos(e, n)] = 0;
@@ -950,7 +1134,7 @@ void code_p_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
                 for (int32_t n = 0; n < 6; n++) {
                     uint32_t pl, pu;
                     filter_inputs_for(fi, n, own, &pl, &pu);
-                    bw->append(blocks[n].bits);
+                    put_intra_block(e, bw, blocks[n]);
                     reconstruct_intra_in_inter(e, &blocks[n], n, fi, pl, pu, true);
                     own |= 0xFu << (4 * n);
                 }
@@ -1077,7 +1261,7 @@ void code_b_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
                 }
                 FilterInputs none;
                 for (int32_t n = 0; n < 6; n++) {
-                    bw->append(blocks[n].bits);
+                    put_intra_block(e, bw, blocks[n]);
                     reconstruct_intra_in_inter(e, &blocks[n], n, none, 0, 0, false);
                 }
                 continue;

@@ -67,7 +67,7 @@ void put_p_tools(Encoder* e, BitWriter* bw) {
 
 void put_b_tools(Encoder* e, BitWriter* bw) {
     const PictureOptions& o = e->opt;
-    bw->put(o.mvmode == 1 ? 1 : 0, 1);
+    bw->put(o.mvmode == 1 || o.mvmode == 3 ? 1 : 0, 1);
     write_bitplane(e, bw, e->direct_plane, o.direct_plane);
     write_bitplane(e, bw, e->skip_plane, o.skip_plane);
     bw->put(o.mvtab, 2);

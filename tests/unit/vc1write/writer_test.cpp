@@ -45,7 +45,7 @@ TEST(WriterRefuses, CombinationsTheSyntaxCannotCarry) {
         {"profile=main", "respic=1", "I", "RESPIC needs MULTIRES"},
         {"profile=main", "rangeredfrm=1", "I", "RANGEREDFRM needs RANGERED"},
         {"profile=main", "ttmbf=0", "I", "need VSTRANSFORM"},
-        {"profile=main", "mvmode=3", "IP", "four-vector"},
+        {"profile=main", "fourmv_period=2", "IP", "four-vector macroblocks need MVMODE 3"},
         {"profile=advanced,rangered=1", "", "I", "Simple/Main-profile fields"},
     };
     for (const RefusalCase& c : cases) {
