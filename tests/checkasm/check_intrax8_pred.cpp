@@ -3,17 +3,17 @@
 #include <cstring>
 
 #include "checkasm.h"
-#include "core/pixel_ops.h"
+#include "dsp/intrax8_pred.h"
 #include "reference/ref_intrax8.h"
 
-void checkasm_intrax8(CheckRun* run) {
-    PixelOps ops;
-    pixel_ops_setup(&ops, nullptr);
+void checkasm_check_intrax8_pred(CheckRun* run) {
+    PixelOps ops{};
+    intrax8_pred_dsp_init(&ops);
     for (int o = 0; o < 12; o++) {
         char name[32];
         std::snprintf(name, sizeof name, "intrax8_pred_%d", o);
-        if (!check_wanted(run, name)) continue;
-        bool ok = ops.intrax8_ops[o] != nullptr;
+        if (!check_func(run, ops.intrax8_ops[o], name)) continue;
+        bool ok = true;
         for (int it = 0; ok && it < 2000; it++) {
             uint8_t e[41], a[8 * 24], b[8 * 24];
             const int mode = it % 4;  // random, extremes, flat, smooth ramp

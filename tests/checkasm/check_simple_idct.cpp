@@ -1,55 +1,14 @@
-// Inverse transforms against their references: dense, sparse, DC-only and
+// The simple inverse DCT against its reference: dense, sparse, DC-only and
 // extreme coefficient blocks, added to random destinations.
 #include <cstring>
 
 #include "checkasm.h"
-#include "core/inverse_dct.h"
+#include "dsp/simple_idct.h"
 #include "reference/reference.h"
 
 namespace {
 
 using AddFn = void (*)(uint8_t*, int, int16_t*);
-
-// Coefficient patterns that reach every shortcut and the wrap-around range.
-void fill_coeffs(CheckRun* run, int16_t* b, int pattern) {
-    std::memset(b, 0, 64 * sizeof(int16_t));
-    switch (pattern % 8) {
-        case 0:  // typical dequantised range
-            for (int i = 0; i < 64; i++) b[i] = static_cast<int16_t>(static_cast<int>(check_rand(run) % 1024) - 512);
-            break;
-        case 1:  // any 16-bit value
-            for (int i = 0; i < 64; i++) b[i] = static_cast<int16_t>(check_rand(run));
-            break;
-        case 2:  // DC only
-            b[0] = static_cast<int16_t>(check_rand(run));
-            break;
-        case 3: {  // a few coefficients anywhere
-            const int n = 1 + static_cast<int>(check_rand(run) % 4);
-            for (int i = 0; i < n; i++)
-                b[check_rand(run) % 64] = static_cast<int16_t>(static_cast<int>(check_rand(run) % 4096) - 2048);
-            break;
-        }
-        case 4:  // low frequencies only (upper row and column halves empty)
-            for (int y = 0; y < 4; y++)
-                for (int x = 0; x < 4; x++)
-                    b[8 * y + x] = static_cast<int16_t>(static_cast<int>(check_rand(run) % 2048) - 1024);
-            break;
-        case 5:  // extremes
-            for (int i = 0; i < 64; i++) {
-                const uint32_t r = check_rand(run) % 3;
-                b[i] = r == 0 ? int16_t{32767} : (r == 1 ? int16_t{-32768} : int16_t{0});
-            }
-            break;
-        case 6:  // first column only: every row DC-only
-            for (int y = 0; y < 8; y++)
-                b[8 * y] = static_cast<int16_t>(static_cast<int>(check_rand(run) % 4096) - 2048);
-            break;
-        default:  // one row with only high frequencies
-            for (int x = 4; x < 8; x++)
-                b[8 * (check_rand(run) % 8) + x] = static_cast<int16_t>(static_cast<int>(check_rand(run) % 512) - 256);
-            break;
-    }
-}
 
 constexpr int kStride = 24;
 constexpr int kIterations = 4000;
@@ -57,7 +16,7 @@ constexpr int kIterations = 4000;
 bool check_add(CheckRun* run, AddFn lib, AddFn ref) {
     for (int it = 0; it < kIterations; it++) {
         alignas(16) int16_t c0[64], c1[64];
-        fill_coeffs(run, c0, it);
+        check_idct_coeffs(run, c0, it);
         std::memcpy(c1, c0, sizeof c0);
         uint8_t d0[8 * kStride], d1[8 * kStride];
         for (auto& v : d0) v = static_cast<uint8_t>(check_rand(run));
@@ -74,7 +33,7 @@ bool check_add(CheckRun* run, AddFn lib, AddFn ref) {
 bool check_in_place(CheckRun* run, void (*lib)(int16_t*)) {
     for (int it = 0; it < kIterations; it++) {
         alignas(16) int16_t c0[64], c1[64];
-        fill_coeffs(run, c0, it);
+        check_idct_coeffs(run, c0, it);
         std::memcpy(c1, c0, sizeof c0);
         lib(c0);
         ref_simple_idct_block(c1);
@@ -97,49 +56,37 @@ void bench_call(void* p) {
     a->fn(a->dst, kStride, c);
 }
 
-void bench_pair(CheckRun* run, const char* name, AddFn lib, AddFn ref) {
+void bench_pair(CheckRun* run, const char* name, AddFn fn, AddFn ref) {
     if (!run->bench) return;
     BenchArg a{};
     a.run = run;
-    fill_coeffs(run, a.coeffs, 4);
-    a.fn = lib;
-    const double t_lib = check_time_ns(bench_call, &a, 200000);
+    check_idct_coeffs(run, a.coeffs, 4);
+    a.fn = fn;
+    const double t_new = check_time_ns(bench_call, &a, 200000);
     a.fn = ref;
     const double t_ref = check_time_ns(bench_call, &a, 200000);
-    std::printf("  %-24s %8.1f ns  (reference %8.1f ns)\n", name, t_lib, t_ref);
+    std::printf("  %-24s %8.1f ns  (reference %8.1f ns)\n", name, t_new, t_ref);
 }
 
 }  // namespace
 
-void checkasm_idct(CheckRun* run) {
-    struct Entry {
+void checkasm_check_simple_idct(CheckRun* run) {
+    SimpleIdctDSPContext c;
+    simple_idct_dsp_init(&c);
+    if (check_func(run, c.idct, "simple_idct_block"))
+        check_result(run, "simple_idct_block", check_in_place(run, c.idct));
+    const struct {
         const char* name;
-        AddFn lib;
-        AddFn ref;
+        AddFn fn, ref;
+    } entries[] = {
+        {"simple_idct_block_add", c.idct_add, ref_simple_idct_block_add},
+        {"simple_idct_8x4_add", c.idct_8x4_add, ref_simple_idct_8x4_add},
+        {"simple_idct_4x8_add", c.idct_4x8_add, ref_simple_idct_4x8_add},
+        {"simple_idct_4x4_add", c.idct_4x4_add, ref_simple_idct_4x4_add},
     };
-    const Entry entries[] = {
-        {"simple_idct_block_add", simple_idct_block_add, ref_simple_idct_block_add},
-        {"simple_idct_8x4_add", simple_idct_8x4_add, ref_simple_idct_8x4_add},
-        {"simple_idct_4x8_add", simple_idct_4x8_add, ref_simple_idct_4x8_add},
-        {"simple_idct_4x4_add", simple_idct_4x4_add, ref_simple_idct_4x4_add},
-        {"wmv_idct_block_put", wmv_idct_block_put, ref_wmv_idct_block_put},
-        {"wmv_idct_block_add", wmv_idct_block_add, ref_wmv_idct_block_add},
-#if defined(__ARM_NEON)
-        // The public names are the NEON forms here; check the plain ones as well.
-        {"simple_idct_block_add_c", simple_idct_block_add_c, ref_simple_idct_block_add},
-        {"wmv_idct_block_put_c", wmv_idct_block_put_c, ref_wmv_idct_block_put},
-        {"wmv_idct_block_add_c", wmv_idct_block_add_c, ref_wmv_idct_block_add},
-#endif
-    };
-    if (check_wanted(run, "simple_idct_block"))
-        check_result(run, "simple_idct_block", check_in_place(run, simple_idct_block));
-#if defined(__ARM_NEON)
-    if (check_wanted(run, "simple_idct_block_c"))
-        check_result(run, "simple_idct_block_c", check_in_place(run, simple_idct_block_c));
-#endif
-    for (const Entry& e : entries) {
-        if (!check_wanted(run, e.name)) continue;
-        check_result(run, e.name, check_add(run, e.lib, e.ref));
-        bench_pair(run, e.name, e.lib, e.ref);
+    for (const auto& e : entries) {
+        if (!check_func(run, e.fn, e.name)) continue;
+        check_result(run, e.name, check_add(run, e.fn, e.ref));
+        bench_pair(run, e.name, e.fn, e.ref);
     }
 }

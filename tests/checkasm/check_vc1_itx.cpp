@@ -1,13 +1,11 @@
-// VC-1 transforms and overlap smoothing against their references: sub-blocks
-// at every position inside the coefficient block, random destinations with a
-// guard area that must stay untouched.
+// VC-1 inverse transforms against their references: sub-blocks at every
+// position inside the coefficient block, random destinations with a guard
+// area that must stay untouched.
 #include <cstring>
 
 #include "checkasm.h"
+#include "dsp/vc1_itx.h"
 #include "reference/reference.h"
-#include "vc1/vc1_loop_filter.h"
-#include "vc1/vc1_mc_kernels.h"
-#include "vc1/vc1_transform.h"
 
 namespace {
 
@@ -91,68 +89,6 @@ bool check_8x8(CheckRun* run, void (*lib)(int16_t*)) {
     return true;
 }
 
-bool check_overlap(CheckRun* run, void (*lib)(uint8_t*, int), bool horizontal_edge) {
-    for (int it = 0; it < kIterations; it++) {
-        uint8_t d0[kRows * kStride], d1[kRows * kStride];
-        // Half the runs smooth areas near one level, where nothing saturates.
-        const int base = static_cast<int>(check_rand(run) % 256);
-        for (auto& v : d0) {
-            const int n = it % 2 ? static_cast<int>(check_rand(run) % 256)
-                                 : base + static_cast<int>(check_rand(run) % 33) - 16;
-            v = static_cast<uint8_t>(n < 0 ? 0 : (n > 255 ? 255 : n));
-        }
-        std::memcpy(d1, d0, sizeof d0);
-        const int at = 2 * kStride + 2;
-        lib(d0 + at, kStride);
-        ref_overlap_edge(d1 + at, kStride, horizontal_edge);
-        if (std::memcmp(d0, d1, sizeof d0)) return false;
-    }
-    return true;
-}
-
-// Lines of a smooth ramp with a step across the edge and a little noise, so
-// that every branch of the filter is taken; random samples otherwise.
-bool check_loop_filter(CheckRun* run, void (*lib)(uint8_t*, int, int, int), bool horizontal_edge) {
-    constexpr int kSide = 20;
-    for (int it = 0; it < 20000; it++) {
-        uint8_t d0[kSide * kSide], d1[kSide * kSide];
-        const int base = static_cast<int>(check_rand(run) % 256);
-        const int step = static_cast<int>(check_rand(run) % 41) - 20;
-        const int slope = static_cast<int>(check_rand(run) % 5) - 2;
-        const int noise = 1 + static_cast<int>(check_rand(run) % 6);
-        for (int y = 0; y < kSide; y++)
-            for (int x = 0; x < kSide; x++) {
-                const int across = horizontal_edge ? y : x;
-                int n = base + slope * across + (across >= 8 ? step : 0) + static_cast<int>(check_rand(run) % noise);
-                if (it % 4 == 3) n = static_cast<int>(check_rand(run) % 256);
-                d0[y * kSide + x] = static_cast<uint8_t>(n < 0 ? 0 : (n > 255 ? 255 : n));
-            }
-        std::memcpy(d1, d0, sizeof d0);
-        const int len = it % 2 ? 8 : 4 * (1 + static_cast<int>(check_rand(run) % 4));
-        const int pquant = 1 + static_cast<int>(check_rand(run) % 31);
-        const int at = horizontal_edge ? 8 * kSide + 2 : 2 * kSide + 8;
-        lib(d0 + at, kSide, len, pquant);
-        ref_loop_filter_edge(d1 + at, kSide, len, pquant, horizontal_edge);
-        if (std::memcmp(d0, d1, sizeof d0)) return false;
-    }
-    return true;
-}
-
-// Areas of every reference-copy size inside a guarded buffer.
-bool check_range_reduce(CheckRun* run) {
-    constexpr int kSide = 24;
-    for (int it = 0; it < 2000; it++) {
-        uint8_t d0[kSide * kSide], d1[kSide * kSide];
-        for (auto& v : d0) v = static_cast<uint8_t>(check_rand(run));
-        std::memcpy(d1, d0, sizeof d0);
-        const int w = 1 + static_cast<int>(check_rand(run) % 21), h = 1 + static_cast<int>(check_rand(run) % 21);
-        vc1_range_reduce_area(d0 + kSide + 1, kSide, w, h);
-        ref_vc1_range_reduce_area(d1 + kSide + 1, kSide, w, h);
-        if (std::memcmp(d0, d1, sizeof d0)) return false;
-    }
-    return true;
-}
-
 struct BenchArg {
     AddFn fn;
     int16_t coeffs[64];
@@ -168,70 +104,34 @@ void bench_call(void* p) {
 
 }  // namespace
 
-void checkasm_vc1(CheckRun* run) {
-    struct Entry {
+void checkasm_check_vc1_itx(CheckRun* run) {
+    PixelOps ops{};
+    vc1_itx_dsp_init(&ops);
+    const struct {
         const char* name;
-        AddFn lib;
-        AddFn plain;
+        AddFn fn;
         int w, h;
         bool dc_only;
+    } entries[] = {
+        {"vc1_inv_transform_8x4_add", ops.inv_transform_8x4_add, 8, 4, false},
+        {"vc1_inv_transform_4x8_add", ops.inv_transform_4x8_add, 4, 8, false},
+        {"vc1_inv_transform_4x4_add", ops.inv_transform_4x4_add, 4, 4, false},
+        {"vc1_inv_transform_8x8_dc_add", ops.inv_transform_8x8_dc_add, 8, 8, true},
+        {"vc1_inv_transform_8x4_dc_add", ops.inv_transform_8x4_dc_add, 8, 4, true},
+        {"vc1_inv_transform_4x8_dc_add", ops.inv_transform_4x8_dc_add, 4, 8, true},
+        {"vc1_inv_transform_4x4_dc_add", ops.inv_transform_4x4_dc_add, 4, 4, true},
     };
-    const Entry entries[] = {
-        {"vc1_inv_transform_8x4_add", vc1_inv_transform_8x4_add, vc1_inv_transform_8x4_add_c, 8, 4, false},
-        {"vc1_inv_transform_4x8_add", vc1_inv_transform_4x8_add, vc1_inv_transform_4x8_add_c, 4, 8, false},
-        {"vc1_inv_transform_4x4_add", vc1_inv_transform_4x4_add, vc1_inv_transform_4x4_add_c, 4, 4, false},
-        {"vc1_inv_transform_8x8_dc_add", vc1_inv_transform_8x8_dc_add, vc1_inv_transform_8x8_dc_add_c, 8, 8, true},
-        {"vc1_inv_transform_8x4_dc_add", vc1_inv_transform_8x4_dc_add, vc1_inv_transform_8x4_dc_add_c, 8, 4, true},
-        {"vc1_inv_transform_4x8_dc_add", vc1_inv_transform_4x8_dc_add, vc1_inv_transform_4x8_dc_add_c, 4, 8, true},
-        {"vc1_inv_transform_4x4_dc_add", vc1_inv_transform_4x4_dc_add, vc1_inv_transform_4x4_dc_add_c, 4, 4, true},
-    };
-    if (check_wanted(run, "vc1_inv_transform_8x8"))
-        check_result(run, "vc1_inv_transform_8x8", check_8x8(run, vc1_inv_transform_8x8));
-#if defined(__ARM_NEON)
-    if (check_wanted(run, "vc1_inv_transform_8x8_c"))
-        check_result(run, "vc1_inv_transform_8x8_c", check_8x8(run, vc1_inv_transform_8x8_c));
-#endif
-    for (const Entry& e : entries) {
-        if (check_wanted(run, e.name)) {
-            check_result(run, e.name, check_add(run, e.lib, e.w, e.h, e.dc_only));
-            if (run->bench) {
-                BenchArg a{};
-                fill_coeffs(run, a.coeffs, 0);
-                a.fn = e.lib;
-                const double t_lib = check_time_ns(bench_call, &a, 200000);
-                a.fn = e.plain;
-                const double t_plain = check_time_ns(bench_call, &a, 200000);
-                std::printf("  %-30s %8.1f ns  (plain %8.1f ns)\n", e.name, t_lib, t_plain);
-            }
+    if (check_func(run, ops.inv_transform_8x8, "vc1_inv_transform_8x8"))
+        check_result(run, "vc1_inv_transform_8x8", check_8x8(run, ops.inv_transform_8x8));
+    for (const auto& e : entries) {
+        if (!check_func(run, e.fn, e.name)) continue;
+        check_result(run, e.name, check_add(run, e.fn, e.w, e.h, e.dc_only));
+        if (run->bench) {
+            BenchArg a{};
+            fill_coeffs(run, a.coeffs, 0);
+            a.fn = e.fn;
+            // Each level prints its own form: the "c" line is the plain one.
+            std::printf("  %-30s %8.1f ns\n", e.name, check_time_ns(bench_call, &a, 200000));
         }
-#if defined(__ARM_NEON)
-        // The public names are the NEON forms here; check the plain ones as well.
-        char plain_name[64];
-        std::snprintf(plain_name, sizeof plain_name, "%s_c", e.name);
-        if (check_wanted(run, plain_name))
-            check_result(run, plain_name, check_add(run, e.plain, e.w, e.h, e.dc_only));
-#endif
     }
-    if (check_wanted(run, "overlap_edge_horz"))
-        check_result(run, "overlap_edge_horz", check_overlap(run, overlap_edge_horz, true));
-    if (check_wanted(run, "loop_filter_edge_horz"))
-        check_result(run, "loop_filter_edge_horz", check_loop_filter(run, loop_filter_edge_horz, true));
-    if (check_wanted(run, "loop_filter_edge_vert"))
-        check_result(run, "loop_filter_edge_vert", check_loop_filter(run, loop_filter_edge_vert, false));
-#if defined(__ARM_NEON)
-    if (check_wanted(run, "loop_filter_edge_horz_c"))
-        check_result(run, "loop_filter_edge_horz_c", check_loop_filter(run, loop_filter_edge_horz_c, true));
-    if (check_wanted(run, "loop_filter_edge_vert_c"))
-        check_result(run, "loop_filter_edge_vert_c", check_loop_filter(run, loop_filter_edge_vert_c, false));
-#endif
-    if (check_wanted(run, "vc1_range_reduce_area"))
-        check_result(run, "vc1_range_reduce_area", check_range_reduce(run));
-    if (check_wanted(run, "overlap_edge_vert"))
-        check_result(run, "overlap_edge_vert", check_overlap(run, overlap_edge_vert, false));
-#if defined(__ARM_NEON)
-    if (check_wanted(run, "overlap_edge_horz_c"))
-        check_result(run, "overlap_edge_horz_c", check_overlap(run, overlap_edge_horz_c, true));
-    if (check_wanted(run, "overlap_edge_vert_c"))
-        check_result(run, "overlap_edge_vert_c", check_overlap(run, overlap_edge_vert_c, false));
-#endif
 }

@@ -1,19 +1,17 @@
-// Saturating stores of 8x8 coefficient blocks into a picture.
-#include "core/pixel_ops.h"
-#include "core/sample_math.h"
-#include "core/kernel_contract.h"
+// Saturating stores of 8x8 coefficient blocks, and coefficient clearing.
+#include "dsp/block_store.h"
 
-#if defined(__ARM_NEON)
-#include <arm_neon.h>
-#endif
+#include <cstring>
+
+#include "dsp/cpu.h"
+#include "dsp/kernel_contract.h"
+#include "dsp/sample_math.h"
 
 namespace {
 
 using sample_math::clip_u8;
 
-}  // namespace
-
-void store_block_clamped_c(const int16_t* block, uint8_t* dst, int stride) {
+void store_clamped_c(const int16_t* block, uint8_t* dst, int stride) {
     KERNEL_EXPECTS(block && dst && stride >= 8);
     for (int y = 0; y < 8; y++, block += 8, dst += stride) {
         for (int x = 0; x < 8; x += 2) {
@@ -23,7 +21,7 @@ void store_block_clamped_c(const int16_t* block, uint8_t* dst, int stride) {
     }
 }
 
-void store_signed_block_clamped_c(const int16_t* block, uint8_t* dst, int stride) {
+void store_signed_clamped_c(const int16_t* block, uint8_t* dst, int stride) {
     KERNEL_EXPECTS(block && dst && stride >= 8);
     for (int y = 0; y < 8; y++, block += 8, dst += stride) {
         for (int x = 0; x < 8; x += 2) {
@@ -33,7 +31,7 @@ void store_signed_block_clamped_c(const int16_t* block, uint8_t* dst, int stride
     }
 }
 
-void add_block_clamped_c(const int16_t* block, uint8_t* dst, int stride) {
+void add_clamped_c(const int16_t* block, uint8_t* dst, int stride) {
     KERNEL_EXPECTS(block && dst && stride >= 8);
     for (int y = 0; y < 8; y++, block += 8, dst += stride) {
         for (int x = 0; x < 8; x += 2) {
@@ -43,34 +41,15 @@ void add_block_clamped_c(const int16_t* block, uint8_t* dst, int stride) {
     }
 }
 
-#if defined(__ARM_NEON)
+}  // namespace
 
-void store_block_clamped(const int16_t* block, uint8_t* dst, int stride) {
-    for (int y = 0; y < 8; y++, block += 8, dst += stride) vst1_u8(dst, vqmovun_s16(vld1q_s16(block)));
+void block_store_dsp_init(BlockStoreDSPContext* c) {
+    c->store_clamped = store_clamped_c;
+    c->store_signed_clamped = store_signed_clamped_c;
+    c->add_clamped = add_clamped_c;
+    block_store_dsp_init_arch(c, dsp_cpu_flags());
 }
 
-void store_signed_block_clamped(const int16_t* block, uint8_t* dst, int stride) {
-    // Narrow with signed saturation to -128..127, then flip the sign bit (+128).
-    const uint8x8_t bias = vdup_n_u8(0x80);
-    for (int y = 0; y < 8; y++, block += 8, dst += stride)
-        vst1_u8(dst, veor_u8(vreinterpret_u8_s8(vqmovn_s16(vld1q_s16(block))), bias));
-}
+void zero_block(int16_t* block) { std::memset(block, 0, 64 * sizeof(int16_t)); }
 
-void add_block_clamped(const int16_t* block, uint8_t* dst, int stride) {
-    for (int y = 0; y < 8; y++, block += 8, dst += stride) {
-        const int16x8_t sum = vqaddq_s16(vld1q_s16(block), vreinterpretq_s16_u16(vmovl_u8(vld1_u8(dst))));
-        vst1_u8(dst, vqmovun_s16(sum));
-    }
-}
-
-#else
-
-void store_block_clamped(const int16_t* block, uint8_t* dst, int stride) { store_block_clamped_c(block, dst, stride); }
-
-void store_signed_block_clamped(const int16_t* block, uint8_t* dst, int stride) {
-    store_signed_block_clamped_c(block, dst, stride);
-}
-
-void add_block_clamped(const int16_t* block, uint8_t* dst, int stride) { add_block_clamped_c(block, dst, stride); }
-
-#endif
+void zero_macroblock_blocks(int16_t* blocks) { std::memset(blocks, 0, 6 * 64 * sizeof(int16_t)); }

@@ -1,8 +1,10 @@
 // H.263 Annex J deblocking across one 8-sample block edge.
+#include "dsp/h263_deblock.h"
+
 #include <cstddef>
 
-#include "core/pixel_ops.h"
-#include "core/sample_math.h"
+#include "dsp/cpu.h"
+#include "dsp/sample_math.h"
 
 namespace {
 
@@ -41,14 +43,20 @@ inline void filter_line(uint8_t* p, int step, int strength) {
     p[step] = static_cast<uint8_t>(p3 + d2);
 }
 
-}  // namespace
-
-void deblock_edge_h263_horz(uint8_t* src, int stride, int quantiser) {
+void deblock_horz_c(uint8_t* src, int stride, int quantiser) {
     const int strength = strength_for(quantiser);
     for (int x = 0; x < 8; x++) filter_line(src + x, stride, strength);
 }
 
-void deblock_edge_h263_vert(uint8_t* src, int stride, int quantiser) {
+void deblock_vert_c(uint8_t* src, int stride, int quantiser) {
     const int strength = strength_for(quantiser);
     for (int y = 0; y < 8; y++) filter_line(src + static_cast<ptrdiff_t>(y) * stride, 1, strength);
+}
+
+}  // namespace
+
+void h263_deblock_dsp_init(H263DeblockDSPContext* c) {
+    c->deblock_horz = deblock_horz_c;
+    c->deblock_vert = deblock_vert_c;
+    h263_deblock_dsp_init_arch(c, dsp_cpu_flags());
 }

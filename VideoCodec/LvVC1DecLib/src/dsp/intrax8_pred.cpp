@@ -1,12 +1,13 @@
 // The 12 IntraX8 spatial prediction kernels. e is the 41-byte edge buffer:
 // 0..7 column -2 (rows 7..0), 8..15 column -1 (rows 7..0), 16 the corner,
 // 17..32 row -1 (columns 0..15), 33..40 row -2 (columns 0..7).
+#include "dsp/intrax8_pred.h"
+
 #include <algorithm>
 #include <cstdint>
 
-#include "core/pixel_ops.h"
-#include "core/sample_math.h"
-#include "wmv/intrax8.h"
+#include "dsp/cpu.h"
+#include "dsp/sample_math.h"
 
 namespace {
 template <typename F>
@@ -87,9 +88,10 @@ void pred_mode11(const uint8_t* e, uint8_t* d, int s) {
 }
 }  // namespace
 
-void intrax8_dsp_setup(PixelOps* ops) {
+void intrax8_pred_dsp_init(PixelOps* c) {
     static const IntraX8PredFn kernels[12] = {pred_mode0, pred_mode1, pred_mode2, pred_mode3,
                                               pred_mode4, pred_mode5, pred_mode6, pred_mode7,
                                               pred_mode8, pred_mode9, pred_mode10, pred_mode11};
-    for (int i = 0; i < 12; i++) ops->intrax8_ops[i] = kernels[i];
+    for (int i = 0; i < 12; i++) c->intrax8_ops[i] = kernels[i];
+    intrax8_pred_dsp_init_arch(c, dsp_cpu_flags());
 }

@@ -1,8 +1,10 @@
-// Half-sample bilinear prediction (WMV1/WMV2 and VC-1 bilinear luma). Bit 0
-// of mode is the horizontal half position, bit 1 the vertical one.
-#include "core/mc_words.h"
-#include "core/kernel_contract.h"
-#include "core/motion_comp.h"
+// Half-sample bilinear prediction (WMV1/WMV2 and VC-1 bilinear luma) and the
+// averaging of bidirectional predictions, plain forms.
+#include "dsp/mc_halfpel.h"
+
+#include "dsp/cpu.h"
+#include "dsp/kernel_contract.h"
+#include "dsp/mc_words.h"
 
 namespace {
 
@@ -37,13 +39,32 @@ void put_halfpel(uint8_t* dst, const uint8_t* src, int src_stride, int dst_strid
     }
 }
 
-}  // namespace
-
-void mc_put_halfpel_16x16(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int mode, int rnd) {
+void put_halfpel_16x16_c(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int mode, int rnd) {
     put_halfpel(dst, src, src_stride, dst_stride, 16, mode, rnd);
 }
 
 // Callers pass 0/1 flags or whole half-sample vectors; only the low bits count.
-void mc_put_halfpel_8x8(const uint8_t* src, int src_stride, uint8_t* dst, int dst_stride, int mx, int my, int rnd) {
+void put_halfpel_8x8_c(const uint8_t* src, int src_stride, uint8_t* dst, int dst_stride, int mx, int my, int rnd) {
     put_halfpel(dst, src, src_stride, dst_stride, 8, (mx & 1) + 2 * (my & 1), rnd);
+}
+
+// The average always rounds up, whatever the picture's rounding control.
+void average(uint8_t* dst, const uint8_t* tmp, int dst_stride, int width) {
+    KERNEL_EXPECTS(dst && tmp && dst_stride >= width);
+    for (int y = 0; y < width; y++, dst += dst_stride, tmp += width)
+        for (int x = 0; x < width; x += 4) mcw::store32(dst + x, mcw::avg_up(mcw::load32(dst + x), mcw::load32(tmp + x)));
+}
+
+void average_16x16_c(uint8_t* dst, const uint8_t* tmp, int dst_stride) { average(dst, tmp, dst_stride, 16); }
+
+void average_8x8_c(uint8_t* dst, const uint8_t* tmp, int dst_stride) { average(dst, tmp, dst_stride, 8); }
+
+}  // namespace
+
+void mc_halfpel_dsp_init(McHalfpelDSPContext* c) {
+    c->put_16x16 = put_halfpel_16x16_c;
+    c->put_8x8 = put_halfpel_8x8_c;
+    c->average_16x16 = average_16x16_c;
+    c->average_8x8 = average_8x8_c;
+    mc_halfpel_dsp_init_arch(c, dsp_cpu_flags());
 }

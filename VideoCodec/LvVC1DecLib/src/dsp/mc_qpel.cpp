@@ -1,10 +1,14 @@
-// Four-tap (bicubic) quarter-sample prediction of an 8x8 block, the VC-1
-// luma filter. The single-direction passes saturate directly; the two-pass
+// Quarter-sample prediction of an 8x8 block, plain forms: the four-tap
+// (bicubic) filter of VC-1 luma and the bilinear filter of VC-1 chroma.
+//
+// Four-tap: the single-direction passes saturate directly; the two-pass
 // form keeps the vertical result in int16 and only saturates at the end.
-#include "core/mc_cubic_taps.h"
-#include "core/kernel_contract.h"
-#include "core/mc_words.h"
-#include "core/motion_comp.h"
+#include "dsp/mc_qpel.h"
+
+#include "dsp/cpu.h"
+#include "dsp/kernel_contract.h"
+#include "dsp/mc_cubic_taps.h"
+#include "dsp/mc_words.h"
 
 namespace {
 
@@ -91,8 +95,20 @@ void cubic_horfilter_16to8(uint8_t* dst, const int16_t* tmp, int dst_stride, int
     }
 }
 
+namespace {
+
+void mc_copy_8x8_c(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int /*rnd*/) {
+    KERNEL_EXPECTS(dst && src && src_stride >= 8 && dst_stride >= 8);
+    for (int y = 0; y < 8; y++) {
+        mcw::store32(dst, mcw::load32(src));
+        mcw::store32(dst + 4, mcw::load32(src + 4));
+        src += src_stride;
+        dst += dst_stride;
+    }
+}
+
 template <int dx, int dy>
-void mc_bicubic_qpel_8x8(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
+void bicubic_qpel_c(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
     KERNEL_EXPECTS(dst && src && src_stride >= 8 && dst_stride >= 8 && (rnd == 0 || rnd == 1));
     static_assert(dx >= 0 && dx <= 3 && dy >= 0 && dy <= 3 && dx + dy > 0);
     if constexpr (dy == 0) {
@@ -106,21 +122,69 @@ void mc_bicubic_qpel_8x8(uint8_t* dst, const uint8_t* src, int src_stride, int d
     }
 }
 
-#define MC_BICUBIC_INSTANCE(dx, dy) \
-    template void mc_bicubic_qpel_8x8<dx, dy>(uint8_t*, const uint8_t*, int, int, int);
-MC_BICUBIC_INSTANCE(1, 0)
-MC_BICUBIC_INSTANCE(2, 0)
-MC_BICUBIC_INSTANCE(3, 0)
-MC_BICUBIC_INSTANCE(0, 1)
-MC_BICUBIC_INSTANCE(1, 1)
-MC_BICUBIC_INSTANCE(2, 1)
-MC_BICUBIC_INSTANCE(3, 1)
-MC_BICUBIC_INSTANCE(0, 2)
-MC_BICUBIC_INSTANCE(1, 2)
-MC_BICUBIC_INSTANCE(2, 2)
-MC_BICUBIC_INSTANCE(3, 2)
-MC_BICUBIC_INSTANCE(0, 3)
-MC_BICUBIC_INSTANCE(1, 3)
-MC_BICUBIC_INSTANCE(2, 3)
-MC_BICUBIC_INSTANCE(3, 3)
-#undef MC_BICUBIC_INSTANCE
+// Bilinear: the three half positions skip the multiplications; at those
+// positions the word averages give exactly the general formula's result.
+template <int dx, int dy>
+void bilinear_qpel_c(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
+    KERNEL_EXPECTS(dst && src && src_stride >= 8 && dst_stride >= 8 && (rnd == 0 || rnd == 1));
+    static_assert(dx >= 0 && dx <= 3 && dy >= 0 && dy <= 3 && dx + dy > 0);
+    using namespace mcw;
+    if constexpr (dx == 2 && dy == 0) {
+        for (int y = 0; y < 8; y++, src += src_stride, dst += dst_stride)
+            for (int x = 0; x < 8; x += 4) store32(dst + x, avg2(load32(src + x), load32(src + x + 1), rnd));
+    } else if constexpr (dx == 0 && dy == 2) {
+        for (int y = 0; y < 8; y++, src += src_stride, dst += dst_stride)
+            for (int x = 0; x < 8; x += 4) store32(dst + x, avg2(load32(src + x), load32(src + x + src_stride), rnd));
+    } else if constexpr (dx == 2 && dy == 2) {
+        for (int y = 0; y < 8; y++, src += src_stride, dst += dst_stride)
+            for (int x = 0; x < 8; x += 4) {
+                const uint8_t* s = src + x;
+                store32(dst + x, avg4(load32(s), load32(s + 1), load32(s + src_stride), load32(s + src_stride + 1), rnd));
+            }
+    } else {
+        constexpr int wa = (4 - dx) * (4 - dy), wb = dx * (4 - dy), wc = (4 - dx) * dy, wd = dx * dy;
+        const int r = 8 - rnd;
+        for (int y = 0; y < 8; y++, src += src_stride, dst += dst_stride) {
+            const uint8_t* s = src;
+            const uint8_t* t = src + src_stride;
+            for (int x = 0; x < 8; x++) {
+                // Terms with a zero weight are dropped at compile time, so
+                // one-direction positions never read the unused row or column.
+                int v = wa * s[x] + r;
+                if constexpr (wb != 0) v += wb * s[x + 1];
+                if constexpr (wc != 0) v += wc * t[x];
+                if constexpr (wd != 0) v += wd * t[x + 1];
+                dst[x] = static_cast<uint8_t>(v >> 4);  // weights are non-negative: at most 255
+            }
+        }
+    }
+}
+
+#define MC_ROW(kind, dy) kind<1, dy>, kind<2, dy>, kind<3, dy>
+
+// Index 0 of both arrays is the integer position: a copy.
+const QpelMcFn kBicubic[16] = {
+    mc_copy_8x8_c,               MC_ROW(bicubic_qpel_c, 0),
+    bicubic_qpel_c<0, 1>, MC_ROW(bicubic_qpel_c, 1),
+    bicubic_qpel_c<0, 2>, MC_ROW(bicubic_qpel_c, 2),
+    bicubic_qpel_c<0, 3>, MC_ROW(bicubic_qpel_c, 3),
+};
+
+const QpelMcFn kBilinear[16] = {
+    mc_copy_8x8_c,                MC_ROW(bilinear_qpel_c, 0),
+    bilinear_qpel_c<0, 1>, MC_ROW(bilinear_qpel_c, 1),
+    bilinear_qpel_c<0, 2>, MC_ROW(bilinear_qpel_c, 2),
+    bilinear_qpel_c<0, 3>, MC_ROW(bilinear_qpel_c, 3),
+};
+
+#undef MC_ROW
+
+}  // namespace
+
+void mc_qpel_dsp_init(PixelOps* c) {
+    for (int i = 0; i < 16; i++) {
+        c->mc_bilinear_qpel[i] = kBilinear[i];
+        c->mc_bicubic_qpel[i] = kBicubic[i];
+    }
+    mc_qpel_dsp_init_arch(c, dsp_cpu_flags());
+}

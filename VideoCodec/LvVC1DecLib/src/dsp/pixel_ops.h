@@ -1,16 +1,22 @@
-// Table of block kernels that every decoder reaches through its core, and
-// the kernels the decoders call directly.
+// The table of block kernels that every decoder reaches through its core.
+// It is the context record of three kernel families, each filling its own
+// slots: the VC-1 inverse transforms (dsp/vc1_itx.h), quarter-sample
+// prediction (dsp/mc_qpel.h) and IntraX8 prediction (dsp/intrax8_pred.h).
 #pragma once
 
 #include <cstdint>
 
 struct CodecContext;
 
-using InvTransformInPlaceFn = void (*)(int16_t* block);
-using InvTransformAddFn = void (*)(uint8_t* dst, int stride, int16_t* block);
+#define decl_itx_fn(name) void(name)(int16_t * block)
+#define decl_itx_add_fn(name) void(name)(uint8_t * dst, int stride, int16_t * block)
 // 8x8 prediction: dst, src, src_stride, dst_stride, rnd.
-using QpelMcFn = void (*)(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd);
-using IntraX8PredFn = void (*)(const uint8_t* edge_buffer, uint8_t* dst, int stride);
+#define decl_qpel_mc_fn(name) void(name)(uint8_t * dst, const uint8_t* src, int src_stride, int dst_stride, int rnd)
+#define decl_intrax8_pred_fn(name) void(name)(const uint8_t* edge_buffer, uint8_t* dst, int stride)
+typedef decl_itx_fn(*InvTransformInPlaceFn);
+typedef decl_itx_add_fn(*InvTransformAddFn);
+typedef decl_qpel_mc_fn(*QpelMcFn);
+typedef decl_intrax8_pred_fn(*IntraX8PredFn);
 
 struct PixelOps {
     uint8_t coeff_permutation[64];
@@ -33,22 +39,7 @@ struct ScanOrder {
     uint8_t running_max[64];
 };
 
+// Fills the record: the VC-1 transform and both interpolation arrays, the
+// IntraX8 slots, then the identity permutation. ctx is not used.
 void pixel_ops_setup(PixelOps* ops, CodecContext* ctx);
 void scan_order_setup(const uint8_t* permutation, ScanOrder* scan, const uint8_t* source);
-
-// Direct-call kernels.
-void fill_picture_borders(uint8_t* luma, uint8_t* cb, uint8_t* cr, int luma_stride, int width, int height);
-void emulate_block_edges(uint8_t* dst, const uint8_t* src, int stride, int block_w, int block_h, int src_x,
-                         int src_y, int pic_w, int pic_h);
-void store_block_clamped(const int16_t* block, uint8_t* dst, int stride);
-void store_signed_block_clamped(const int16_t* block, uint8_t* dst, int stride);
-void add_block_clamped(const int16_t* block, uint8_t* dst, int stride);
-// Plain forms of the three stores, which have a NEON build; exported so the
-// checker can hold both against the reference.
-void store_block_clamped_c(const int16_t* block, uint8_t* dst, int stride);
-void store_signed_block_clamped_c(const int16_t* block, uint8_t* dst, int stride);
-void add_block_clamped_c(const int16_t* block, uint8_t* dst, int stride);
-void deblock_edge_h263_horz(uint8_t* src, int stride, int quantiser);
-void deblock_edge_h263_vert(uint8_t* src, int stride, int quantiser);
-void zero_block(int16_t* block);
-void zero_macroblock_blocks(int16_t* blocks);

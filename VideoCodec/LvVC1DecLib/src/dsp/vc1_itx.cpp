@@ -1,12 +1,13 @@
-// Plain forms of the VC-1 inverse transforms and the overlap smoothing.
+// VC-1 integer inverse transforms, plain forms.
 // Inputs are 16-bit, so every sum fits in 32 bits: the products are at most
 // 44 * 32768 per term group. The first pass keeps its results as 16-bit
 // values in the block (wrapping), which is what the second pass reads.
-#include "vc1/vc1_transform.h"
+#include "dsp/vc1_itx.h"
 
-#include "core/inverse_dct.h"
-#include "core/kernel_contract.h"
-#include "core/sample_math.h"
+#include "dsp/cpu.h"
+#include "dsp/kernel_contract.h"
+#include "dsp/sample_math.h"
+#include "dsp/simple_idct.h"
 
 namespace {
 
@@ -107,20 +108,7 @@ void dc_add(uint8_t* dst, int stride, int width, int height, int v) {
         for (int x = 0; x < width; x++) dst[x] = clip_u8(dst[x] + v);
 }
 
-// One line across an edge: p[-2 * step] .. p[step]; r is the line's rounding.
-inline void overlap_line(uint8_t* p, int step, int r) {
-    const int a = p[-2 * step], b = p[-step], c = p[0], d = p[step];
-    const int d1 = (a - d + 3 + r) >> 3;
-    const int d2 = (a - d + b - c + 4 - r) >> 3;
-    p[-2 * step] = static_cast<uint8_t>(a - d1);
-    p[-step] = clip_u8(b - d2);
-    p[0] = clip_u8(c + d2);
-    p[step] = static_cast<uint8_t>(d + d1);
-}
-
-}  // namespace
-
-void vc1_inv_transform_8x8_c(int16_t* block) {
+void inv_transform_8x8_c(int16_t* block) {
     KERNEL_EXPECTS(block);
     const int used = row_pass(block, 8, 8);
     if (!used) return;  // stays all zero
@@ -131,85 +119,52 @@ void vc1_inv_transform_8x8_c(int16_t* block) {
     }
 }
 
-void vc1_inv_transform_8x4_add_c(uint8_t* dst, int stride, int16_t* block) { transform_add(dst, stride, block, 8, 4); }
-void vc1_inv_transform_4x8_add_c(uint8_t* dst, int stride, int16_t* block) { transform_add(dst, stride, block, 4, 8); }
-void vc1_inv_transform_4x4_add_c(uint8_t* dst, int stride, int16_t* block) { transform_add(dst, stride, block, 4, 4); }
+void inv_transform_8x4_add_c(uint8_t* dst, int stride, int16_t* block) { transform_add(dst, stride, block, 8, 4); }
+void inv_transform_4x8_add_c(uint8_t* dst, int stride, int16_t* block) { transform_add(dst, stride, block, 4, 8); }
+void inv_transform_4x4_add_c(uint8_t* dst, int stride, int16_t* block) { transform_add(dst, stride, block, 4, 4); }
 
-void vc1_inv_transform_8x8_dc_add_c(uint8_t* dst, int stride, int16_t* block) {
+void inv_transform_8x8_dc_add_c(uint8_t* dst, int stride, int16_t* block) {
     const int x = (3 * block[0] + 1) >> 1;
     dc_add(dst, stride, 8, 8, (3 * x + 16) >> 5);
 }
 
-void vc1_inv_transform_8x4_dc_add_c(uint8_t* dst, int stride, int16_t* block) {
+void inv_transform_8x4_dc_add_c(uint8_t* dst, int stride, int16_t* block) {
     const int x = (3 * block[0] + 1) >> 1;
     dc_add(dst, stride, 8, 4, (17 * x + 64) >> 7);
 }
 
-void vc1_inv_transform_4x8_dc_add_c(uint8_t* dst, int stride, int16_t* block) {
+void inv_transform_4x8_dc_add_c(uint8_t* dst, int stride, int16_t* block) {
     const int x = (17 * block[0] + 4) >> 3;
     dc_add(dst, stride, 4, 8, (12 * x + 64) >> 7);
 }
 
-void vc1_inv_transform_4x4_dc_add_c(uint8_t* dst, int stride, int16_t* block) {
+void inv_transform_4x4_dc_add_c(uint8_t* dst, int stride, int16_t* block) {
     const int x = (17 * block[0] + 4) >> 3;
     dc_add(dst, stride, 4, 4, (17 * x + 64) >> 7);
 }
 
-void overlap_edge_horz_c(uint8_t* src, int stride) {
-    KERNEL_EXPECTS(src);
-    for (int i = 0; i < 8; i++) overlap_line(src + i, stride, 1 - (i & 1));
+}  // namespace
+
+void vc1_itx_dsp_init(PixelOps* c) {
+    c->inv_transform_8x8 = inv_transform_8x8_c;
+    c->inv_transform_8x4_add = inv_transform_8x4_add_c;
+    c->inv_transform_4x8_add = inv_transform_4x8_add_c;
+    c->inv_transform_4x4_add = inv_transform_4x4_add_c;
+    c->inv_transform_8x8_dc_add = inv_transform_8x8_dc_add_c;
+    c->inv_transform_8x4_dc_add = inv_transform_8x4_dc_add_c;
+    c->inv_transform_4x8_dc_add = inv_transform_4x8_dc_add_c;
+    c->inv_transform_4x4_dc_add = inv_transform_4x4_dc_add_c;
+    vc1_itx_dsp_init_arch(c, dsp_cpu_flags());
 }
 
-void overlap_edge_vert_c(uint8_t* src, int stride) {
-    KERNEL_EXPECTS(src);
-    for (int i = 0; i < 8; i++) overlap_line(src + i * stride, 1, 1 - (i & 1));
+void vc1_itx_use_idct(PixelOps* c, const SimpleIdctDSPContext* idct) {
+    c->inv_transform_8x8 = idct->idct;
+    c->inv_transform_8x4_add = idct->idct_8x4_add;
+    c->inv_transform_4x8_add = idct->idct_4x8_add;
+    c->inv_transform_4x4_add = idct->idct_4x4_add;
+    c->inv_transform_8x8_dc_add = idct->idct_add;
+    c->inv_transform_8x4_dc_add = idct->idct_8x4_add;
+    c->inv_transform_4x8_dc_add = idct->idct_4x8_add;
+    c->inv_transform_4x4_dc_add = idct->idct_4x4_add;
 }
 
-void vc1_transform_setup(PixelOps* ops) {
-    ops->inv_transform_8x8 = vc1_inv_transform_8x8;
-    ops->inv_transform_8x4_add = vc1_inv_transform_8x4_add;
-    ops->inv_transform_4x8_add = vc1_inv_transform_4x8_add;
-    ops->inv_transform_4x4_add = vc1_inv_transform_4x4_add;
-    ops->inv_transform_8x8_dc_add = vc1_inv_transform_8x8_dc_add;
-    ops->inv_transform_8x4_dc_add = vc1_inv_transform_8x4_dc_add;
-    ops->inv_transform_4x8_dc_add = vc1_inv_transform_4x8_dc_add;
-    ops->inv_transform_4x4_dc_add = vc1_inv_transform_4x4_dc_add;
-}
-
-void vc1_transform_use_idct(PixelOps* ops) {
-    ops->inv_transform_8x8 = simple_idct_block;
-    ops->inv_transform_8x4_add = simple_idct_8x4_add;
-    ops->inv_transform_4x8_add = simple_idct_4x8_add;
-    ops->inv_transform_4x4_add = simple_idct_4x4_add;
-    ops->inv_transform_8x8_dc_add = simple_idct_block_add;
-    ops->inv_transform_8x4_dc_add = simple_idct_8x4_add;
-    ops->inv_transform_4x8_dc_add = simple_idct_4x8_add;
-    ops->inv_transform_4x4_dc_add = simple_idct_4x4_add;
-}
-
-#if !defined(__ARM_NEON)
-void overlap_edge_horz(uint8_t* src, int stride) { overlap_edge_horz_c(src, stride); }
-void overlap_edge_vert(uint8_t* src, int stride) { overlap_edge_vert_c(src, stride); }
-void vc1_inv_transform_8x8(int16_t* block) { vc1_inv_transform_8x8_c(block); }
-void vc1_inv_transform_8x4_add(uint8_t* dst, int stride, int16_t* block) {
-    vc1_inv_transform_8x4_add_c(dst, stride, block);
-}
-void vc1_inv_transform_4x8_add(uint8_t* dst, int stride, int16_t* block) {
-    vc1_inv_transform_4x8_add_c(dst, stride, block);
-}
-void vc1_inv_transform_4x4_add(uint8_t* dst, int stride, int16_t* block) {
-    vc1_inv_transform_4x4_add_c(dst, stride, block);
-}
-void vc1_inv_transform_8x8_dc_add(uint8_t* dst, int stride, int16_t* block) {
-    vc1_inv_transform_8x8_dc_add_c(dst, stride, block);
-}
-void vc1_inv_transform_8x4_dc_add(uint8_t* dst, int stride, int16_t* block) {
-    vc1_inv_transform_8x4_dc_add_c(dst, stride, block);
-}
-void vc1_inv_transform_4x8_dc_add(uint8_t* dst, int stride, int16_t* block) {
-    vc1_inv_transform_4x8_dc_add_c(dst, stride, block);
-}
-void vc1_inv_transform_4x4_dc_add(uint8_t* dst, int stride, int16_t* block) {
-    vc1_inv_transform_4x4_dc_add_c(dst, stride, block);
-}
-#endif

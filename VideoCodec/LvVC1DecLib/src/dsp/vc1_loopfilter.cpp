@@ -1,8 +1,9 @@
-// VC-1 in-loop deblocking filter.
-#include "vc1/vc1_loop_filter.h"
+// VC-1 in-loop deblocking filter and overlap smoothing, plain forms.
+#include "dsp/vc1_loopfilter.h"
 
-#include "core/kernel_contract.h"
-#include "core/sample_math.h"
+#include "dsp/cpu.h"
+#include "dsp/kernel_contract.h"
+#include "dsp/sample_math.h"
 
 namespace {
 
@@ -49,20 +50,36 @@ void filter_edge(uint8_t* src, int along, int across, int len, int pquant) {
     }
 }
 
+void loop_filter_horz_c(uint8_t* src, int stride, int len, int pquant) { filter_edge(src, 1, stride, len, pquant); }
+void loop_filter_vert_c(uint8_t* src, int stride, int len, int pquant) { filter_edge(src, stride, 1, len, pquant); }
+
+// One line across an edge: p[-2 * step] .. p[step]; r is the line's rounding.
+inline void overlap_line(uint8_t* p, int step, int r) {
+    const int a = p[-2 * step], b = p[-step], c = p[0], d = p[step];
+    const int d1 = (a - d + 3 + r) >> 3;
+    const int d2 = (a - d + b - c + 4 - r) >> 3;
+    p[-2 * step] = static_cast<uint8_t>(a - d1);
+    p[-step] = clip_u8(b - d2);
+    p[0] = clip_u8(c + d2);
+    p[step] = static_cast<uint8_t>(d + d1);
+}
+
+void overlap_horz_c(uint8_t* src, int stride) {
+    KERNEL_EXPECTS(src);
+    for (int i = 0; i < 8; i++) overlap_line(src + i, stride, 1 - (i & 1));
+}
+
+void overlap_vert_c(uint8_t* src, int stride) {
+    KERNEL_EXPECTS(src);
+    for (int i = 0; i < 8; i++) overlap_line(src + i * stride, 1, 1 - (i & 1));
+}
+
 }  // namespace
 
-void loop_filter_edge_horz_c(uint8_t* src, int stride, int len, int pquant) { filter_edge(src, 1, stride, len, pquant); }
-void loop_filter_edge_vert_c(uint8_t* src, int stride, int len, int pquant) { filter_edge(src, stride, 1, len, pquant); }
-
-#if !defined(__ARM_NEON)
-void loop_filter_edge_horz(uint8_t* src, int stride, int len, int pquant) {
-    loop_filter_edge_horz_c(src, stride, len, pquant);
+void vc1_loopfilter_dsp_init(Vc1LoopFilterDSPContext* c) {
+    c->loop_filter_horz = loop_filter_horz_c;
+    c->loop_filter_vert = loop_filter_vert_c;
+    c->overlap_horz = overlap_horz_c;
+    c->overlap_vert = overlap_vert_c;
+    vc1_loopfilter_dsp_init_arch(c, dsp_cpu_flags());
 }
-void loop_filter_edge_vert(uint8_t* src, int stride, int len, int pquant) {
-    loop_filter_edge_vert_c(src, stride, len, pquant);
-}
-#endif
-void loop_filter_horz4(uint8_t* src, int stride, int pquant) { loop_filter_edge_horz(src, stride, 4, pquant); }
-void loop_filter_horz8(uint8_t* src, int stride, int pquant) { loop_filter_edge_horz(src, stride, 8, pquant); }
-void loop_filter_vert4(uint8_t* src, int stride, int pquant) { loop_filter_edge_vert(src, stride, 4, pquant); }
-void loop_filter_vert8(uint8_t* src, int stride, int pquant) { loop_filter_edge_vert(src, stride, 8, pquant); }

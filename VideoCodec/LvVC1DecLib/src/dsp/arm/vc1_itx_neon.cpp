@@ -2,15 +2,15 @@
 // with one block line per lane and 32-bit sums, so every 16-bit input gives
 // the plain form's result; narrowing wraps where the plain form stores a
 // 16-bit intermediate and saturates only on the way into the 8-bit store.
-#if defined(__ARM_NEON)
+#include "dsp/arm/vc1_itx_neon.h"
 
+#if defined(__ARM_NEON)
 #include <arm_neon.h>
 
 #include <cstring>
 
-#include "core/kernel_contract.h"
-#include "core/neon_transpose.h"
-#include "vc1/vc1_transform.h"
+#include "dsp/arm/neon_transpose.h"
+#include "dsp/kernel_contract.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ inline void add_row4(uint8_t* dst, int16x4_t r) {
 
 }  // namespace
 
-void vc1_inv_transform_8x8(int16_t* block) {
+void vc1_inv_transform_8x8_neon(int16_t* block) {
     KERNEL_EXPECTS(block);
     int16x8_t v[8];
     for (int y = 0; y < 8; y++) v[y] = vld1q_s16(block + 8 * y);
@@ -115,7 +115,7 @@ void vc1_inv_transform_8x8(int16_t* block) {
     for (int y = 0; y < 8; y++) vst1q_s16(block + 8 * y, v[y]);
 }
 
-void vc1_inv_transform_8x4_add(uint8_t* dst, int stride, int16_t* block) {
+void vc1_inv_transform_8x4_add_neon(uint8_t* dst, int stride, int16_t* block) {
     KERNEL_EXPECTS(dst && block);
     int16x8_t v[8];
     for (int y = 0; y < 4; y++) v[y] = vld1q_s16(block + 8 * y);
@@ -130,7 +130,7 @@ void vc1_inv_transform_8x4_add(uint8_t* dst, int stride, int16_t* block) {
     for (int y = 0; y < 4; y++, dst += stride) add_row8(dst, v[y]);
 }
 
-void vc1_inv_transform_4x8_add(uint8_t* dst, int stride, int16_t* block) {
+void vc1_inv_transform_4x8_add_neon(uint8_t* dst, int stride, int16_t* block) {
     KERNEL_EXPECTS(dst && block);
     int16x8_t v[8];
     for (int y = 0; y < 8; y++) v[y] = vcombine_s16(vld1_s16(block + 8 * y), vdup_n_s16(0));
@@ -144,7 +144,7 @@ void vc1_inv_transform_4x8_add(uint8_t* dst, int stride, int16_t* block) {
     for (int y = 0; y < 8; y++, dst += stride) add_row4(dst, r[y]);
 }
 
-void vc1_inv_transform_4x4_add(uint8_t* dst, int stride, int16_t* block) {
+void vc1_inv_transform_4x4_add_neon(uint8_t* dst, int stride, int16_t* block) {
     KERNEL_EXPECTS(dst && block);
     int16x8_t v[8];
     for (int y = 0; y < 4; y++) v[y] = vcombine_s16(vld1_s16(block + 8 * y), vdup_n_s16(0));
@@ -182,22 +182,22 @@ void dc_add_neon(uint8_t* dst, int stride, int w, int h, int v) {
 
 }  // namespace
 
-void vc1_inv_transform_8x8_dc_add(uint8_t* dst, int stride, int16_t* block) {
+void vc1_inv_transform_8x8_dc_add_neon(uint8_t* dst, int stride, int16_t* block) {
     const int x = (3 * block[0] + 1) >> 1;
     dc_add_neon(dst, stride, 8, 8, (3 * x + 16) >> 5);
 }
 
-void vc1_inv_transform_8x4_dc_add(uint8_t* dst, int stride, int16_t* block) {
+void vc1_inv_transform_8x4_dc_add_neon(uint8_t* dst, int stride, int16_t* block) {
     const int x = (3 * block[0] + 1) >> 1;
     dc_add_neon(dst, stride, 8, 4, (17 * x + 64) >> 7);
 }
 
-void vc1_inv_transform_4x8_dc_add(uint8_t* dst, int stride, int16_t* block) {
+void vc1_inv_transform_4x8_dc_add_neon(uint8_t* dst, int stride, int16_t* block) {
     const int x = (17 * block[0] + 4) >> 3;
     dc_add_neon(dst, stride, 4, 8, (12 * x + 64) >> 7);
 }
 
-void vc1_inv_transform_4x4_dc_add(uint8_t* dst, int stride, int16_t* block) {
+void vc1_inv_transform_4x4_dc_add_neon(uint8_t* dst, int stride, int16_t* block) {
     const int x = (17 * block[0] + 4) >> 3;
     dc_add_neon(dst, stride, 4, 4, (17 * x + 64) >> 7);
 }
