@@ -97,7 +97,7 @@ def ensure_encoded(host, sample, kinds):
             fmt = ["-f", "3", "-F", str(code)]
             rate2 = max(64, int(round(kbps(st) * legal / st["fps"])))
             if st["width"] > 720 or st["height"] > 576:
-                fmt += ["--level", "high"]
+                fmt += ["--level", "high", "--no-constraints"]
             with open(y4m, "rb") as src:
                 subprocess.run(["mpeg2enc"] + fmt + ["-b", str(rate2), "-v", "0", "-o", tmp], stdin=src, check=True)
             if not os.path.exists(tmp):

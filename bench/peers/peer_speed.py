@@ -6,7 +6,8 @@ two passes) and MPEG-2 (mjpegtools' mpeg2enc) at the sample's video bitrate;
 then our decoder (bench/peers/decode_only, no output), `vpxdec --noblit -t 1`
 and `mpeg2dec -o null` (also `-c`, its plain C) decode them, each pair
 alternated on one pinned core. Times are the CPU time (user + system) of the
-whole process, the median of the runs; a ratio above 1 means we are faster.
+whole process, the best of the runs (the median with --median: on a busy
+machine the best is the steadier figure); a ratio above 1 means we are faster.
 
 Usage: bench/peers/peer_speed.py [--runs N] [--core N] [--variant host] [SAMPLE...]
 """
@@ -33,6 +34,7 @@ def main():
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--core", type=int, default=os.cpu_count() - 1)
     ap.add_argument("--variant", default="host")
+    ap.add_argument("--median", action="store_true")
     ap.add_argument("samples", nargs="*")
     args = ap.parse_args()
 
@@ -61,13 +63,15 @@ def main():
             for _ in range(args.runs):
                 ours.append(cpu_seconds([ours_bin, path], args.core))
                 theirs.append(cpu_seconds(cmd, args.core))
-            o, t = statistics.median(ours), statistics.median(theirs)
+            pick = statistics.median if args.median else min
+            o, t = pick(ours), pick(theirs)
             mbs = ((st["width"] + 15) // 16) * ((st["height"] + 15) // 16) * st["units"]
             rows.append((os.path.splitext(sample)[0], peer, o, t, mbs))
             print(f"{rows[-1][0]:<28} {peer:<12} ours {o:7.3f} s  peer {t:7.3f} s  ratio {t / o:5.2f}",
                   file=sys.stderr, flush=True)
 
-    print(f"\nvariant {args.variant}, core {args.core}, median of {args.runs} runs (CPU seconds per whole decode)")
+    print(f"\nvariant {args.variant}, core {args.core}, {'median' if args.median else 'best'} of {args.runs} runs "
+          "(CPU seconds per whole decode)")
     print(f"| {'content':<28} | {'peer':<12} | {'ours s':>7} | {'peer s':>7} | {'ours MB/s':>9} | {'ratio ours/peer':>15} |")
     print(f"|{'-' * 30}|{'-' * 14}|{'-' * 9}|{'-' * 9}|{'-' * 11}|{'-' * 17}|")
     for name, peer, o, t, mbs in rows:
