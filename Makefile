@@ -1,4 +1,5 @@
-# Two entry points; each installs what is missing, configures and builds.
+# The two entry points run the scripts, which need no make: each installs what is
+# missing, configures and builds (see README.md).
 .PHONY: demo test build clean
 demo:
 	bash scripts/demo.sh $(ARGS)

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # Configures and builds one variant: host, asan, armv5, armv6 or armv7.
+#
+#   scripts/build.sh VARIANT [TARGET...]     # into build/VARIANT; all targets unless some are named
+#
+# Environment: JOBS (parallel jobs, default: all cores), BUILD_ROOT (default: build/),
+# QOR_BUILD_TESTS=OFF (configure a fresh folder without the tests; a folder configured
+# that way gets them back as soon as a build asks for them again).
+# On a terminal the build shows its own status line; otherwise it prints a line at
+# each quarter of the steps, and every warning or error.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-variant="${1:?usage: build.sh host|asan|armv5|armv6|armv7}"
+variant="${1:?usage: build.sh host|asan|armv5|armv6|armv7 [TARGET...]}"
+shift
 jobs="${JOBS:-$(nproc)}"
+tests="${QOR_BUILD_TESTS:-ON}"
 dir="${BUILD_ROOT:-$ROOT/build}/$variant"
-args=(-G Ninja -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+args=(-G Ninja -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOR_BUILD_TESTS="$tests")
 case "$variant" in
   host) ;;
   asan) args+=(-DQOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
@@ -14,5 +24,20 @@ case "$variant" in
 esac
 if [ ! -f "$dir/build.ninja" ]; then
   cmake "${args[@]}" >/dev/null
+elif [ "$tests" = ON ] && grep -q '^QOR_BUILD_TESTS:BOOL=OFF' "$dir/CMakeCache.txt"; then
+  cmake -B "$dir" -DQOR_BUILD_TESTS=ON >/dev/null
 fi
-cmake --build "$dir" -j "$jobs"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+if [ -t 1 ]; then
+  exec cmake --build "$dir" -j "$jobs" "${targets[@]}"
+fi
+cmake --build "$dir" -j "$jobs" "${targets[@]}" | awk -v name="$variant" '
+  /^\[[0-9]+\/[0-9]+\] / {
+    split(substr($1, 2), n, "/")
+    q = int(4 * n[1] / n[2])
+    if (q > shown) { shown = q; printf "  build %s: %d%% (%d of %d steps)\n", name, 25 * q, n[1], n[2]; fflush() }
+    next
+  }
+  /^ninja: no work to do/ { print "  build " name ": up to date"; next }
+  { print; fflush() }'

@@ -2,10 +2,14 @@
 # The main job: build the host plug-ins, run the engine stand-in on a video
 # sample, then play a short piece of music through the audio renderer with an
 # effect. The exit status is the video demo's; the audio part only reports.
+# It installs and builds only what it needs: the host plug-ins and the two
+# host programs (no cross compilers, no tests).
+#
+#   scripts/demo.sh [FILE]       # FILE: a video file of your own instead of a sample
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-"$ROOT/scripts/install-deps.sh"
-"$ROOT/scripts/build.sh" host
+"$ROOT/scripts/install-deps.sh" demo
+QOR_BUILD_TESTS=OFF "$ROOT/scripts/build.sh" host qorplay qorrender
 
 status=0
 "$ROOT/build/host/tools/qorplay/qorplay" --demo "$@" || status=$?

@@ -14,8 +14,8 @@ rate="${EFFECTS_RATE:-48000}"
 
 qorrender="${QORRENDER:-}"
 if [ -z "$qorrender" ]; then
-  "$ROOT/scripts/install-deps.sh"
-  JOBS="${JOBS:-4}" "$ROOT/scripts/build.sh" host
+  "$ROOT/scripts/install-deps.sh" effects
+  JOBS="${JOBS:-4}" QOR_BUILD_TESTS=OFF "$ROOT/scripts/build.sh" host qorrender
   qorrender="$ROOT/build/host/tools/qorrender/qorrender"
 fi
 if [ ! -x "$qorrender" ]; then

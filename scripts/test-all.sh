@@ -1,38 +1,63 @@
 #!/usr/bin/env bash
-# Builds every variant once, then runs all their tests in parallel.
+# The test command: installs what is missing, builds every variant once, then
+# runs all their tests in parallel (the ARM ones under qemu-arm). It prints a
+# line per build quarter and per finished test suite, each with the time since
+# the start, and ends with "all variants: N passed, M failed".
+# Environment: QOR_VARIANTS (default "host asan armv5 armv6 armv7"), JOBS.
 set -uo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-"$ROOT/scripts/install-deps.sh" || exit 1
+"$ROOT/scripts/install-deps.sh" all || exit 1
 VARIANTS=(${QOR_VARIANTS:-host asan armv5 armv6 armv7})
+SECONDS=0
+elapsed() { printf '%d:%02d' $((SECONDS / 60)) $((SECONDS % 60)); }
+
 for v in "${VARIANTS[@]}"; do
-  echo "== build $v"
-  "$ROOT/scripts/build.sh" "$v" || { echo "build of $v failed"; exit 1; }
+  echo "[$(elapsed)] build $v"
+  QOR_BUILD_TESTS=ON "$ROOT/scripts/build.sh" "$v" </dev/null | cat ||
+    { echo "[$(elapsed)] build of $v failed"; exit 1; }
 done
+
 cores=$(nproc)
 per=$(( cores / ${#VARIANTS[@]} ))
 (( per < 2 )) && per=2
 mkdir -p "$ROOT/build/logs"
+echo "[$(elapsed)] testing ${VARIANTS[*]} in parallel ($per suites at a time each); full logs in build/logs/"
+# ctest's line per finished suite, with the variant and the time since the start.
+progress() {
+  local v="$1" line
+  while IFS= read -r line; do
+    if [[ "$line" =~ Test\ +#[0-9]+: ]]; then
+      line="${line#"${line%%[![:space:]]*}"}"
+      printf '[%s] %-5s %s\n' "$(elapsed)" "$v" "$line"
+    fi
+  done
+}
 pids=()
 for v in "${VARIANTS[@]}"; do
-  ( cd "$ROOT/build/$v" && ctest -j "$per" --output-on-failure --timeout 1200 > "$ROOT/build/logs/ctest-$v.log" 2>&1 ) &
+  ( cd "$ROOT/build/$v" && ctest -j "$per" --output-on-failure --timeout 1200 2>&1 ) |
+    tee "$ROOT/build/logs/ctest-$v.log" | progress "$v" &
   pids+=($!)
 done
-fail=0
-for i in "${!VARIANTS[@]}"; do
-  wait "${pids[$i]}" || fail=1
-done
-passed=0; failed=0
+for pid in "${pids[@]}"; do wait "$pid"; done
+
+passed=0; failed=0; fail=0
 for v in "${VARIANTS[@]}"; do
-  echo "== tests of $v"
-  cat "$ROOT/build/logs/ctest-$v.log"
-  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$ROOT/build/logs/ctest-$v.log" | tail -1)
+  log="$ROOT/build/logs/ctest-$v.log"
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
   if [[ "$line" =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
     f=${BASH_REMATCH[1]}; t=${BASH_REMATCH[2]}
     failed=$((failed + f)); passed=$((passed + t - f))
+    echo "$v: $line"
+    if (( f > 0 )); then
+      echo "== output of the failed tests of $v (all of it: build/logs/ctest-$v.log)"
+      cat "$log"
+    fi
   else
-    echo "no ctest summary for $v"; fail=1
+    echo "$v: no ctest summary; the log follows"
+    cat "$log"
+    fail=1
   fi
 done
-echo "all variants: $passed passed, $failed failed"
+echo "[$(elapsed)] all variants: $passed passed, $failed failed"
 (( failed > 0 )) && fail=1
 exit $fail
