@@ -140,6 +140,8 @@ void mc_bilinear_qpel_8x8_sse2(uint8_t* dst, const uint8_t* src, int src_stride,
 
 void mc_copy_8x8_sse2(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int /*rnd*/) {
     for (int y = 0; y < 8; y += 2, src += 2 * src_stride, dst += 2 * dst_stride) {
+        _mm_prefetch(reinterpret_cast<const char*>(src + 64), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(src + src_stride + 64), _MM_HINT_T0);
         const __m128i a = loadl(src), b = loadl(src + src_stride);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), a);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + dst_stride), b);
@@ -166,7 +168,12 @@ void put_halfpel(uint8_t* dst, const uint8_t* src, int src_stride, int dst_strid
     };
     switch (mode & 3) {
         case 0:
-            for (int y = 0; y < width; y++, src += src_stride, dst += dst_stride) store(dst, load(src));
+            // Whole-block copies stream through the reference (skipped
+            // macroblocks): ask for the lines of the blocks to the right early.
+            for (int y = 0; y < width; y++, src += src_stride, dst += dst_stride) {
+                _mm_prefetch(reinterpret_cast<const char*>(src + 64), _MM_HINT_T0);
+                store(dst, load(src));
+            }
             break;
         case 1:
         case 2: {
