@@ -32,18 +32,30 @@ inline uint32_t odd16(uint32_t v) { return __uxtb16((v >> 8) | (v << 24)); }
 // negative part (7 * 255), a multiple of every shift's unit.
 constexpr uint32_t kBias = 2048;
 
+// The large taps of the quarter positions (53, 18) as multipliers held in
+// registers: one multiply-accumulate each, where a constant multiply would
+// become a chain of shifted adds. The small taps stay constants (a shifted
+// operand or one add).
+template <int mode>
+struct TapRegs {
+    uint32_t t1 = cubic::Taps<mode>::t1, t2 = cubic::Taps<mode>::t2;
+    TapRegs() {
+        if constexpr (mode != 2) asm("" : "+r"(t1), "+r"(t2));
+    }
+};
+
 // Biased lane sums t0 * a + t1 * b + t2 * c + t3 * d + kBias + r of two
 // 16-bit lanes.
 template <int mode>
-inline uint32_t taps(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t bias_r) {
+inline uint32_t taps(const TapRegs<mode>& k, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t bias_r) {
     using T = cubic::Taps<mode>;
-    const uint32_t pos = bias_r + static_cast<uint32_t>(T::t1) * b + static_cast<uint32_t>(T::t2) * c;
-    const uint32_t neg = static_cast<uint32_t>(-T::t0) * a + static_cast<uint32_t>(-T::t3) * d;
-    return pos - neg;
+    const uint32_t pos = bias_r + k.t1 * b + k.t2 * c;
+    return pos - (static_cast<uint32_t>(-T::t0) * a + static_cast<uint32_t>(-T::t3) * d);
 }
 
 // (lanes >> shift) - kBias >> shift as signed 16-bit lanes.
-inline uint32_t unbias(uint32_t lanes, int shift) {
+template <int shift>
+inline uint32_t unbias(uint32_t lanes) {
     const uint32_t mask = (0xFFFFu >> shift) * 0x00010001u;
     const uint32_t b = (kBias >> shift) * 0x00010001u;
     return __ssub16((lanes >> shift) & mask, b);
@@ -55,7 +67,9 @@ template <int mode>
 void horfilter_clip(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
     constexpr int s = cubic::Taps<mode>::shift;
     const uint32_t br = (kBias + (1u << (s - 1)) - static_cast<uint32_t>(rnd)) * 0x00010001u;
+    const TapRegs<mode> k;
     for (int y = 0; y < 8; y++, src += src_stride, dst += dst_stride) {
+#pragma GCC unroll 2
         for (int x = 0; x < 8; x += 4) {
             const uint8_t* p = src + x;
             const uint32_t em1 = even16(load32(p - 1)), e0 = even16(load32(p)), e1 = even16(load32(p + 1));
@@ -64,8 +78,8 @@ void horfilter_clip(uint8_t* dst, const uint8_t* src, int src_stride, int dst_st
             // Outputs x, x + 2 take (s[-1], s0, s1, s2) from the even lanes;
             // x + 1, x + 3 the same shifted by one: odd lanes of -1..1 are the
             // even lanes of 0..2.
-            const uint32_t ev = unbias(taps<mode>(em1, e0, e1, e2, br), s);
-            const uint32_t od = unbias(taps<mode>(e0, e1, e2, o2, br), s);
+            const uint32_t ev = unbias<s>(taps(k, em1, e0, e1, e2, br));
+            const uint32_t od = unbias<s>(taps(k, e0, e1, e2, o2, br));
             store32(dst + x, pack_bytes(ev, od));
         }
     }
@@ -76,6 +90,7 @@ template <int mode>
 void verfilter_clip(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
     constexpr int s = cubic::Taps<mode>::shift;
     const uint32_t br = (kBias + (1u << (s - 1)) - 1 + static_cast<uint32_t>(rnd)) * 0x00010001u;
+    const TapRegs<mode> k;
     for (int x = 0; x < 8; x += 4) {
         const uint8_t* p = src + x - src_stride;
         uint8_t* d = dst + x;
@@ -89,7 +104,7 @@ void verfilter_clip(uint8_t* dst, const uint8_t* src, int src_stride, int dst_st
         for (int y = 0; y < 8; y++, p += src_stride, d += dst_stride) {
             w = load32(p);
             const uint32_t de = even16(w), dd = odd16(w);
-            store32(d, pack_bytes(unbias(taps<mode>(ae, be, ce, de, br), s), unbias(taps<mode>(ao, bo, co, dd, br), s)));
+            store32(d, pack_bytes(unbias<s>(taps(k, ae, be, ce, de, br)), unbias<s>(taps(k, ao, bo, co, dd, br))));
             ae = be, ao = bo, be = ce, bo = co, ce = de, co = dd;
         }
     }
@@ -98,9 +113,10 @@ void verfilter_clip(uint8_t* dst, const uint8_t* src, int src_stride, int dst_st
 // Vertical pass into 16-bit rows: tmp[y * 12 + c] is source column c - 1,
 // c = 0..10 (column groups -1..2, 3..6 and 6..9: the last overlaps so that
 // nothing right of column 9 is read).
-template <int mode>
-void verfilter_8to16(int16_t* tmp, const uint8_t* src, int src_stride, int shift, int rnd) {
+template <int mode, int shift>
+void verfilter_8to16(int16_t* tmp, const uint8_t* src, int src_stride, int rnd) {
     const uint32_t br = (kBias + (1u << (shift - 1)) + static_cast<uint32_t>(rnd) - 1) * 0x00010001u;
+    const TapRegs<mode> k;
     static constexpr int kGroups[3] = {-1, 3, 6};
     for (int g = 0; g < 3; g++) {
         const int col = kGroups[g];
@@ -116,8 +132,8 @@ void verfilter_8to16(int16_t* tmp, const uint8_t* src, int src_stride, int shift
         for (int y = 0; y < 8; y++, p += src_stride, t += 12) {
             w = load32(p);
             const uint32_t de = even16(w), dd = odd16(w);
-            const uint32_t ev = unbias(taps<mode>(ae, be, ce, de, br), shift);  // columns col, col + 2
-            const uint32_t od = unbias(taps<mode>(ao, bo, co, dd, br), shift);  // col + 1, col + 3
+            const uint32_t ev = unbias<shift>(taps(k, ae, be, ce, de, br));  // columns col, col + 2
+            const uint32_t od = unbias<shift>(taps(k, ao, bo, co, dd, br));  // col + 1, col + 3
             store32(t, (ev & 0xFFFFu) | (od << 16));
             store32(t + 2, (ev >> 16) | (od & 0xFFFF0000u));
             ae = be, ao = bo, be = ce, bo = co, ce = de, co = dd;
@@ -134,6 +150,7 @@ void horfilter_16to8(uint8_t* dst, const int16_t* tmp, int dst_stride, int rnd) 
     using T = cubic::Taps<mode>;
     const int32_t r = 64 - rnd;
     for (int y = 0; y < 8; y++, tmp += 12, dst += dst_stride) {
+#pragma GCC unroll 8
         for (int x = 0; x < 8; x++) {
             const int32_t v = __smlad(static_cast<int16x2_t>(load32(tmp + x)), k2(T::t0, T::t1),
                                       __smlad(static_cast<int16x2_t>(load32(tmp + x + 2)), k2(T::t2, T::t3), r));
@@ -153,7 +170,7 @@ void mc_bicubic_qpel_8x8_armv6(uint8_t* dst, const uint8_t* src, int src_stride,
         verfilter_clip<dy>(dst, src, src_stride, dst_stride, rnd);
     } else {
         alignas(4) int16_t tmp[8 * 12];
-        verfilter_8to16<dy>(tmp, src, src_stride, cubic::two_pass_shift(dx, dy), rnd);
+        verfilter_8to16<dy, cubic::two_pass_shift(dx, dy)>(tmp, src, src_stride, rnd);
         horfilter_16to8<dx>(dst, tmp, dst_stride, rnd);
     }
 }
