@@ -25,7 +25,7 @@ inline Wide add(Wide a, Wide b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi
 inline Wide sub(Wide a, Wide b) { return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)}; }
 
 // The 8-point transform of eight lanes; s[k] holds input k of every lane.
-inline void t8(const __m128i s[8], Wide out[8]) {
+inline __attribute__((always_inline)) void t8(const __m128i s[8], Wide out[8]) {
     const Wide t1 = madd2(s[0], s[4], pair(12, 12)), t2 = madd2(s[0], s[4], pair(12, -12));
     const Wide t3 = madd2(s[2], s[6], pair(16, 6)), t4 = madd2(s[2], s[6], pair(6, -16));
     const Wide a0 = add(t1, t3), a1 = add(t2, t4), a2 = sub(t2, t4), a3 = sub(t1, t3);
@@ -43,7 +43,7 @@ inline void t8(const __m128i s[8], Wide out[8]) {
     out[7] = sub(a0, b0);
 }
 
-inline void t4(const __m128i s[4], Wide out[4]) {
+inline __attribute__((always_inline)) void t4(const __m128i s[4], Wide out[4]) {
     const Wide t1 = madd2(s[0], s[2], pair(17, 17)), t2 = madd2(s[0], s[2], pair(17, -17));
     const Wide t3 = madd2(s[1], s[3], pair(22, 10)), t4v = madd2(s[1], s[3], pair(-10, 22));
     out[0] = add(t1, t3);
@@ -52,8 +52,9 @@ inline void t4(const __m128i s[4], Wide out[4]) {
     out[3] = sub(t1, t3);
 }
 
-inline __m128i round_shift(__m128i v, int bias, int shift) {
-    return _mm_sra_epi32(_mm_add_epi32(v, _mm_set1_epi32(bias)), _mm_cvtsi32_si128(shift));
+template <int shift>
+inline __m128i round_shift(__m128i v, int bias) {
+    return _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(bias)), shift);
 }
 
 // Keeps the low 16 bits of each sum, as a store into int16_t does.
@@ -83,7 +84,8 @@ inline void transpose8(__m128i r[8]) {
 // Loads `rows` lines of `width` coefficients (stride 8) and returns the
 // intermediate of the first pass as its rows: v[y] lane x. Unused lines and
 // columns are zero.
-void first_pass(const int16_t* block, int width, int rows, __m128i v[8]) {
+template <int width, int rows>
+inline __attribute__((always_inline)) void first_pass(const int16_t* block, __m128i v[8]) {
     const __m128i zero = _mm_setzero_si128();
     for (int y = 0; y < 8; y++) {
         if (y >= rows)
@@ -102,36 +104,38 @@ void first_pass(const int16_t* block, int width, int rows, __m128i v[8]) {
         for (int k = 4; k < 8; k++) out[k] = {zero, zero};
     }
     for (int k = 0; k < 8; k++) {
-        out[k].lo = round_shift(out[k].lo, 4, 3);
-        out[k].hi = round_shift(out[k].hi, 4, 3);
+        out[k].lo = round_shift<3>(out[k].lo, 4);
+        out[k].hi = round_shift<3>(out[k].hi, 4);
         v[k] = k < width ? narrow_wrap(out[k]) : zero;
     }
     transpose8(v);  // v[y]: line y, lane x
 }
 
 // Second pass over the columns: out[y] for the `height` output lines.
-void second_pass(const __m128i v[8], int height, Wide out[8]) {
+template <int height>
+inline __attribute__((always_inline)) void second_pass(const __m128i v[8], Wide out[8]) {
     if (height == 8) {
         t8(v, out);
         for (int y = 0; y < 8; y++) {
             const int bias = y < 4 ? 64 : 65;
-            out[y].lo = round_shift(out[y].lo, bias, 7);
-            out[y].hi = round_shift(out[y].hi, bias, 7);
+            out[y].lo = round_shift<7>(out[y].lo, bias);
+            out[y].hi = round_shift<7>(out[y].hi, bias);
         }
     } else {
         t4(v, out);
         for (int y = 0; y < 4; y++) {
-            out[y].lo = round_shift(out[y].lo, 64, 7);
-            out[y].hi = round_shift(out[y].hi, 64, 7);
+            out[y].lo = round_shift<7>(out[y].lo, 64);
+            out[y].hi = round_shift<7>(out[y].hi, 64);
         }
     }
 }
 
-void transform_add(uint8_t* dst, int stride, const int16_t* block, int width, int height) {
+template <int width, int height>
+void transform_add(uint8_t* dst, int stride, const int16_t* block) {
     __m128i v[8];
-    first_pass(block, width, height, v);
+    first_pass<width, height>(block, v);
     Wide out[8];
-    second_pass(v, height, out);
+    second_pass<height>(v, out);
     const __m128i zero = _mm_setzero_si128();
     for (int y = 0; y < height; y++, dst += stride) {
         const __m128i res = _mm_packs_epi32(out[y].lo, out[y].hi);
@@ -171,15 +175,15 @@ void dc_add(uint8_t* dst, int stride, int width, int height, int v) {
 
 void vc1_inv_transform_8x8_sse2(int16_t* block) {
     __m128i v[8];
-    first_pass(block, 8, 8, v);
+    first_pass<8, 8>(block, v);
     Wide out[8];
-    second_pass(v, 8, out);
+    second_pass<8>(v, out);
     for (int y = 0; y < 8; y++) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * y), narrow_wrap(out[y]));
 }
 
-void vc1_inv_transform_8x4_add_sse2(uint8_t* dst, int stride, int16_t* block) { transform_add(dst, stride, block, 8, 4); }
-void vc1_inv_transform_4x8_add_sse2(uint8_t* dst, int stride, int16_t* block) { transform_add(dst, stride, block, 4, 8); }
-void vc1_inv_transform_4x4_add_sse2(uint8_t* dst, int stride, int16_t* block) { transform_add(dst, stride, block, 4, 4); }
+void vc1_inv_transform_8x4_add_sse2(uint8_t* dst, int stride, int16_t* block) { transform_add<8, 4>(dst, stride, block); }
+void vc1_inv_transform_4x8_add_sse2(uint8_t* dst, int stride, int16_t* block) { transform_add<4, 8>(dst, stride, block); }
+void vc1_inv_transform_4x4_add_sse2(uint8_t* dst, int stride, int16_t* block) { transform_add<4, 4>(dst, stride, block); }
 
 void vc1_inv_transform_8x8_dc_add_sse2(uint8_t* dst, int stride, int16_t* block) {
     const int x = (3 * block[0] + 1) >> 1;
