@@ -3,6 +3,7 @@
 // form (NEON, or ARMv6 media instructions on the ARMv6 build) goes into
 // dsp/arm/<family>_<isa>.cpp with its declaration in the matching header,
 // and one line below.
+#include "dsp/arm/block_store_armv6.h"
 #include "dsp/arm/block_store_neon.h"
 #include "dsp/arm/mc_armv6.h"
 #include "dsp/arm/mc_bicubic_armv6.h"
@@ -20,14 +21,20 @@
 #include "dsp/picture_edges.h"
 
 void block_store_dsp_init_arch(BlockStoreDSPContext* c, unsigned cpu_flags) {
+#if defined(__ARM_FEATURE_SIMD32)
+    if (cpu_flags & DSP_CPU_FLAG_ARMV6) {
+        c->store_clamped = store_clamped_armv6;
+        c->store_signed_clamped = store_signed_clamped_armv6;
+        c->add_clamped = add_clamped_armv6;
+    }
+#endif
 #if defined(__ARM_NEON)
     if (!(cpu_flags & DSP_CPU_FLAG_NEON)) return;
     c->store_clamped = store_clamped_neon;
     c->store_signed_clamped = store_signed_clamped_neon;
     c->add_clamped = add_clamped_neon;
-#else
-    (void)c, (void)cpu_flags;
 #endif
+    (void)c, (void)cpu_flags;
 }
 
 void simple_idct_dsp_init_arch(SimpleIdctDSPContext* c, unsigned cpu_flags) {
