@@ -64,6 +64,10 @@ void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
         c->inv_transform_8x4_add = vc1_inv_transform_8x4_add_armv6;
         c->inv_transform_4x8_add = vc1_inv_transform_4x8_add_armv6;
         c->inv_transform_4x4_add = vc1_inv_transform_4x4_add_armv6;
+        c->inv_transform_8x8_dc_add = vc1_inv_transform_8x8_dc_add_armv6;
+        c->inv_transform_8x4_dc_add = vc1_inv_transform_8x4_dc_add_armv6;
+        c->inv_transform_4x8_dc_add = vc1_inv_transform_4x8_dc_add_armv6;
+        c->inv_transform_4x4_dc_add = vc1_inv_transform_4x4_dc_add_armv6;
     }
 #endif
 #if defined(__ARM_NEON)

@@ -115,7 +115,37 @@ void transform_add(uint8_t* dst, int stride, int16_t* block) {
     }
 }
 
+// dst + v saturated, four samples per word (uqadd8 / uqsub8 of the
+// magnitude, at most 255: beyond that every sample saturates anyway).
+void dc_add(uint8_t* dst, int stride, int width, int height, int v) {
+    const uint32_t m = static_cast<uint32_t>(v < 0 ? (v < -255 ? 255 : -v) : (v > 255 ? 255 : v)) * 0x01010101u;
+    for (int y = 0; y < height; y++, dst += stride)
+        for (int x = 0; x < width; x += 4) {
+            uint32_t w;
+            std::memcpy(&w, dst + x, 4);
+            w = v < 0 ? __uqsub8(w, m) : __uqadd8(w, m);
+            std::memcpy(dst + x, &w, 4);
+        }
+}
+
 }  // namespace
+
+void vc1_inv_transform_8x8_dc_add_armv6(uint8_t* dst, int stride, int16_t* block) {
+    const int x = (3 * block[0] + 1) >> 1;
+    dc_add(dst, stride, 8, 8, (3 * x + 16) >> 5);
+}
+void vc1_inv_transform_8x4_dc_add_armv6(uint8_t* dst, int stride, int16_t* block) {
+    const int x = (3 * block[0] + 1) >> 1;
+    dc_add(dst, stride, 8, 4, (17 * x + 64) >> 7);
+}
+void vc1_inv_transform_4x8_dc_add_armv6(uint8_t* dst, int stride, int16_t* block) {
+    const int x = (17 * block[0] + 4) >> 3;
+    dc_add(dst, stride, 4, 8, (12 * x + 64) >> 7);
+}
+void vc1_inv_transform_4x4_dc_add_armv6(uint8_t* dst, int stride, int16_t* block) {
+    const int x = (17 * block[0] + 4) >> 3;
+    dc_add(dst, stride, 4, 4, (17 * x + 64) >> 7);
+}
 
 void vc1_inv_transform_8x8_armv6(int16_t* block) {
     row_pass<8>(block, 8);
