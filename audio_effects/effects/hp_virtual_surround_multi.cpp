@@ -284,10 +284,10 @@ private:
 // Samples between the first samples of two frames.
 inline int32_t frame_stride() { return g_nShortCntToNextSmp < 1 ? 2 : g_nShortCntToNextSmp + 1; }
 
-
 // One pass of a pair chain over n frames, stride samples apart.
 template <bool MidChain>
-__attribute__((always_inline)) inline void run_pair(PairChain &ch, int16_t *pair, int32_t inputGain, int32_t n, int32_t stride) {
+__attribute__((always_inline)) inline void run_pair(PairChain &ch, int16_t *pair, int32_t inputGain, int32_t n,
+                                                    int32_t stride) {
     for (int32_t i = 0; i < n; ++i, pair += stride) {
         int32_t l = MULT16_32_Q14(inputGain, pair[0]);
         int32_t r = MULT16_32_Q14(inputGain, pair[1]);
@@ -298,8 +298,8 @@ __attribute__((always_inline)) inline void run_pair(PairChain &ch, int16_t *pair
 }
 
 template <bool MidChain>
-__attribute__((always_inline)) inline void run_single(PairChain &ch, const int16_t *source, int16_t *pair, int32_t inputGain, int32_t addGain, int32_t n,
-                int32_t stride) {
+__attribute__((always_inline)) inline void run_single(PairChain &ch, const int16_t *source, int16_t *pair,
+                                                      int32_t inputGain, int32_t addGain, int32_t n, int32_t stride) {
     for (int32_t i = 0; i < n; ++i, source += stride, pair += stride) {
         int32_t l = MULT16_32_Q14(inputGain, source[0]);
         int32_t r = l;
@@ -311,10 +311,8 @@ __attribute__((always_inline)) inline void run_single(PairChain &ch, const int16
     }
 }
 
-// The whole 5.1 process in one walk over the frames: the three chains of a
-// frame, then its downmix. Each chain only sees its own samples of the frame
-// and the downmix only the frame's results, so this gives the bits of the
-// four passes one after another, the scratch left in the 5.1 frames included.
+// The 5.1 process on scalars: the front, surround and centre chains one
+// after another over the frames, then the downmix.
 template <bool MidChain>
 void run_multi(VireoVsHp51Vars &v, int16_t *frames, int16_t *out, int32_t n) {
     const int32_t g = v.inputGain;
