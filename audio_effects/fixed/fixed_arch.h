@@ -2,32 +2,26 @@
 // every effect and the speed stage compute with these forms and nothing
 // else. fixed_generic.h holds the plain forms; an architecture header may
 // give some of them faster bodies that produce the same bits (checked by the
-// fixed-point unit test against the plain forms). This is the only file that
-// chooses an architecture.
+// fixed-point unit test against the plain forms). Only this file and the
+// architecture headers under x86/ and arm/ name an architecture.
 #pragma once
 
 #include "fixed_generic.h"
 
-// Targets with a vector unit that the four-lane forms (fixed_vector.h) map
-// onto: x86-64 (SSE2 is its baseline) and ARM with NEON. Elsewhere the
-// effects keep to their scalar forms.
-#if defined(__SSE2__) || defined(__ARM_NEON)
-#define QOR_FIXED_VECTORS 1
+// The architecture headers say what the target has: a vector unit that the
+// four-lane forms (fixed_vector.h) map onto, and faster bodies for some of
+// the plain forms. Elsewhere the effects keep to the plain scalar forms.
+#if defined(__x86_64__)
+#include "x86/fixed_x86.h"
+#elif defined(__arm__)
+#include "arm/fixed_arm.h"
+#endif
+
+#if QOR_FIXED_VECTORS
 #include "fixed_vector.h"
 #endif
-
-// A function marked so is built for each listed x86 level and the best one
-// the processor has is taken at load time (32-bit multiplies, lane inserts
-// and 32-bit min/max arrive with SSE4.1). Other targets build it once.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define QOR_FIXED_VECTOR_LEVELS __attribute__((target_clones("avx2", "sse4.1", "default")))
-#else
+#ifndef QOR_FIXED_VECTOR_LEVELS
 #define QOR_FIXED_VECTOR_LEVELS
-#endif
-
-#if defined(__arm__) && defined(__ARM_FEATURE_DSP)
-#include "arm/fixed_armv5e.h"
-#define QOR_FIXED_ARMV5E 1
 #endif
 
 namespace qor_fixed {
