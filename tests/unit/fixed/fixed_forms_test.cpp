@@ -57,7 +57,7 @@ TEST(FixedForms, SixteenByThirtyTwo) {
         const int64_t p = static_cast<int64_t>(a) * b;
         ASSERT_EQ(g::MULT16_32_32(a, b), wrap(p));
         ASSERT_EQ(g::MULT16_32_Q15(a, b), wrap(p) >> 15);
-        ASSERT_EQ(g::MAC16_32_Q14(c, a, b), wrap(c + (wrap(p) >> 14)));
+        ASSERT_EQ(g::MAC16_32_Q14(c, a, b), wrap(static_cast<int64_t>(c) + (wrap(p) >> 14)));
         ASSERT_EQ(g::MULT16_32_Q16(a, b), static_cast<int32_t>(p >> 16)) << a << " " << b;
         ASSERT_EQ(qor_fixed::MULT16_32_Q16(a, b), g::MULT16_32_Q16(a, b)) << a << " " << b;
         ASSERT_EQ(qor_fixed::MAC16_32_Q16(c, a, b), g::MAC16_32_Q16(c, a, b)) << a << " " << b << " " << c;
