@@ -40,3 +40,13 @@ if(TARGET vc1md5 AND EXISTS ${QOR_VC1_PICTURE_LIST})
     set_tests_properties(vc1_pictures_md5.${stem} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
   endforeach()
 endif()
+
+# The writer's coverage streams against the pictures the writer reconstructed
+# (tests/data/vc1write, made by tools/vc1write): types, results, MD5s and the
+# handed-out count, on every variant.
+if(TARGET vc1md5)
+  add_test(NAME vc1write_coverage_md5
+    COMMAND vc1md5 --expect-pictures ${CMAKE_CURRENT_SOURCE_DIR}/data/vc1write/coverage.md5
+            --media-dir ${CMAKE_CURRENT_SOURCE_DIR}/data/vc1write)
+  set_tests_properties(vc1write_coverage_md5 PROPERTIES TIMEOUT 600)
+endif()
