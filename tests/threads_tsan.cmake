@@ -46,7 +46,11 @@ if(QOR_VARIANT STREQUAL "host" AND NOT QOR_SANITIZE AND NOT QOR_FUZZ)
     target_include_directories(video_sessions_tsan PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
     target_compile_definitions(video_sessions_tsan PRIVATE QOR_SHARED_DIR="${QOR_SHARED_DIR}")
 
+    # The effect engine and the speed control stay ordinary libraries: the
+    # streams play without effects, and their per-CPU clones are chosen by
+    # resolvers that run before the sanitizer's runtime is up.
     qor_tsan_program(renderers_tsan ${CMAKE_CURRENT_SOURCE_DIR}/threads/renderers_tsan.cpp
-                     qor_ralbody_audio qor_sal qor_speed qor_effects qor_audio_track qor_android_log)
+                     qor_ralbody_audio qor_sal qor_audio_track qor_android_log)
+    target_link_libraries(renderers_tsan PRIVATE qor_speed qor_effects)
   endif()
 endif()
