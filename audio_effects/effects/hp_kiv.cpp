@@ -2,10 +2,11 @@
 
 #include <cstring>
 
-#include "hp_fixed.h"
+#include "delay_line.h"
+#include "effect_filters.h"
 #include "vireo.h"
 
-using namespace qor_hp;
+using namespace qor_effects;
 
 namespace {
 
@@ -73,20 +74,28 @@ const Section kSections[3] = {
      &VIREO_gKIV_BassFourth2OutValue, &VIREO_gKIV_BassFirst2OutValue, &VIREO_gKIV_BassThird2OutValue},
 };
 
-// Second-order section carrying 14 fraction bits of its output.
+// Second-order section carrying 14 fraction bits of its output; each
+// numerator coefficient comes as a low part (Q28) and a high part (Q14).
 int32_t section(const Section &st, const int16_t *c, int32_t x)
 {
     int32_t &x1 = *st.x1, &x2 = *st.x2, &y1 = *st.y1, &y2 = *st.y2, &f1 = *st.f1, &f2 = *st.f2;
-    const int32_t lo = w32(i64(x) * c[0] + i64(c[2]) * x1 + i64(c[4]) * x2 + i64(c[6]) * f1 +
-                           i64(c[7]) * f2);
-    const int32_t t = w32(i64(x) * c[1] + i64(c[3]) * x1 + i64(c[5]) * x2 + i64(c[6]) * y1 +
-                          i64(c[7]) * y2 + (lo >> 14));
+    int32_t lo = MULT16_32_32(c[0], x);
+    lo = MAC16_32_32(lo, c[2], x1);
+    lo = MAC16_32_32(lo, c[4], x2);
+    lo = MAC16_32_32(lo, c[6], f1);
+    lo = MAC16_32_32(lo, c[7], f2);
+    int32_t t = MULT16_32_32(c[1], x);
+    t = MAC16_32_32(t, c[3], x1);
+    t = MAC16_32_32(t, c[5], x2);
+    t = MAC16_32_32(t, c[6], y1);
+    t = MAC16_32_32(t, c[7], y2);
+    t = ADD32(t, lo >> Q14);
     x2 = x1;
     x1 = x;
     y2 = y1;
     f2 = f1;
-    y1 = t >> 14;
-    f1 = t & 0x3FFF;
+    y1 = t >> Q14;
+    f1 = t & ((1 << Q14) - 1);
     return y1;
 }
 
@@ -120,18 +129,23 @@ int32_t Vireo_Process_HP_Kiv(int16_t *frames, int32_t n)
     const int32_t count = static_cast<int16_t>(n);
     if (frames == nullptr || count < 1) return 0;
 
-    const int32_t fs = limit(VIREO_IF_gFsIdx, 7);
-    const int32_t s = limit(VIREO_IF_gEffect_Str, 6);
-    const int32_t bass = limit(VIREO_IF_gBass_Str, 9);
-    const int16_t *lowPass = &VIREO_KIV_BassLowBoostCoeff[fs * 8];
-    const int16_t *postHigh = &VIREO_KIV_PostHighPassCoeff[fs * 8];
-    const int16_t *postLow = &VIREO_KIV_PostLowPassCoeff[fs * 8];
-    const int32_t d = VIREO_KIV_DelayBuf[fs];
+    constexpr int32_t kSectionTaps = 8;
+    constexpr int32_t kDriveGain = 8153;   // Q11: overdrive of the bass copy
+    constexpr int32_t kMidGain = 4115;     // Q14
+    constexpr int32_t kDirectGain = 11626; // Q14
+    const int32_t fs = rate_index(VIREO_IF_gFsIdx);
+    const int32_t s = table_index(VIREO_IF_gEffect_Str, 6);
+    const int32_t bass = table_index(VIREO_IF_gBass_Str, 9);
+    const int16_t *lowPass = &VIREO_KIV_BassLowBoostCoeff[fs * kSectionTaps];
+    const int16_t *postHigh = &VIREO_KIV_PostHighPassCoeff[fs * kSectionTaps];
+    const int16_t *postLow = &VIREO_KIV_PostLowPassCoeff[fs * kSectionTaps];
     const int16_t gDirect = VIREO_KIV_BassValue[bass * 2];
     const int16_t gHarmonic = VIREO_KIV_BassValue[bass * 2 + 1];
     const int16_t gSide = VIREO_KIV_LiteValue[s];
 
-    int32_t i = inLine(VIREO_gKIV_GroupDelayoffset, VIREO_KIV_DELAY_WORDS);
+    DelayLine<int32_t> lineL = open_line(VIREO_gKIV_GDelayBL, VIREO_KIV_DELAY_WORDS, VIREO_KIV_DelayBuf[fs], VIREO_gKIV_GroupDelayoffset);
+    DelayLine<int32_t> lineR = lineL;
+    lineR.words = VIREO_gKIV_GDelayBR;
 
     for (int32_t k = 0; k < count; ++k) {
         int16_t *f = frames + 2 * k;
@@ -140,28 +154,28 @@ int32_t Vireo_Process_HP_Kiv(int16_t *frames, int32_t n)
         const int32_t mid = (l + r) >> 1;
 
         const int32_t bass0 = section(kSections[0], lowPass, mid);
-        const int32_t bd = sr(i64(bass0) * gDirect, 13);
+        const int32_t bd = MULT16_32_Q13(gDirect, bass0);
 
         // Overdriven copy: clipped to 16 bits, then band-limited.
-        int32_t t = sr(i64(bass0) * 8153, 11);
-        t = sat16(t) >> 1;
+        const int32_t t = SATURATE16(MULT16_32_Q11(kDriveGain, bass0)) >> 1;
         const int32_t h = section(kSections[2], postLow, section(kSections[1], postHigh, t));
-        const int32_t bh = sr(i64(h) * gHarmonic, 11);
+        const int32_t bh = MULT16_32_Q11(gHarmonic, h);
 
-        const int32_t dL = VIREO_gKIV_GDelayBL[i];
-        VIREO_gKIV_GDelayBL[i] = l;
-        const int32_t dR = VIREO_gKIV_GDelayBR[i];
-        VIREO_gKIV_GDelayBR[i] = r;
-        i = step(i, d);
+        const int32_t dL = lineL.read();
+        lineL.write(l);
+        const int32_t dR = lineR.read();
+        lineR.write(r);
+        lineL.step();
+        lineR.step();
 
-        const int32_t m = sr((i64(dR) + dL) * 4115, 14);
-        const int32_t sd = sr((i64(dL) - dR) * gSide, 14);
+        const int32_t m = MULT16_32_Q14(kMidGain, ADD32(dR, dL));
+        const int32_t sd = MULT16_32_Q14(gSide, SUB32(dL, dR));
 
-        f[0] = sat16(w32(i64(bd) + m + sd + bh + sr(i64(dL) * 11626, 14)));
-        f[1] = sat16(w32(i64(m) + sr(i64(dR) * 11626, 14) - sd + bd + bh));
+        f[0] = SATURATE16(ADD32(ADD32(ADD32(ADD32(bd, m), sd), bh), MULT16_32_Q14(kDirectGain, dL)));
+        f[1] = SATURATE16(ADD32(ADD32(SUB32(ADD32(m, MULT16_32_Q14(kDirectGain, dR)), sd), bd), bh));
     }
 
-    VIREO_gKIV_GroupDelayoffset = i;
+    VIREO_gKIV_GroupDelayoffset = lineL.at;
     return 0;
 }
 

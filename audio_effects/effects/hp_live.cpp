@@ -2,10 +2,11 @@
 
 #include <cstring>
 
-#include "hp_fixed.h"
+#include "delay_line.h"
+#include "effect_filters.h"
 #include "vireo.h"
 
-using namespace qor_hp;
+using namespace qor_effects;
 
 namespace {
 
@@ -63,10 +64,10 @@ const int16_t VIREO_LIVE_LowBoost_Gain[7] = {
     0, 1000, 4065, 7238, 11234, 16264, 20000,
 };
 
-// The all-pass taps of the two ear chains, (x * g + 8) >> 4.
+// The all-pass taps of the two ear chains, (x g + 8) >> 4.
 int32_t tap16(int32_t x, int32_t g)
 {
-    return sr(i64(x) * g + 8, 4);
+    return SHR32(ADD32(MULT16_32_32(g, x), 8), Q4);
 }
 
 }  // namespace
@@ -111,18 +112,15 @@ int32_t Vireo_Process_HP_Live(int16_t *frames, int32_t n)
     const int32_t count = static_cast<int16_t>(n);
     if (frames == nullptr || count < 1) return 0;
 
-    const int32_t fs = limit(VIREO_IF_gFsIdx, 7);
-    const int32_t s = limit(VIREO_IF_gEffect_Str, 6);
-    const int32_t bass = limit(VIREO_IF_gBass_Str, 6);
+    constexpr int32_t kBandTaps = 3;
+    constexpr int32_t kCombSumGain = 11261;   // Q14
+    constexpr int32_t kCrossFeedGain = 5;     // Q4: the other ear's diffuse output
+    constexpr int32_t kApGainIn = 11, kApGainOut = 10;  // Q4 all-pass taps
+    const int32_t fs = rate_index(VIREO_IF_gFsIdx);
+    const int32_t s = table_index(VIREO_IF_gEffect_Str, 6);
+    const int32_t bass = table_index(VIREO_IF_gBass_Str, 6);
     const int16_t lbc = VIREO_LIVE_LowBoost_Freq[fs];
-    const int16_t *bp = &VIREO_LIVE_BP_LIVE[fs * 3];
-    const int32_t d1 = VIREO_LIVE_CombDelay1[fs];
-    const int32_t d2 = VIREO_LIVE_CombDelay2[fs];
-    const int32_t d3 = VIREO_LIVE_CombDelay3[fs];
-    const int32_t dL1 = VIREO_LIVE_AllDelay1L[fs];
-    const int32_t dL2 = VIREO_LIVE_AllDelay2L[fs];
-    const int32_t dR1 = VIREO_LIVE_AllDelay1R[fs];
-    const int32_t dR2 = VIREO_LIVE_AllDelay2R[fs];
+    const int16_t *bp = &VIREO_LIVE_BP_LIVE[fs * kBandTaps];
     const int16_t gDirect = VIREO_LIVE_Direct_Gain[s];
     const int16_t gDiffuse = VIREO_LIVE_Diffuse_Gain[s];
     const int16_t fbA = VIREO_LIVE_FeedbackGainA[s];
@@ -130,86 +128,78 @@ int32_t Vireo_Process_HP_Live(int16_t *frames, int32_t n)
     const int16_t fbC = VIREO_LIVE_FeedbackGainC[s];
     const int16_t gBoost = VIREO_LIVE_LowBoost_Gain[bass];
 
-    int32_t c1i = inLine(VIREO_gLIVE_CombCir1, VIREO_LIVE_COMB1_WORDS);
-    int32_t c2i = inLine(VIREO_gLIVE_CombCir2, VIREO_LIVE_COMB2_WORDS);
-    int32_t c3i = inLine(VIREO_gLIVE_CombCir3, VIREO_LIVE_COMB3_WORDS);
-    int32_t j1 = inLine(VIREO_gLIVE_AllpCir1, VIREO_LIVE_ALLP_L1_WORDS);
-    int32_t j2 = inLine(VIREO_gLIVE_AllpCir2, VIREO_LIVE_ALLP_L2_WORDS);
-    int32_t j3 = inLine(VIREO_gLIVE_AllpCir3, VIREO_LIVE_ALLP_R1_WORDS);
-    int32_t j4 = inLine(VIREO_gLIVE_AllpCir4, VIREO_LIVE_ALLP_R2_WORDS);
+    DelayLine<int32_t> comb1 = open_line(VIREO_gLIVE_CombLast1, VIREO_LIVE_COMB1_WORDS, VIREO_LIVE_CombDelay1[fs], VIREO_gLIVE_CombCir1);
+    DelayLine<int32_t> comb2 = open_line(VIREO_gLIVE_CombLast2, VIREO_LIVE_COMB2_WORDS, VIREO_LIVE_CombDelay2[fs], VIREO_gLIVE_CombCir2);
+    DelayLine<int32_t> comb3 = open_line(VIREO_gLIVE_CombLast3, VIREO_LIVE_COMB3_WORDS, VIREO_LIVE_CombDelay3[fs], VIREO_gLIVE_CombCir3);
+    DelayLine<int32_t> apL1 = open_line(VIREO_gLIVE_AllpLastL1, VIREO_LIVE_ALLP_L1_WORDS, VIREO_LIVE_AllDelay1L[fs], VIREO_gLIVE_AllpCir1);
+    DelayLine<int32_t> apL2 = open_line(VIREO_gLIVE_AllpLastL2, VIREO_LIVE_ALLP_L2_WORDS, VIREO_LIVE_AllDelay2L[fs], VIREO_gLIVE_AllpCir2);
+    DelayLine<int32_t> apR1 = open_line(VIREO_gLIVE_AllpLastR1, VIREO_LIVE_ALLP_R1_WORDS, VIREO_LIVE_AllDelay1R[fs], VIREO_gLIVE_AllpCir3);
+    DelayLine<int32_t> apR2 = open_line(VIREO_gLIVE_AllpLastR2, VIREO_LIVE_ALLP_R2_WORDS, VIREO_LIVE_AllDelay2R[fs], VIREO_gLIVE_AllpCir4);
 
     for (int32_t k = 0; k < count; ++k) {
         int16_t *f = frames + 2 * k;
         const int32_t l = f[0] >> 1;
         const int32_t r = f[1] >> 1;
 
-        // Bass shelf all-pass per channel.
-        const int32_t aL = w32(i64(sr(i64(lbc) * (i64(l) - VIREO_gLIVE_LB_SubFirstInL), 14)) +
-                               VIREO_gLIVE_LB_FirstInL);
-        VIREO_gLIVE_LB_FirstInL = l;
-        VIREO_gLIVE_LB_SubFirstInL = aL;
-        const int32_t aR = w32(i64(sr(i64(lbc) * (i64(r) - VIREO_gLIVE_LB_SubFirstInR), 14)) +
-                               VIREO_gLIVE_LB_FirstInR);
-        VIREO_gLIVE_LB_FirstInR = r;
-        VIREO_gLIVE_LB_SubFirstInR = aR;
+        const int32_t dirL = shelf(l, lbc, gBoost, VIREO_gLIVE_LB_SubFirstInL, VIREO_gLIVE_LB_FirstInL);
+        const int32_t dirR = shelf(r, lbc, gBoost, VIREO_gLIVE_LB_SubFirstInR, VIREO_gLIVE_LB_FirstInR);
 
         // Band-pass of the mid signal.
         const int32_t m = (l + r) >> 1;
-        const int32_t y = rnd(i64(bp[2]) * VIREO_gLIVE_BPSecondOut + i64(bp[1]) * VIREO_gLIVE_BPFirstOut +
-                                  (i64(m) - VIREO_gLIVE_BPSecondIn) * bp[0],
-                              14);
+        int32_t acc = MULT16_32_32(bp[2], VIREO_gLIVE_BPSecondOut);
+        acc = MAC16_32_32(acc, bp[1], VIREO_gLIVE_BPFirstOut);
+        acc = MAC16_32_32(acc, bp[0], SUB32(m, VIREO_gLIVE_BPSecondIn));
+        const int32_t y = SHR32_NEG1(acc, Q14);
         VIREO_gLIVE_BPSecondIn = VIREO_gLIVE_BPFirstIn;
-        VIREO_gLIVE_BPFirstIn = static_cast<int16_t>(m);
+        VIREO_gLIVE_BPFirstIn = EXTRACT16(m);
         VIREO_gLIVE_BPSecondOut = VIREO_gLIVE_BPFirstOut;
         VIREO_gLIVE_BPFirstOut = y;
 
         // Parallel combs, read before written.
-        const int32_t c1 = VIREO_gLIVE_CombLast1[c1i];
-        const int32_t c2 = VIREO_gLIVE_CombLast2[c2i];
-        const int32_t c3 = VIREO_gLIVE_CombLast3[c3i];
-        const int32_t sum = sr((i64(c1) + c2 + c3) * 11261, 14);
-        VIREO_gLIVE_CombLast1[c1i] = w32(i64(sr(i64(fbA) * c1, 15)) + y);
-        VIREO_gLIVE_CombLast2[c2i] = w32(i64(y) + sr(i64(fbB) * c2, 15));
-        VIREO_gLIVE_CombLast3[c3i] = w32(i64(y) + sr(i64(fbC) * c3, 15));
+        const int32_t c1 = comb1.read();
+        const int32_t c2 = comb2.read();
+        const int32_t c3 = comb3.read();
+        const int32_t sum = MULT16_32_Q14(kCombSumGain, ADD32(ADD32(c1, c2), c3));
+        comb1.write(ADD32(MULT16_32_Q15(fbA, c1), y));
+        comb2.write(ADD32(y, MULT16_32_Q15(fbB, c2)));
+        comb3.write(ADD32(y, MULT16_32_Q15(fbC, c3)));
 
         // Each ear's chain takes the other ear's previous diffuse output.
-        const int32_t uL = w32(i64(sum) + sr(i64(VIREO_gLIVE_LowR) * 5, 4));
-        const int32_t uR = w32(i64(sum) + sr(i64(VIREO_gLIVE_LowL) * 5, 4));
+        const int32_t uL = ADD32(sum, SHR32(MULT16_32_32(kCrossFeedGain, VIREO_gLIVE_LowR), Q4));
+        const int32_t uR = ADD32(sum, SHR32(MULT16_32_32(kCrossFeedGain, VIREO_gLIVE_LowL), Q4));
 
-        const int32_t p = w32(i64(tap16(uL, -11)) + VIREO_gLIVE_AllpLastL1[j1]);
-        VIREO_gLIVE_AllpLastL1[j1] = w32(i64(tap16(p, 11)) + uL);
-        const int32_t q = w32(i64(VIREO_gLIVE_AllpLastL2[j2]) + tap16(p, -10));
-        VIREO_gLIVE_AllpLastL2[j2] = w32(i64(p) + tap16(q, 10));
+        const int32_t p = ADD32(tap16(uL, -kApGainIn), apL1.read());
+        apL1.write(ADD32(tap16(p, kApGainIn), uL));
+        const int32_t q = ADD32(apL2.read(), tap16(p, -kApGainOut));
+        apL2.write(ADD32(p, tap16(q, kApGainOut)));
 
-        const int32_t pr = w32(i64(VIREO_gLIVE_AllpLastR1[j3]) + tap16(uR, -11));
-        VIREO_gLIVE_AllpLastR1[j3] = w32(i64(tap16(pr, 11)) + uR);
-        const int32_t qr = w32(i64(VIREO_gLIVE_AllpLastR2[j4]) + tap16(pr, -10));
-        VIREO_gLIVE_AllpLastR2[j4] = w32(i64(pr) + tap16(qr, 10));
+        const int32_t pr = ADD32(apR1.read(), tap16(uR, -kApGainIn));
+        apR1.write(ADD32(tap16(pr, kApGainIn), uR));
+        const int32_t qr = ADD32(apR2.read(), tap16(pr, -kApGainOut));
+        apR2.write(ADD32(pr, tap16(qr, kApGainOut)));
 
-        c1i = step(c1i, d1);
-        c2i = step(c2i, d2);
-        c3i = step(c3i, d3);
-        j1 = step(j1, dL1);
-        j2 = step(j2, dL2);
-        j3 = step(j3, dR1);
-        j4 = step(j4, dR2);
+        comb1.step();
+        comb2.step();
+        comb3.step();
+        apL1.step();
+        apL2.step();
+        apR1.step();
+        apR2.step();
 
-        VIREO_gLIVE_LowL = sr(i64(q) + VIREO_gLIVE_LowL, 1);
-        VIREO_gLIVE_LowR = sr(i64(qr) + VIREO_gLIVE_LowR, 1);
+        VIREO_gLIVE_LowL = SHR32(ADD32(q, VIREO_gLIVE_LowL), 1);
+        VIREO_gLIVE_LowR = SHR32(ADD32(qr, VIREO_gLIVE_LowR), 1);
 
-        const int32_t dirL = w32(i64(sr((i64(aL) + l) * gBoost, 14)) + l);
-        const int32_t dirR = w32(i64(sr((i64(aR) + r) * gBoost, 14)) + r);
-        f[0] = sat16(sr(i64(VIREO_gLIVE_LowL) * gDiffuse + i64(dirL) * gDirect, 13));
-        f[1] = sat16(sr(i64(VIREO_gLIVE_LowR) * gDiffuse + i64(dirR) * gDirect, 13));
+        f[0] = SATURATE16(SHR32(MAC16_32_32(MULT16_32_32(gDiffuse, VIREO_gLIVE_LowL), gDirect, dirL), Q13));
+        f[1] = SATURATE16(SHR32(MAC16_32_32(MULT16_32_32(gDiffuse, VIREO_gLIVE_LowR), gDirect, dirR), Q13));
     }
 
-    VIREO_gLIVE_CombCir1 = c1i;
-    VIREO_gLIVE_CombCir2 = c2i;
-    VIREO_gLIVE_CombCir3 = c3i;
-    VIREO_gLIVE_AllpCir1 = j1;
-    VIREO_gLIVE_AllpCir2 = j2;
-    VIREO_gLIVE_AllpCir3 = j3;
-    VIREO_gLIVE_AllpCir4 = j4;
+    VIREO_gLIVE_CombCir1 = comb1.at;
+    VIREO_gLIVE_CombCir2 = comb2.at;
+    VIREO_gLIVE_CombCir3 = comb3.at;
+    VIREO_gLIVE_AllpCir1 = apL1.at;
+    VIREO_gLIVE_AllpCir2 = apL2.at;
+    VIREO_gLIVE_AllpCir3 = apR1.at;
+    VIREO_gLIVE_AllpCir4 = apR2.at;
     return 0;
 }
 

@@ -2,10 +2,11 @@
 
 #include <cstring>
 
-#include "hp_fixed.h"
+#include "delay_line.h"
+#include "effect_filters.h"
 #include "vireo.h"
 
-using namespace qor_hp;
+using namespace qor_effects;
 
 namespace {
 
@@ -138,40 +139,6 @@ const int16_t VIREO_PAVA_LB_GAIN[7] = {
     0, 1544, 3379, 5560, 8153, 11234, -2392,
 };
 
-// Second-order section with 14 extra fraction bits on its output.
-int32_t elevation(int32_t x, const int16_t *e, int32_t &x1, int32_t &x2, int32_t &y1,
-                  int32_t &y2, int32_t &f1, int32_t &f2)
-{
-    const int32_t f = sr(i64(e[3]) * f2 + i64(e[2]) * f1 + i64(e[1]) * x1 + 8192, 14);
-    const int32_t t = w32(i64(f) + i64(e[0]) * x1 + (i64(x2) + x) * 16384 + i64(e[2]) * y1 +
-                          i64(e[3]) * y2);
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    f2 = f1;
-    y1 = t >> 14;
-    f1 = t & 0x3FFF;
-    return y1;
-}
-
-// First-order head-shadow section.
-int32_t shadow(int32_t in, int16_t g0, int16_t g1, int16_t g2, int32_t &prevIn, int32_t &prevOut)
-{
-    const int32_t y = rnd(i64(g0) * in + i64(g1) * prevIn + i64(g2) * prevOut, 15);
-    prevIn = in;
-    prevOut = y;
-    return y;
-}
-
-// Bass shelf of one channel: returns the shelved sample.
-int32_t shelf(int32_t x, int16_t c, int16_t g, int32_t &sub, int32_t &x1)
-{
-    const int32_t a = w32(i64(sr(i64(c) * (i64(x) - sub), 14)) + x1);
-    sub = a;
-    x1 = x;
-    return w32(i64(sr(i64(g) * (i64(a) + x), 14)) + x);
-}
-
 }  // namespace
 
 extern "C" {
@@ -234,23 +201,24 @@ int32_t Vireo_Process_HP_Pava(int16_t *frames, int32_t n)
 {
     if (frames == nullptr || n <= 0) return 0;
 
-    const int32_t fs = limit(VIREO_IF_gFsIdx, 7);
+    constexpr int32_t kPeakRowsPerRate = 7;
+    constexpr int32_t kPeakTaps = 5;
+    constexpr int32_t kElevationTaps = 4;
+    constexpr int32_t kHeadTaps = 6;
+    constexpr int32_t kErTaps = 3;
+    constexpr int32_t kCombFeedShift = 3;  // comb feedback c >> 3
+    const int32_t fs = rate_index(VIREO_IF_gFsIdx);
     // The gain tables carry an all-zero eighth strength; the peak table stops at 6.
-    const int32_t s = limit(VIREO_IF_gEffect_Str, 7);
-    const int32_t bass = limit(VIREO_IF_gBass_Str, 6);
+    const int32_t s = table_index(VIREO_IF_gEffect_Str, 7);
+    const int32_t bass = table_index(VIREO_IF_gBass_Str, 6);
 
     const int16_t lbc = VIREO_PAVA_LB_FREQUENCY[fs];
     const int16_t lbg = VIREO_PAVA_LB_GAIN[bass];
-    const int16_t *pk = &VIREO_PAVA_LPR_Peak_Coeff[(fs * 7 + (s > 6 ? 6 : s)) * 5];
-    const int16_t *ev = &VIREO_PAVA_ELV_Coeff[fs * 4];
-    const int16_t *hs = &VIREO_PAVA_HEAD_Coeff[fs * 6];
-    const int16_t r0 = VIREO_PAVA_ErLowFreq[fs * 3];
-    const int16_t r2 = VIREO_PAVA_ErLowFreq[fs * 3 + 2];
-    const int32_t dComb = VIREO_PAVA_CombDelay1[fs];
-    const int32_t dAp1 = VIREO_PAVA_AllDelay1[fs];
-    const int32_t dAp2 = VIREO_PAVA_AllDelay2[fs];
-    const int32_t dAp3 = VIREO_PAVA_AllDelay3[fs];
-    const int32_t dAp4 = VIREO_PAVA_AllDelay4[fs];
+    const int16_t *pk = &VIREO_PAVA_LPR_Peak_Coeff[(fs * kPeakRowsPerRate + (s > 6 ? 6 : s)) * kPeakTaps];
+    const int16_t *ev = &VIREO_PAVA_ELV_Coeff[fs * kElevationTaps];
+    const int16_t *hs = &VIREO_PAVA_HEAD_Coeff[fs * kHeadTaps];
+    const int16_t r0 = VIREO_PAVA_ErLowFreq[fs * kErTaps];
+    const int16_t r2 = VIREO_PAVA_ErLowFreq[fs * kErTaps + 2];
     const int16_t gOrig = VIREO_PAVA_GainOrignal[s];
     const int16_t gLmR = VIREO_PAVA_GainLmR[s];
     const int16_t gDirect = VIREO_PAVA_GainDirect[s];
@@ -258,15 +226,25 @@ int32_t Vireo_Process_HP_Pava(int16_t *frames, int32_t n)
     const int16_t gPre = VIREO_PAVA_GainLPR_Pre[s];
     const int16_t gPost = VIREO_PAVA_GainLPR_Post[s];
 
-    int32_t ci = inLine(VIREO_gPAVA_CombCir, VIREO_PAVA_COMB_WORDS);
-    int32_t i1 = inLine(VIREO_gPAVA_AllpCir1, VIREO_PAVA_ALLP_L1_WORDS);
-    int32_t i2 = inLine(VIREO_gPAVA_AllpCir2, VIREO_PAVA_ALLP_L2_WORDS);
-    int32_t i3 = inLine(VIREO_gPAVA_AllpCir3, VIREO_PAVA_ALLP_R1_WORDS);
-    int32_t i4 = inLine(VIREO_gPAVA_AllpCir4, VIREO_PAVA_ALLP_R2_WORDS);
-    int32_t it = inLine(VIREO_gPAVA_ITD_Cir, VIREO_PAVA_ITD_SLOTS);
+    DelayLine<int32_t> comb = open_line(VIREO_gPAVA_CombLast1, VIREO_PAVA_COMB_WORDS, VIREO_PAVA_CombDelay1[fs], VIREO_gPAVA_CombCir);
+    DelayLine<int32_t> apL1 = open_line(VIREO_gPAVA_AllpLastL1, VIREO_PAVA_ALLP_L1_WORDS, VIREO_PAVA_AllDelay1[fs], VIREO_gPAVA_AllpCir1);
+    DelayLine<int32_t> apL2 = open_line(VIREO_gPAVA_AllpLastL2, VIREO_PAVA_ALLP_L2_WORDS, VIREO_PAVA_AllDelay2[fs], VIREO_gPAVA_AllpCir2);
+    DelayLine<int32_t> apR1 = open_line(VIREO_gPAVA_AllpLastR1, VIREO_PAVA_ALLP_R1_WORDS, VIREO_PAVA_AllDelay3[fs], VIREO_gPAVA_AllpCir3);
+    DelayLine<int32_t> apR2 = open_line(VIREO_gPAVA_AllpLastR2, VIREO_PAVA_ALLP_R2_WORDS, VIREO_PAVA_AllDelay4[fs], VIREO_gPAVA_AllpCir4);
+    // The interaural slot is read before it is refilled, so the far-ear
+    // signal is exactly one full cycle (31 frames) old.
+    DelayLine<int32_t> itdL = open_line(VIREO_gPAVA_ITD_DelayL, VIREO_PAVA_ITD_SLOTS, VIREO_PAVA_ITD_SLOTS - 1, VIREO_gPAVA_ITD_Cir);
+    DelayLine<int32_t> itdR = itdL;
+    itdR.words = VIREO_gPAVA_ITD_DelayR;
+
+    const ElevationRefs elvL{VIREO_gPAVA_Evl_L_FirstIn, VIREO_gPAVA_Evl_L_SecondIn, VIREO_gPAVA_Evl_L_SecondOut,
+                             VIREO_gPAVA_Evl_L_FourthOut, VIREO_gPAVA_Evl_L_FirstOut, VIREO_gPAVA_Evl_L_ThirdOut};
+    const ElevationRefs elvR{VIREO_gPAVA_Evl_R_FirstIn, VIREO_gPAVA_Evl_R_SecondIn, VIREO_gPAVA_Evl_R_SecondOut,
+                             VIREO_gPAVA_Evl_R_FourthOut, VIREO_gPAVA_Evl_R_FirstOut, VIREO_gPAVA_Evl_R_ThirdOut};
 
     for (int32_t k = 0; k < n; ++k) {
         int16_t *f = frames + 2 * k;
+        // Headroom for the sums below.
         const int32_t l = f[0] >> 1;
         const int32_t r = f[1] >> 1;
 
@@ -274,96 +252,85 @@ int32_t Vireo_Process_HP_Pava(int16_t *frames, int32_t n)
         const int32_t rs = shelf(r, lbc, lbg, VIREO_gPAVA_LowBstSubR, VIREO_gPAVA_LowBst_RX1);
 
         // Peak filter on the mid signal.
-        const int32_t m = sr(i64(ls) + rs, 1);
-        const int32_t peak = rnd(i64(pk[0]) * m + i64(pk[1]) * VIREO_gPAVA_LPR_PeakFirstIn +
-                                     i64(pk[2]) * VIREO_gPAVA_LPR_PeakSecondIn +
-                                     i64(pk[3]) * VIREO_gPAVA_LPR_PeakFirstOut +
-                                     i64(pk[4]) * VIREO_gPAVA_LPR_PeakSecondOut,
-                                 14);
+        const int32_t m = SHR32(ADD32(ls, rs), 1);
+        int32_t acc = MULT16_32_32(pk[0], m);
+        acc = MAC16_32_32(acc, pk[1], VIREO_gPAVA_LPR_PeakFirstIn);
+        acc = MAC16_32_32(acc, pk[2], VIREO_gPAVA_LPR_PeakSecondIn);
+        acc = MAC16_32_32(acc, pk[3], VIREO_gPAVA_LPR_PeakFirstOut);
+        acc = MAC16_32_32(acc, pk[4], VIREO_gPAVA_LPR_PeakSecondOut);
+        const int32_t peak = SHR32_NEG1(acc, Q14);
         VIREO_gPAVA_LPR_PeakSecondIn = VIREO_gPAVA_LPR_PeakFirstIn;
         VIREO_gPAVA_LPR_PeakFirstIn = m;
         VIREO_gPAVA_LPR_PeakSecondOut = VIREO_gPAVA_LPR_PeakFirstOut;
         VIREO_gPAVA_LPR_PeakFirstOut = peak;
 
-        const int32_t side = sr(i64(sr(i64(ls) - rs, 1)) * gLmR, 13);
-        const int32_t pre = sr(i64(gPre) * peak, 13);
-        const int32_t post = sr(i64(gPost) * peak, 13);
-        const int32_t a = w32(i64(side) + sr(i64(ls) * gOrig, 13) + pre);
-        const int32_t b = w32(i64(sr(i64(rs) * gOrig, 13)) - side + pre);
+        const int32_t side = MULT16_32_Q13(gLmR, SHR32(SUB32(ls, rs), 1));
+        const int32_t pre = MULT16_32_Q13(gPre, peak);
+        const int32_t post = MULT16_32_Q13(gPost, peak);
+        const int32_t a = ADD32(ADD32(side, MULT16_32_Q13(gOrig, ls)), pre);
+        const int32_t b = ADD32(SUB32(MULT16_32_Q13(gOrig, rs), side), pre);
 
         // Early-reflection low-pass of the sum.
-        const int32_t e = sr(i64(a) + b, 2);
-        const int32_t t = w32((i64(VIREO_gPAVA_REX_Er_FirstIn) + e) * r0 +
-                              i64(r2) * VIREO_gPAVA_REX_Er_FirstOut);
+        const int32_t e = SHR32(ADD32(a, b), 2);
+        const int32_t t = MAC16_32_32(MULT16_32_32(r0, ADD32(VIREO_gPAVA_REX_Er_FirstIn, e)), r2, VIREO_gPAVA_REX_Er_FirstOut);
         VIREO_gPAVA_REX_Er_FirstIn = e;
-        VIREO_gPAVA_REX_Er_FirstOut = rnd(t, 14);
+        VIREO_gPAVA_REX_Er_FirstOut = SHR32_NEG1(t, Q14);
         const int32_t er = VIREO_gPAVA_REX_Er_FirstOut;
 
-        const int32_t dl = w32(i64(a >> 1) - er);
-        const int32_t dr = w32(i64(b >> 1) - er);
+        const int32_t dl = SUB32(a >> 1, er);
+        const int32_t dr = SUB32(b >> 1, er);
 
         // Reverberation network: every line is read before any is written.
-        const int32_t c = VIREO_gPAVA_CombLast1[ci];
-        const int32_t p1 = VIREO_gPAVA_AllpLastL1[i1];
-        const int32_t p2 = VIREO_gPAVA_AllpLastL2[i2];
-        const int32_t q1 = VIREO_gPAVA_AllpLastR1[i3];
-        const int32_t q2 = VIREO_gPAVA_AllpLastR2[i4];
-        const int32_t p = w32(i64(p1) - c);
-        const int32_t q = w32(i64(p2) + c);
-        const int32_t u = w32(i64(q1) - (p >> 1));
-        const int32_t v = w32(i64(q2) - (q >> 1));
-        VIREO_gPAVA_CombLast1[ci] = w32(i64(sr((i64(dl) + dr) * 9 + 8, 4)) + (c >> 3));
-        VIREO_gPAVA_AllpLastL1[i1] = w32(i64(sr(i64(dl) + p, 1)) + er);
-        VIREO_gPAVA_AllpLastL2[i2] = w32(i64(er) + sr(i64(dr) + q, 1));
-        VIREO_gPAVA_AllpLastR1[i3] = w32(i64(u >> 1) + p);
-        VIREO_gPAVA_AllpLastR2[i4] = w32(i64(v >> 1) + q);
-        ci = step(ci, dComb);
-        i1 = step(i1, dAp1);
-        i2 = step(i2, dAp2);
-        i3 = step(i3, dAp3);
-        i4 = step(i4, dAp4);
+        const int32_t c = comb.read();
+        const int32_t p = SUB32(apL1.read(), c);
+        const int32_t q = ADD32(apL2.read(), c);
+        const int32_t u = SUB32(apR1.read(), p >> 1);
+        const int32_t v = SUB32(apR2.read(), q >> 1);
+        comb.write(ADD32(SHR32(ADD32(MULT16_32_32(9, ADD32(dl, dr)), 8), Q4), c >> kCombFeedShift));
+        apL1.write(ADD32(SHR32(ADD32(dl, p), 1), er));
+        apL2.write(ADD32(er, SHR32(ADD32(dr, q), 1)));
+        apR1.write(ADD32(u >> 1, p));
+        apR2.write(ADD32(v >> 1, q));
+        comb.step();
+        apL1.step();
+        apL2.step();
+        apR1.step();
+        apR2.step();
 
         // Direct plus early sound.
         const int32_t c4 = c >> 2;
-        const int32_t oL = w32(i64(sr(i64(gEarly) * (i64(u) + c4), 12)) + post +
-                               sr(i64(a) * gDirect, 14));
-        const int32_t oR = w32(i64(post) + sr((i64(v) - c4) * gEarly, 12) +
-                               sr(i64(b) * gDirect, 14));
+        const int32_t oL = ADD32(ADD32(MULT16_32_Q12(gEarly, ADD32(u, c4)), post), MULT16_32_Q14(gDirect, a));
+        const int32_t oR = ADD32(ADD32(post, MULT16_32_Q12(gEarly, SUB32(v, c4))), MULT16_32_Q14(gDirect, b));
 
-        const int32_t eL = elevation(oL, ev, VIREO_gPAVA_Evl_L_FirstIn, VIREO_gPAVA_Evl_L_SecondIn,
-                                     VIREO_gPAVA_Evl_L_SecondOut, VIREO_gPAVA_Evl_L_FourthOut,
-                                     VIREO_gPAVA_Evl_L_FirstOut, VIREO_gPAVA_Evl_L_ThirdOut);
-        const int32_t eR = elevation(oR, ev, VIREO_gPAVA_Evl_R_FirstIn, VIREO_gPAVA_Evl_R_SecondIn,
-                                     VIREO_gPAVA_Evl_R_SecondOut, VIREO_gPAVA_Evl_R_FourthOut,
-                                     VIREO_gPAVA_Evl_R_FirstOut, VIREO_gPAVA_Evl_R_ThirdOut);
+        const int32_t eL = elevation(oL, ev[0], ev[1], ev[2], ev[3], elvL);
+        const int32_t eR = elevation(oR, ev[0], ev[1], ev[2], ev[3], elvR);
 
-        // Interaural delay: the slot is read before it is refilled, so the
-        // far-ear signal is exactly one full cycle (31 frames) old.
-        const int32_t dL = VIREO_gPAVA_ITD_DelayL[it];
-        const int32_t dR = VIREO_gPAVA_ITD_DelayR[it];
-        VIREO_gPAVA_ITD_DelayL[it] = eL;
-        VIREO_gPAVA_ITD_DelayR[it] = eR;
-        it = step(it, VIREO_PAVA_ITD_SLOTS - 1);
+        const int32_t dL = itdL.read();
+        const int32_t dR = itdR.read();
+        itdL.write(eL);
+        itdR.write(eR);
+        itdL.step();
+        itdR.step();
 
         const int32_t nearL = shadow(eL, hs[0], hs[1], hs[2], VIREO_gPAVA_HeadShadowBuf0_L_FirstIn,
-                                     VIREO_gPAVA_HeadShadowBuf0_L_FirstOut);
+                                     VIREO_gPAVA_HeadShadowBuf0_L_FirstOut, Q15);
         const int32_t farR = shadow(dL, hs[3], hs[4], hs[5], VIREO_gPAVA_HeadShadowBuf0_R_FirstIn,
-                                    VIREO_gPAVA_HeadShadowBuf0_R_FirstOut);
+                                    VIREO_gPAVA_HeadShadowBuf0_R_FirstOut, Q15);
         const int32_t nearR = shadow(eR, hs[0], hs[1], hs[2], VIREO_gPAVA_HeadShadowBuf1_L_FirstIn,
-                                     VIREO_gPAVA_HeadShadowBuf1_L_FirstOut);
+                                     VIREO_gPAVA_HeadShadowBuf1_L_FirstOut, Q15);
         const int32_t farL = shadow(dR, hs[3], hs[4], hs[5], VIREO_gPAVA_HeadShadowBuf1_R_FirstIn,
-                                    VIREO_gPAVA_HeadShadowBuf1_R_FirstOut);
+                                    VIREO_gPAVA_HeadShadowBuf1_R_FirstOut, Q15);
 
-        f[0] = sat16(w32(i64(nearL) + farL));
-        f[1] = sat16(w32(i64(farR) + nearR));
+        f[0] = SATURATE16(ADD32(nearL, farL));
+        f[1] = SATURATE16(ADD32(farR, nearR));
     }
 
-    VIREO_gPAVA_CombCir = ci;
-    VIREO_gPAVA_AllpCir1 = i1;
-    VIREO_gPAVA_AllpCir2 = i2;
-    VIREO_gPAVA_AllpCir3 = i3;
-    VIREO_gPAVA_AllpCir4 = i4;
-    VIREO_gPAVA_ITD_Cir = it;
+    VIREO_gPAVA_CombCir = comb.at;
+    VIREO_gPAVA_AllpCir1 = apL1.at;
+    VIREO_gPAVA_AllpCir2 = apL2.at;
+    VIREO_gPAVA_AllpCir3 = apR1.at;
+    VIREO_gPAVA_AllpCir4 = apR2.at;
+    VIREO_gPAVA_ITD_Cir = itdL.at;
     return 0;
 }
 

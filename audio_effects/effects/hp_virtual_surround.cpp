@@ -1,13 +1,11 @@
-// Virtual surround for stereo content: bass shelf, elevation notch,
-// interaural delay with head shadow, then a four-comb, five-all-pass
-// reverberation fed from the ear sums.
-#include "vireo.h"
-#include "vireo_fixed.h"
-#include "vireo_surround.h"
+#include "hp_virtual_surround.h"
 
 #include <string.h>
 
-using namespace vireo_fx;
+#include "delay_line.h"
+#include "effect_filters.h"
+
+using namespace qor_effects;
 
 extern "C" {
 
@@ -82,14 +80,12 @@ constexpr int32_t kLateGain2 = 11261;  // Q15
 constexpr int32_t kComb1Feedback = 9075, kComb2Feedback = 11168, kComb3Feedback = 13626;  // Q15
 constexpr int32_t kOutputGain = 27566;  // Q14
 
-// A line index that a rate change may have left past its new length starts over.
-inline void keep_in(int16_t &index, int32_t length) {
-    if (index < 0 || index >= length) index = 0;
-}
-
-inline void step(int16_t &index, int32_t length) {
-    index = static_cast<int16_t>(index + 1);
-    if (index >= length) index = 0;
+// A line's length is twice its table value; its index cycles 0 ... length - 1
+// and an index that a rate change left past the new length starts over.
+template <typename Word>
+DelayLine<Word> open_vs_line(Word *words, int16_t tableValue, int16_t stored) {
+    const int32_t length = 2 * tableValue;
+    return open_line(words, length, length - 1, stored);
 }
 
 }  // namespace
@@ -125,27 +121,29 @@ extern "C" void Vireo_HP_VirtualSurround_Init(void) {
 
 extern "C" int32_t Vireo_Process_HP_VirtualSurround(int16_t *frames, int32_t n) {
     if (frames == nullptr || n < 1) return 0;
-    const int fs = fs_index(VIREO_IF_gFsIdx);
+    const int fs = rate_index(VIREO_IF_gFsIdx);
     const int32_t shelfCoeff = VIREO_VS_LowBt_FreqCoeff[fs];
     const int16_t *h = VIREO_VS_HSCoeff[fs];
     const int32_t a0 = VIREO_VS_ErLowFreqCoeff[fs][0], a2 = VIREO_VS_ErLowFreqCoeff[fs][2];
     const int32_t b0 = VIREO_VS_LateLowFreqCoeff[fs][0], b2 = VIREO_VS_LateLowFreqCoeff[fs][2];
-    const int32_t comb0Len = 2 * VIREO_VS_CombDelayCoeff0[fs], comb1Len = 2 * VIREO_VS_CombDelayCoeff1[fs];
-    const int32_t comb2Len = 2 * VIREO_VS_CombDelayCoeff2[fs], comb3Len = 2 * VIREO_VS_CombDelayCoeff3[fs];
-    const int32_t all0Len = 2 * VIREO_VS_AllDelayCoeff0[fs], all1Len = 2 * VIREO_VS_AllDelayCoeff1[fs];
-    const int32_t all2Len = 2 * VIREO_VS_AllDelayCoeff2[fs], all3Len = 2 * VIREO_VS_AllDelayCoeff3[fs];
-    const int32_t all4Len = 2 * VIREO_VS_AllDelayCoeff4[fs];
 
-    keep_in(VIREO_VS_ITD_gCir, VIREO_VS_ITD_LEN);
-    keep_in(VIREO_VS_gCombCir0, comb0Len);
-    keep_in(VIREO_VS_gCombCir1, comb1Len);
-    keep_in(VIREO_VS_gCombCir2, comb2Len);
-    keep_in(VIREO_VS_gCombCir3, comb3Len);
-    keep_in(VIREO_VS_gAllPCir0, all0Len);
-    keep_in(VIREO_VS_gAllPCir1, all1Len);
-    keep_in(VIREO_VS_gAllPCir2, all2Len);
-    keep_in(VIREO_VS_gAllPCir3, all3Len);
-    keep_in(VIREO_VS_gAllPCir4, all4Len);
+    DelayLine<int32_t> itdL = open_line(VIREO_VS_ITD_gDelayBufL, VIREO_VS_ITD_LEN, VIREO_VS_ITD_LEN - 1, VIREO_VS_ITD_gCir);
+    DelayLine<int32_t> itdR = itdL;
+    itdR.words = VIREO_VS_ITD_gDelayBufR;
+    DelayLine<int32_t> comb0 = open_vs_line(VIREO_VS_gCombBuf0, VIREO_VS_CombDelayCoeff0[fs], VIREO_VS_gCombCir0);
+    DelayLine<int32_t> comb1 = open_vs_line(VIREO_VS_gCombBuf1, VIREO_VS_CombDelayCoeff1[fs], VIREO_VS_gCombCir1);
+    DelayLine<int32_t> comb2 = open_vs_line(VIREO_VS_gCombBuf2, VIREO_VS_CombDelayCoeff2[fs], VIREO_VS_gCombCir2);
+    DelayLine<int32_t> comb3 = open_vs_line(VIREO_VS_gCombBuf3, VIREO_VS_CombDelayCoeff3[fs], VIREO_VS_gCombCir3);
+    DelayLine<int32_t> all0 = open_vs_line(VIREO_VS_gAllBuf0, VIREO_VS_AllDelayCoeff0[fs], VIREO_VS_gAllPCir0);
+    DelayLine<int32_t> all1 = open_vs_line(VIREO_VS_gAllBuf1, VIREO_VS_AllDelayCoeff1[fs], VIREO_VS_gAllPCir1);
+    DelayLine<int32_t> all2 = open_vs_line(VIREO_VS_gAllBuf2, VIREO_VS_AllDelayCoeff2[fs], VIREO_VS_gAllPCir2);
+    DelayLine<int32_t> all3 = open_vs_line(VIREO_VS_gAllBuf3, VIREO_VS_AllDelayCoeff3[fs], VIREO_VS_gAllPCir3);
+    DelayLine<int32_t> all4 = open_vs_line(VIREO_VS_gAllBuf4, VIREO_VS_AllDelayCoeff4[fs], VIREO_VS_gAllPCir4);
+
+    const ElevationRefs elvL{VIREO_VS_Evl_L_gFirstIn, VIREO_VS_Evl_L_gSecondIn, VIREO_VS_Evl_L_gSecondOut,
+                             VIREO_VS_Evl_L_gFourthOut, VIREO_VS_Evl_L_gFirstOut, VIREO_VS_Evl_L_gThirdOut};
+    const ElevationRefs elvR{VIREO_VS_Evl_R_gFirstIn, VIREO_VS_Evl_R_gSecondIn, VIREO_VS_Evl_R_gSecondOut,
+                             VIREO_VS_Evl_R_gFourthOut, VIREO_VS_Evl_R_gFirstOut, VIREO_VS_Evl_R_gThirdOut};
 
     for (int32_t i = 0; i < n; ++i) {
         int16_t *frame = frames + 2 * i;
@@ -155,90 +153,90 @@ extern "C" int32_t Vireo_Process_HP_VirtualSurround(int16_t *frames, int32_t n) 
         l = shelf(l, shelfCoeff, kShelfGain, VIREO_VS_gLowBtShelvfiltSubL, VIREO_VS_gLowBoostLastInL);
         r = shelf(r, shelfCoeff, kShelfGain, VIREO_VS_gLowBtShelvfiltSubR, VIREO_VS_gLowBoostLastInR);
 
-        const int32_t eL = elevation(l, kE0, kE1, kE2, kE3, VIREO_VS_Evl_L_gFirstIn, VIREO_VS_Evl_L_gSecondIn,
-                                     VIREO_VS_Evl_L_gSecondOut, VIREO_VS_Evl_L_gFourthOut, VIREO_VS_Evl_L_gFirstOut,
-                                     VIREO_VS_Evl_L_gThirdOut);
-        const int32_t eR = elevation(r, kE0, kE1, kE2, kE3, VIREO_VS_Evl_R_gFirstIn, VIREO_VS_Evl_R_gSecondIn,
-                                     VIREO_VS_Evl_R_gSecondOut, VIREO_VS_Evl_R_gFourthOut, VIREO_VS_Evl_R_gFirstOut,
-                                     VIREO_VS_Evl_R_gThirdOut);
+        const int32_t eL = elevation(l, kE0, kE1, kE2, kE3, elvL);
+        const int32_t eR = elevation(r, kE0, kE1, kE2, kE3, elvR);
 
         // Read the slot before overwriting it: 31 slots give 31 frames of delay.
-        const int32_t dL = VIREO_VS_ITD_gDelayBufL[VIREO_VS_ITD_gCir];
-        const int32_t dR = VIREO_VS_ITD_gDelayBufR[VIREO_VS_ITD_gCir];
-        VIREO_VS_ITD_gDelayBufL[VIREO_VS_ITD_gCir] = eL;
-        VIREO_VS_ITD_gDelayBufR[VIREO_VS_ITD_gCir] = eR;
-        step(VIREO_VS_ITD_gCir, VIREO_VS_ITD_LEN);
+        const int32_t dL = itdL.read();
+        const int32_t dR = itdR.read();
+        itdL.write(eL);
+        itdR.write(eR);
+        itdL.step();
+        itdR.step();
 
-        const int32_t nearL = section(eL, h[0], h[1], h[2], VIREO_VS_HeadShadowBuf0_L_gFirstIn,
-                                      VIREO_VS_HeadShadowBuf0_L_gFirstOut, 14);
-        const int32_t farToR = section(dL, h[3], h[4], h[5], VIREO_VS_HeadShadowBuf0_R_gFirstIn,
-                                       VIREO_VS_HeadShadowBuf0_R_gFirstOut, 14);
-        const int32_t nearR = section(eR, h[0], h[1], h[2], VIREO_VS_HeadShadowBuf1_L_gFirstIn,
-                                      VIREO_VS_HeadShadowBuf1_L_gFirstOut, 14);
-        const int32_t farToL = section(dR, h[3], h[4], h[5], VIREO_VS_HeadShadowBuf1_R_gFirstIn,
-                                       VIREO_VS_HeadShadowBuf1_R_gFirstOut, 14);
+        const int32_t nearL = shadow(eL, h[0], h[1], h[2], VIREO_VS_HeadShadowBuf0_L_gFirstIn,
+                                     VIREO_VS_HeadShadowBuf0_L_gFirstOut, Q14);
+        const int32_t farToR = shadow(dL, h[3], h[4], h[5], VIREO_VS_HeadShadowBuf0_R_gFirstIn,
+                                      VIREO_VS_HeadShadowBuf0_R_gFirstOut, Q14);
+        const int32_t nearR = shadow(eR, h[0], h[1], h[2], VIREO_VS_HeadShadowBuf1_L_gFirstIn,
+                                     VIREO_VS_HeadShadowBuf1_L_gFirstOut, Q14);
+        const int32_t farToL = shadow(dR, h[3], h[4], h[5], VIREO_VS_HeadShadowBuf1_R_gFirstIn,
+                                      VIREO_VS_HeadShadowBuf1_R_gFirstOut, Q14);
 
-        const int32_t earB = w32(static_cast<i64>(farToL) + nearL);  // left ear
-        const int32_t earA = w32(static_cast<i64>(nearR) + farToR);  // right ear
+        const int32_t earB = ADD32(farToL, nearL);  // left ear
+        const int32_t earA = ADD32(nearR, farToR);  // right ear
 
-        const int32_t mono = sr(static_cast<i64>(earB) + earA, 1);
-        const int32_t t = w32(static_cast<i64>(mono) + OldM);
-        OldM = static_cast<int16_t>(mono);
+        const int32_t mono = SHR32(ADD32(earB, earA), 1);
+        const int32_t t = ADD32(mono, OldM);
+        OldM = EXTRACT16(mono);
 
-        VIREO_VS_gErlLoM = sr(static_cast<i64>(t) * a0 - static_cast<i64>(a2) * VIREO_VS_gErlLoM, 14);
-        const int32_t e = sr(static_cast<i64>(VIREO_VS_gErlLoM) * kEarGain, 15);
-        const int32_t fB = w32(static_cast<i64>(sr(static_cast<i64>(earB) * kEarGain, 15)) - e);
-        const int32_t fA = w32(static_cast<i64>(sr(static_cast<i64>(earA) * kEarGain, 15)) - e);
+        VIREO_VS_gErlLoM = SHR32(SUB32(MULT16_32_32(a0, t), MULT16_32_32(a2, VIREO_VS_gErlLoM)), Q14);
+        const int32_t e = MULT16_32_Q15(kEarGain, VIREO_VS_gErlLoM);
+        const int32_t fB = SUB32(MULT16_32_Q15(kEarGain, earB), e);
+        const int32_t fA = SUB32(MULT16_32_Q15(kEarGain, earA), e);
 
-        VIREO_VS_gBPOut =
-            sr((static_cast<i64>(mono) + VIREO_VS_gBPHiY) * b0 - static_cast<i64>(b2) * VIREO_VS_gBPOut, 14);
+        VIREO_VS_gBPOut = SHR32(SUB32(MULT16_32_32(b0, ADD32(mono, VIREO_VS_gBPHiY)), MULT16_32_32(b2, VIREO_VS_gBPOut)), Q14);
         VIREO_VS_gBPHiY = mono;
-        const int32_t late = sr(static_cast<i64>(sr(static_cast<i64>(VIREO_VS_gBPOut) * kLateGain1, 14)) * kLateGain2, 15);
+        const int32_t late = MULT16_32_Q15(kLateGain2, MULT16_32_Q14(kLateGain1, VIREO_VS_gBPOut));
 
         // All nine lines are read before any is written.
-        const int32_t c0 = VIREO_VS_gCombBuf0[VIREO_VS_gCombCir0];
-        const int32_t c1 = VIREO_VS_gCombBuf1[VIREO_VS_gCombCir1];
-        const int32_t c2 = VIREO_VS_gCombBuf2[VIREO_VS_gCombCir2];
-        const int32_t c3 = VIREO_VS_gCombBuf3[VIREO_VS_gCombCir3];
-        const int32_t ap0 = VIREO_VS_gAllBuf0[VIREO_VS_gAllPCir0];
-        const int32_t ap1 = VIREO_VS_gAllBuf1[VIREO_VS_gAllPCir1];
-        const int32_t ap2 = VIREO_VS_gAllBuf2[VIREO_VS_gAllPCir2];
-        const int32_t ap3 = VIREO_VS_gAllBuf3[VIREO_VS_gAllPCir3];
-        const int32_t ap4 = VIREO_VS_gAllBuf4[VIREO_VS_gAllPCir4];
+        const int32_t c0 = comb0.read();
+        const int32_t c1 = comb1.read();
+        const int32_t c2 = comb2.read();
+        const int32_t c3 = comb3.read();
 
-        const int32_t s = w32(static_cast<i64>(c1) + c2 + c3);
-        const int32_t p0 = w32(static_cast<i64>(ap0) - (s >> 2) - (s >> 3));
+        const int32_t s = ADD32(ADD32(c1, c2), c3);
+        const int32_t p0 = SUB32(SUB32(all0.read(), s >> 2), s >> 3);
         const int32_t half = p0 >> 1;
-        const int32_t p1 = w32(static_cast<i64>(ap1) - half - c0);
-        const int32_t p2 = w32(static_cast<i64>(ap2) + c0 - half);
-        const int32_t p3 = w32(static_cast<i64>(ap3) - (p1 >> 1));
-        const int32_t p4 = w32(static_cast<i64>(ap4) - (p2 >> 1));
+        const int32_t p1 = SUB32(SUB32(all1.read(), half), c0);
+        const int32_t p2 = SUB32(ADD32(all2.read(), c0), half);
+        const int32_t p3 = SUB32(all3.read(), p1 >> 1);
+        const int32_t p4 = SUB32(all4.read(), p2 >> 1);
 
-        VIREO_VS_gCombBuf0[VIREO_VS_gCombCir0] = w32(static_cast<i64>(sr((static_cast<i64>(fA) + fB) * 9, 4)) + (c0 >> 3));
-        VIREO_VS_gCombBuf1[VIREO_VS_gCombCir1] = w32(static_cast<i64>(late) + sr(static_cast<i64>(c1) * kComb1Feedback, 15));
-        VIREO_VS_gCombBuf2[VIREO_VS_gCombCir2] = w32(static_cast<i64>(late) + sr(static_cast<i64>(c2) * kComb2Feedback, 15));
-        VIREO_VS_gCombBuf3[VIREO_VS_gCombCir3] = w32(static_cast<i64>(late) + sr(static_cast<i64>(c3) * kComb3Feedback, 15));
-        VIREO_VS_gAllBuf0[VIREO_VS_gAllPCir0] = w32(static_cast<i64>(p0 >> 1) + (s >> 1));
-        VIREO_VS_gAllBuf1[VIREO_VS_gAllPCir1] = w32(static_cast<i64>(p1 >> 1) + p0 + e + (fB >> 1));
-        VIREO_VS_gAllBuf2[VIREO_VS_gAllPCir2] = w32(static_cast<i64>(p2 >> 1) + p0 + e + (fA >> 1));
-        VIREO_VS_gAllBuf3[VIREO_VS_gAllPCir3] = w32(static_cast<i64>(p3 >> 1) + p1);
-        VIREO_VS_gAllBuf4[VIREO_VS_gAllPCir4] = w32(static_cast<i64>(p4 >> 1) + p2);
+        comb0.write(ADD32(SHR32(MULT16_32_32(9, ADD32(fA, fB)), Q4), c0 >> 3));
+        comb1.write(ADD32(late, MULT16_32_Q15(kComb1Feedback, c1)));
+        comb2.write(ADD32(late, MULT16_32_Q15(kComb2Feedback, c2)));
+        comb3.write(ADD32(late, MULT16_32_Q15(kComb3Feedback, c3)));
+        all0.write(ADD32(p0 >> 1, s >> 1));
+        all1.write(ADD32(ADD32(ADD32(p1 >> 1, p0), e), fB >> 1));
+        all2.write(ADD32(ADD32(ADD32(p2 >> 1, p0), e), fA >> 1));
+        all3.write(ADD32(p3 >> 1, p1));
+        all4.write(ADD32(p4 >> 1, p2));
 
-        step(VIREO_VS_gCombCir0, comb0Len);
-        step(VIREO_VS_gCombCir1, comb1Len);
-        step(VIREO_VS_gCombCir2, comb2Len);
-        step(VIREO_VS_gCombCir3, comb3Len);
-        step(VIREO_VS_gAllPCir0, all0Len);
-        step(VIREO_VS_gAllPCir1, all1Len);
-        step(VIREO_VS_gAllPCir2, all2Len);
-        step(VIREO_VS_gAllPCir3, all3Len);
-        step(VIREO_VS_gAllPCir4, all4Len);
+        comb0.step();
+        comb1.step();
+        comb2.step();
+        comb3.step();
+        all0.step();
+        all1.step();
+        all2.step();
+        all3.step();
+        all4.step();
 
         const int32_t q = c0 >> 2;
-        const int32_t left = w32(static_cast<i64>(sr(static_cast<i64>(earB) * kOutputGain, 14)) + sr(static_cast<i64>(p3) + q, 1));
-        const int32_t right = w32(static_cast<i64>(sr(static_cast<i64>(earA) * kOutputGain, 14)) + sr(static_cast<i64>(p4) - q, 1));
-        frame[0] = sat16(left);
-        frame[1] = sat16(right);
+        frame[0] = SATURATE16(ADD32(MULT16_32_Q14(kOutputGain, earB), SHR32(ADD32(p3, q), 1)));
+        frame[1] = SATURATE16(ADD32(MULT16_32_Q14(kOutputGain, earA), SHR32(SUB32(p4, q), 1)));
     }
+
+    VIREO_VS_ITD_gCir = static_cast<int16_t>(itdL.at);
+    VIREO_VS_gCombCir0 = static_cast<int16_t>(comb0.at);
+    VIREO_VS_gCombCir1 = static_cast<int16_t>(comb1.at);
+    VIREO_VS_gCombCir2 = static_cast<int16_t>(comb2.at);
+    VIREO_VS_gCombCir3 = static_cast<int16_t>(comb3.at);
+    VIREO_VS_gAllPCir0 = static_cast<int16_t>(all0.at);
+    VIREO_VS_gAllPCir1 = static_cast<int16_t>(all1.at);
+    VIREO_VS_gAllPCir2 = static_cast<int16_t>(all2.at);
+    VIREO_VS_gAllPCir3 = static_cast<int16_t>(all3.at);
+    VIREO_VS_gAllPCir4 = static_cast<int16_t>(all4.at);
     return 0;
 }

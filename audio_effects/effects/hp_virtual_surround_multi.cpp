@@ -1,12 +1,12 @@
-// Virtual surround for 5.1 content: the spatialiser chain run on the front
-// pair, the surround pair and the centre, then mixed down to stereo.
-#include "vireo.h"
-#include "vireo_fixed.h"
-#include "vireo_surround.h"
+#include "hp_virtual_surround_multi.h"
 
 #include <string.h>
 
-using namespace vireo_fx;
+#include "delay_line.h"
+#include "effect_filters.h"
+#include "vireo_downmix.h"
+
+using namespace qor_effects;
 
 extern "C" {
 
@@ -58,114 +58,131 @@ int32_t g_nShortCntToNextSmp = 1;
 
 namespace {
 
-// Highest index a line of `size` words may take for parameter value v.
-inline int32_t last_index(int16_t v, int32_t size) { return v < 0 ? 0 : (v >= size ? size - 1 : v); }
+// Parameter entries of the pair chain (see the parameter record).
+enum : int {
+    kInputGain = 1, kDiffShift = 2, kPreGain = 3, kPostGain = 4, kMid1 = 5, kMid2 = 8, kPeak = 11,
+    kHeadModel = 16, kReverb = 17, kItdLast = 18, kShelfCoeff = 20, kShelfGain = 21, kNear = 23,
+    kElevation = 26, kFar = 31, kErR0 = 38, kErR2 = 39, kCombLast = 45, kAll1Last = 50, kAll3Last = 51,
+    kAll2Last = 52, kAll4Last = 53, kEarlyGain = 55, kDirectGain = 56, kOutputGain = 57
+};
 
-inline void step(int32_t &index, int32_t last) { index = index >= last ? 0 : index + 1; }
+// The lines of one chain, opened for a call.
+struct ChainLines {
+    DelayLine<int16_t> comb, all1, all2, all3, all4;
+    DelayLine<int32_t> itdL, itdR;
+};
 
-inline void keep_in(int32_t &index, int32_t size) {
-    if (index < 0 || index >= size) index = 0;
+ChainLines open_chain(const int16_t *p, VireoPava51State *st) {
+    ChainLines ln{
+        open_line(st->comb, VIREO_HP51_COMB_LEN, line_last(p[kCombLast], VIREO_HP51_COMB_LEN), st->combIndex),
+        // Lines 1..4 run on p[50], p[52], p[51], p[53] in that order.
+        open_line(st->all1, VIREO_HP51_ALL1_LEN, line_last(p[kAll1Last], VIREO_HP51_ALL1_LEN), st->allIndex[0]),
+        open_line(st->all2, VIREO_HP51_ALL2_LEN, line_last(p[kAll2Last], VIREO_HP51_ALL2_LEN), st->allIndex[1]),
+        open_line(st->all3, VIREO_HP51_ALL3_LEN, line_last(p[kAll3Last], VIREO_HP51_ALL3_LEN), st->allIndex[2]),
+        open_line(st->all4, VIREO_HP51_ALL4_LEN, line_last(p[kAll4Last], VIREO_HP51_ALL4_LEN), st->allIndex[3]),
+        open_line(st->itdL, VIREO_HP51_ITD_LEN, line_last(p[kItdLast], VIREO_HP51_ITD_LEN), st->itdIndex),
+        {},
+    };
+    ln.itdR = ln.itdL;
+    ln.itdR.words = st->itdR;
+    return ln;
+}
+
+void close_chain(const ChainLines &ln, VireoPava51State *st) {
+    st->combIndex = ln.comb.at;
+    st->allIndex[0] = ln.all1.at;
+    st->allIndex[1] = ln.all2.at;
+    st->allIndex[2] = ln.all3.at;
+    st->allIndex[3] = ln.all4.at;
+    st->itdIndex = ln.itdL.at;
 }
 
 // Steps 2 to 8 of the chain on one frame's (gained) pair; results in l, r.
-void chain(int32_t &l, int32_t &r, const int16_t *p, VireoPava51State *st) {
-    l = shelf(l, p[20], p[21], st->shelfSubL, st->shelfLastL);
-    r = shelf(r, p[20], p[21], st->shelfSubR, st->shelfLastR);
+void chain(int32_t &l, int32_t &r, const int16_t *p, VireoPava51State *st, ChainLines &ln) {
+    l = shelf(l, p[kShelfCoeff], p[kShelfGain], st->shelfSubL, st->shelfLastL);
+    r = shelf(r, p[kShelfCoeff], p[kShelfGain], st->shelfSubR, st->shelfLastR);
 
     // Mid chain: two first-order sections and a peak biquad.
-    const int32_t m = sr(static_cast<i64>(l) + r, 1);
-    const int32_t y1 = sr(static_cast<i64>(p[5]) * m + static_cast<i64>(p[6]) * st->mid1.in +
-                              static_cast<i64>(p[7]) * st->mid1.out, 14);
+    const int32_t m = SHR32(ADD32(l, r), 1);
+    const int16_t *s1 = p + kMid1, *s2 = p + kMid2, *pk = p + kPeak;
+    const int32_t y1 = SHR32(MAC16_32_32(MAC16_32_32(MULT16_32_32(s1[0], m), s1[1], st->mid1.in), s1[2], st->mid1.out), Q14);
     st->mid1.in = m;
     st->mid1.out = y1;
-    const int32_t y2 = sr(static_cast<i64>(p[8]) * y1 + static_cast<i64>(p[9]) * st->mid2.in +
-                              static_cast<i64>(p[10]) * st->mid2.out, 14);
+    const int32_t y2 = SHR32(MAC16_32_32(MAC16_32_32(MULT16_32_32(s2[0], y1), s2[1], st->mid2.in), s2[2], st->mid2.out), Q14);
     st->mid2.in = y1;
     st->mid2.out = y2;
-    const int32_t pk = rnd(static_cast<i64>(p[11]) * y2 + static_cast<i64>(p[12]) * st->peakX1 +
-                               static_cast<i64>(p[13]) * st->peakX2 + static_cast<i64>(p[14]) * st->peakY1 +
-                               static_cast<i64>(p[15]) * st->peakY2, 14);
+    int32_t acc = MULT16_32_32(pk[0], y2);
+    acc = MAC16_32_32(acc, pk[1], st->peakX1);
+    acc = MAC16_32_32(acc, pk[2], st->peakX2);
+    acc = MAC16_32_32(acc, pk[3], st->peakY1);
+    acc = MAC16_32_32(acc, pk[4], st->peakY2);
+    const int32_t peak = SHR32_NEG1(acc, Q14);
     st->peakX2 = st->peakX1;
     st->peakX1 = y2;
     st->peakY2 = st->peakY1;
-    st->peakY1 = pk;
-    const int32_t pre = sr(static_cast<i64>(p[3]) * pk, 13);
-    const int32_t post = sr(static_cast<i64>(p[4]) * pk, 13);
+    st->peakY1 = peak;
+    const int32_t pre = MULT16_32_Q13(p[kPreGain], peak);
+    const int32_t post = MULT16_32_Q13(p[kPostGain], peak);
 
     // A shift register takes its low byte; 32 and more fill with the sign.
-    int shift = p[2] & 0xFF;
+    int shift = p[kDiffShift] & 0xFF;
     if (shift > 31) shift = 31;
-    const int32_t d = (w32(static_cast<i64>(l) - r) >> shift) >> 13;
-    const int32_t a = w32(static_cast<i64>(d) + sr(static_cast<i64>(l) * p[1], 13) + pre);
-    const int32_t b = w32(static_cast<i64>(sr(static_cast<i64>(r) * p[1], 13)) - d + pre);
+    const int32_t d = (SUB32(l, r) >> shift) >> Q13;
+    const int32_t a = ADD32(ADD32(d, MULT16_32_Q13(p[kInputGain], l)), pre);
+    const int32_t b = ADD32(SUB32(MULT16_32_Q13(p[kInputGain], r), d), pre);
 
     int32_t eaL = 0, eaR = 0;
-    if (p[17] != 0) {
-        const int32_t e = sr(static_cast<i64>(a) + b, 2);
-        const int32_t t = w32((static_cast<i64>(st->erIn) + e) * p[38] + static_cast<i64>(p[39]) * st->erOut);
+    if (p[kReverb] != 0) {
+        const int32_t e = SHR32(ADD32(a, b), 2);
+        const int32_t t = MAC16_32_32(MULT16_32_32(p[kErR0], ADD32(st->erIn, e)), p[kErR2], st->erOut);
         st->erIn = e;
-        st->erOut = rnd(t, 14);
-        const int32_t dl = w32(static_cast<i64>(a >> 1) - st->erOut);
-        const int32_t dr = w32(static_cast<i64>(b >> 1) - st->erOut);
+        st->erOut = SHR32_NEG1(t, Q14);
+        const int32_t dl = SUB32(a >> 1, st->erOut);
+        const int32_t dr = SUB32(b >> 1, st->erOut);
 
-        const int32_t combLast = last_index(p[45], VIREO_HP51_COMB_LEN);
-        // Lines 1..4 run on p[50], p[52], p[51], p[53] in that order.
-        const int32_t last1 = last_index(p[50], VIREO_HP51_ALL1_LEN);
-        const int32_t last2 = last_index(p[52], VIREO_HP51_ALL2_LEN);
-        const int32_t last3 = last_index(p[51], VIREO_HP51_ALL3_LEN);
-        const int32_t last4 = last_index(p[53], VIREO_HP51_ALL4_LEN);
-        keep_in(st->combIndex, VIREO_HP51_COMB_LEN);
-        keep_in(st->allIndex[0], VIREO_HP51_ALL1_LEN);
-        keep_in(st->allIndex[1], VIREO_HP51_ALL2_LEN);
-        keep_in(st->allIndex[2], VIREO_HP51_ALL3_LEN);
-        keep_in(st->allIndex[3], VIREO_HP51_ALL4_LEN);
-
-        const int32_t c = st->comb[st->combIndex];
-        const int32_t l1 = st->all1[st->allIndex[0]];
-        const int32_t l2 = st->all2[st->allIndex[1]];
-        const int32_t r1 = st->all3[st->allIndex[2]];
-        const int32_t r2 = st->all4[st->allIndex[3]];
-        const int32_t pp = w32(static_cast<i64>(l1) - c);
-        const int32_t q = w32(static_cast<i64>(l2) + c);
-        const int32_t u = w32(static_cast<i64>(r1) - (pp >> 1));
-        const int32_t v = w32(static_cast<i64>(r2) - (q >> 1));
-        st->comb[st->combIndex] =
-            static_cast<int16_t>(w32(static_cast<i64>(sr((static_cast<i64>(dl) + dr) * 9 + 8, 4)) + (c >> 3)));
-        st->all1[st->allIndex[0]] = static_cast<int16_t>(w32(static_cast<i64>(sr(static_cast<i64>(dl) + pp, 1)) + st->erOut));
-        st->all2[st->allIndex[1]] = static_cast<int16_t>(w32(static_cast<i64>(st->erOut) + sr(static_cast<i64>(dr) + q, 1)));
-        st->all3[st->allIndex[2]] = static_cast<int16_t>(w32(static_cast<i64>(u >> 1) + pp));
-        st->all4[st->allIndex[3]] = static_cast<int16_t>(w32(static_cast<i64>(v >> 1) + q));
-        step(st->combIndex, combLast);
-        step(st->allIndex[0], last1);
-        step(st->allIndex[1], last2);
-        step(st->allIndex[2], last3);
-        step(st->allIndex[3], last4);
+        const int32_t c = ln.comb.read();
+        const int32_t pp = SUB32(ln.all1.read(), c);
+        const int32_t q = ADD32(ln.all2.read(), c);
+        const int32_t u = SUB32(ln.all3.read(), pp >> 1);
+        const int32_t v = SUB32(ln.all4.read(), q >> 1);
+        ln.comb.write(ADD32(SHR32(ADD32(MULT16_32_32(9, ADD32(dl, dr)), 8), Q4), c >> 3));
+        ln.all1.write(ADD32(SHR32(ADD32(dl, pp), 1), st->erOut));
+        ln.all2.write(ADD32(st->erOut, SHR32(ADD32(dr, q), 1)));
+        ln.all3.write(ADD32(u >> 1, pp));
+        ln.all4.write(ADD32(v >> 1, q));
+        ln.comb.step();
+        ln.all1.step();
+        ln.all2.step();
+        ln.all3.step();
+        ln.all4.step();
 
         const int32_t c4 = c >> 2;
-        eaL = sr(static_cast<i64>(p[55]) * (static_cast<i64>(u) + c4), 12);
-        eaR = sr(static_cast<i64>(p[55]) * (static_cast<i64>(v) - c4), 12);
+        eaL = MULT16_32_Q12(p[kEarlyGain], ADD32(u, c4));
+        eaR = MULT16_32_Q12(p[kEarlyGain], SUB32(v, c4));
     }
 
-    int32_t oL = w32(static_cast<i64>(sr(static_cast<i64>(a) * p[56], 14)) + post + eaL);
-    int32_t oR = w32(static_cast<i64>(sr(static_cast<i64>(b) * p[56], 14)) + post + eaR);
+    int32_t oL = ADD32(ADD32(MULT16_32_Q14(p[kDirectGain], a), post), eaL);
+    int32_t oR = ADD32(ADD32(MULT16_32_Q14(p[kDirectGain], b), post), eaR);
 
-    if (p[16] != 0) {
+    if (p[kHeadModel] != 0) {
         VireoElevationState &el = st->elvL, &er = st->elvR;
-        const int32_t eL = elevation(oL, p[26], p[27], p[28], p[29], el.x1, el.x2, el.y1, el.y2, el.f1, el.f2);
-        const int32_t eR = elevation(oR, p[26], p[27], p[28], p[29], er.x1, er.x2, er.y1, er.y2, er.f1, er.f2);
+        const int16_t *ev = p + kElevation;
+        const int32_t eL = elevation(oL, ev[0], ev[1], ev[2], ev[3], ElevationRefs{el.x1, el.x2, el.y1, el.y2, el.f1, el.f2});
+        const int32_t eR = elevation(oR, ev[0], ev[1], ev[2], ev[3], ElevationRefs{er.x1, er.x2, er.y1, er.y2, er.f1, er.f2});
         // Read the slot before overwriting it: p[18] + 1 slots, p[18] + 1 frames of delay.
-        keep_in(st->itdIndex, VIREO_HP51_ITD_LEN);
-        const int32_t dL = st->itdL[st->itdIndex];
-        const int32_t dR = st->itdR[st->itdIndex];
-        st->itdL[st->itdIndex] = eL;
-        st->itdR[st->itdIndex] = eR;
-        step(st->itdIndex, last_index(p[18], VIREO_HP51_ITD_LEN));
-        const int32_t nearL = section(eL, p[23], p[24], p[25], st->nearL.in, st->nearL.out, 15);
-        const int32_t nearR = section(eR, p[23], p[24], p[25], st->nearR.in, st->nearR.out, 15);
-        const int32_t farToL = section(dR, p[31], p[32], p[33], st->farToL.in, st->farToL.out, 15);
-        const int32_t farToR = section(dL, p[31], p[32], p[33], st->farToR.in, st->farToR.out, 15);
-        oL = w32(static_cast<i64>(nearL) + farToL);
-        oR = w32(static_cast<i64>(nearR) + farToR);
+        const int32_t dL = ln.itdL.read();
+        const int32_t dR = ln.itdR.read();
+        ln.itdL.write(eL);
+        ln.itdR.write(eR);
+        ln.itdL.step();
+        ln.itdR.step();
+        const int16_t *nh = p + kNear, *fh = p + kFar;
+        const int32_t nearL = shadow(eL, nh[0], nh[1], nh[2], st->nearL.in, st->nearL.out, Q15);
+        const int32_t nearR = shadow(eR, nh[0], nh[1], nh[2], st->nearR.in, st->nearR.out, Q15);
+        const int32_t farToL = shadow(dR, fh[0], fh[1], fh[2], st->farToL.in, st->farToL.out, Q15);
+        const int32_t farToR = shadow(dL, fh[0], fh[1], fh[2], st->farToR.in, st->farToR.out, Q15);
+        oL = ADD32(nearL, farToL);
+        oR = ADD32(nearR, farToR);
     }
     l = oL;
     r = oR;
@@ -180,47 +197,53 @@ extern "C" void ProcessPAVA2ch_16bit(int16_t *pair, const int16_t *params, Vireo
                                      int32_t n) {
     if (pair == nullptr || params == nullptr || state == nullptr || n < 1) return;
     const int32_t stride = frame_stride();
+    ChainLines lines = open_chain(params, state);
     for (int32_t i = 0; i < n; ++i, pair += stride) {
-        int32_t l = sr(static_cast<i64>(pair[0]) * inputGain, 14);
-        int32_t r = sr(static_cast<i64>(pair[1]) * inputGain, 14);
-        chain(l, r, params, state);
-        l = sat16sym(sr(static_cast<i64>(sat16(l)) * params[57], 14));
-        r = sat16sym(sr(static_cast<i64>(sat16(r)) * params[57], 14));
-        pair[0] = static_cast<int16_t>(l);
-        pair[1] = static_cast<int16_t>(r);
+        int32_t l = MULT16_32_Q14(inputGain, pair[0]);
+        int32_t r = MULT16_32_Q14(inputGain, pair[1]);
+        chain(l, r, params, state, lines);
+        pair[0] = SATURATE16_SYM(MULT16_32_Q14(params[kOutputGain], SATURATE16(l)));
+        pair[1] = SATURATE16_SYM(MULT16_32_Q14(params[kOutputGain], SATURATE16(r)));
     }
+    close_chain(lines, state);
 }
 
 extern "C" void ProcessPAVA2ch_16bit1chTo2(const int16_t *source, int16_t *pair, const int16_t *params,
                                            VireoPava51State *state, int32_t inputGain, int32_t addGain, int32_t n) {
     if (source == nullptr || pair == nullptr || params == nullptr || state == nullptr || n < 1) return;
     const int32_t stride = frame_stride();
+    ChainLines lines = open_chain(params, state);
     for (int32_t i = 0; i < n; ++i, source += stride, pair += stride) {
-        int32_t l = sr(static_cast<i64>(source[0]) * inputGain, 14);
+        int32_t l = MULT16_32_Q14(inputGain, source[0]);
         int32_t r = l;
-        chain(l, r, params, state);
-        l = sat16(sr(static_cast<i64>(sat16(l)) * params[57], 14));
-        r = sat16(sr(static_cast<i64>(sat16(r)) * params[57], 14));
-        pair[0] = sat16sym(w32(static_cast<i64>(pair[0]) + sr(static_cast<i64>(l) * addGain, 14)));
-        pair[1] = sat16sym(w32(static_cast<i64>(pair[1]) + sr(static_cast<i64>(r) * addGain, 14)));
+        chain(l, r, params, state, lines);
+        l = SATURATE16(MULT16_32_Q14(params[kOutputGain], SATURATE16(l)));
+        r = SATURATE16(MULT16_32_Q14(params[kOutputGain], SATURATE16(r)));
+        pair[0] = SATURATE16_SYM(ADD32(pair[0], MULT16_32_Q14(addGain, l)));
+        pair[1] = SATURATE16_SYM(ADD32(pair[1], MULT16_32_Q14(addGain, r)));
     }
+    close_chain(lines, state);
 }
 
 extern "C" void Vireo_PavaForVS_Multi_Init(void) {
     VireoVsHp51Vars &v = g_eVSHP51chVars;
-    v.inputGain = 16384;
-    v.downmixFrontGain = 16384;
+    v.inputGain = kOneQ14;
+    v.downmixFrontGain = kOneQ14;
     v.downmixSurroundGain = 20626;
     v.centreGain = 8211;
     v.downmixLfeGain = 8211;
     // 11025 and 12000 Hz share index 1; the 12000 row is never chosen.
-    const int fs = fs_index(VIREO_IF_gFsIdx);
+    const int fs = rate_index(VIREO_IF_gFsIdx);
     const int row = fs <= 1 ? fs : fs + 1;
     memcpy(v.params, eVSHP51_table[row], sizeof v.params);
 }
 
 extern "C" int32_t Vireo_Process_HP_VirtualSurround_Multi(int16_t *frames, int32_t n) {
-    if (frames == nullptr || n < 1) return 0;
+    return vireo_surround_multi_into(frames, frames, n);
+}
+
+int32_t vireo_surround_multi_into(int16_t *frames, int16_t *out, int32_t n) {
+    if (frames == nullptr || out == nullptr || n < 1) return 0;
     VireoVsHp51Vars &v = g_eVSHP51chVars;
     g_nShortCntToNextSmp = 5;
     ProcessPAVA2ch_16bit(frames + 0, v.params[VIREO_HP51_FRONT], &v.state[VIREO_HP51_FRONT], v.inputGain, n);
@@ -228,6 +251,6 @@ extern "C" int32_t Vireo_Process_HP_VirtualSurround_Multi(int16_t *frames, int32
     ProcessPAVA2ch_16bit1chTo2(frames + 2, frames + 0, v.params[VIREO_HP51_CENTRE], &v.state[VIREO_HP51_CENTRE],
                                v.inputGain, v.centreGain, n);
     // The centre is already in the front pair.
-    Downmix6chTo2ch_16bit(frames, v.downmixFrontGain, v.downmixSurroundGain, 0, v.downmixLfeGain, n);
+    vireo_downmix_into(frames, out, v.downmixFrontGain, v.downmixSurroundGain, 0, v.downmixLfeGain, n);
     return 0;
 }

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "hp_fixed.h"
+#include "effect_filters.h"
 #include "vireo.h"
 
-using namespace qor_hp;
+using namespace qor_effects;
 
 namespace {
 
@@ -61,20 +61,15 @@ const int16_t VIREO_WIDE_LowBoost_Gain[49] = {
     20000, 20000, 22000, 22000, 28400, 28400, 28400,
 };
 
-// First-order all-pass section used for the shelf and the low cut.
-int32_t allpass1(int32_t x, int16_t c, int32_t &sub, int32_t &last)
-{
-    const int32_t a = w32(i64(sr(i64(c) * (i64(x) - sub), 14)) + last);
-    sub = a;
-    last = x;
-    return a;
-}
+constexpr int32_t kTaps = 8;
+constexpr int32_t kLineMask = VIREO_WIDE_LINE_WORDS - 1;
 
+// The eight weighted echoes of one ear, read at w minus each tap.
 int32_t early(const int32_t *line, const int16_t *taps, const int16_t *weights, int32_t w)
 {
-    i64 acc = 0;
-    for (int j = 0; j < 8; ++j) acc += i64(weights[j]) * line[(w - taps[j]) & 2047];
-    return sr(acc, 15);
+    int32_t acc = 0;
+    for (int j = 0; j < kTaps; ++j) acc = MAC16_32_32(acc, weights[j], line[(w - taps[j]) & kLineMask]);
+    return SHR32(acc, Q15);
 }
 
 }  // namespace
@@ -105,22 +100,23 @@ int32_t Vireo_Process_HP_Wide(int16_t *frames, int32_t n)
     const int32_t count = static_cast<int16_t>(n);
     if (frames == nullptr || count < 1) return 0;
 
-    const int32_t fs = limit(VIREO_IF_gFsIdx, 7);
-    const int32_t s = limit(VIREO_IF_gEffect_Str, 6);
-    const int32_t bass = limit(VIREO_IF_gBass_Str, 6);
+    constexpr int32_t kStrengths = 7;
+    const int32_t fs = rate_index(VIREO_IF_gFsIdx);
+    const int32_t s = table_index(VIREO_IF_gEffect_Str, kStrengths - 1);
+    const int32_t bass = table_index(VIREO_IF_gBass_Str, 6);
     const int16_t lbc = VIREO_WIDE_LowBoost_Frequency[fs];
     const int16_t lcc = VIREO_WIDE_LowCut_Frequency[fs];
-    const int16_t *tapL = &VIREO_WIDE_EarlyDelayL_Coefficient[fs * 8];
-    const int16_t *tapR = &VIREO_WIDE_EarlyDelayR_Coefficient[fs * 8];
+    const int16_t *tapL = &VIREO_WIDE_EarlyDelayL_Coefficient[fs * kTaps];
+    const int16_t *tapR = &VIREO_WIDE_EarlyDelayR_Coefficient[fs * kTaps];
     const int16_t gDirect = VIREO_WIDE_Direct_Gain[s];
     const int16_t gEarly = VIREO_WIDE_Early_Gain[s];
     const int16_t gCut = VIREO_WIDE_LowCut_Gain[s];
-    const int16_t gBoost = VIREO_WIDE_LowBoost_Gain[bass * 7 + s];
+    const int16_t gBoost = VIREO_WIDE_LowBoost_Gain[bass * kStrengths + s];
 
     // Only the position modulo the line length matters; reducing it fully keeps
     // the running value bounded over any length of playback, and w minus the
     // longest tap stays positive.
-    const int32_t start = (VIREO_gWIDE_Cir & 2047) + 2048;
+    const int32_t start = (VIREO_gWIDE_Cir & kLineMask) + VIREO_WIDE_LINE_WORDS;
     int32_t w = start;
 
     for (int32_t k = 0; k < count; ++k) {
@@ -128,23 +124,20 @@ int32_t Vireo_Process_HP_Wide(int16_t *frames, int32_t n)
         const int32_t l = f[0] >> 1;
         const int32_t r = f[1] >> 1;
 
-        const int32_t aL = allpass1(l, lbc, VIREO_gWIDE_LB_SubFirstL, VIREO_gWIDE_LB_FirstInL);
-        const int32_t aR = allpass1(r, lbc, VIREO_gWIDE_LB_SubFirstR, VIREO_gWIDE_LB_FirstInR);
+        const int32_t dL = shelf(l, lbc, gBoost, VIREO_gWIDE_LB_SubFirstL, VIREO_gWIDE_LB_FirstInL);
+        const int32_t dR = shelf(r, lbc, gBoost, VIREO_gWIDE_LB_SubFirstR, VIREO_gWIDE_LB_FirstInR);
         const int32_t kL = allpass1(l, lcc, VIREO_gWIDE_LC_SubFirstL, VIREO_gWIDE_LC_FirstInL);
         const int32_t kR = allpass1(r, lcc, VIREO_gWIDE_LC_SubFirstR, VIREO_gWIDE_LC_FirstInR);
 
         const int32_t eL = early(VIREO_gWIDE_DBufL, tapL, VIREO_WIDE_EarlyWeightL, w);
         const int32_t eR = early(VIREO_gWIDE_DBufR, tapR, VIREO_WIDE_EarlyWeightR, w);
 
-        VIREO_gWIDE_DBufL[w & 2047] = w32(i64(l) + sr(i64(gCut) * (i64(kL) + l), 14));
-        VIREO_gWIDE_DBufR[w & 2047] = w32(i64(r) + sr(i64(gCut) * (i64(kR) + r), 14));
+        VIREO_gWIDE_DBufL[w & kLineMask] = ADD32(l, MULT16_32_Q14(gCut, ADD32(kL, l)));
+        VIREO_gWIDE_DBufR[w & kLineMask] = ADD32(r, MULT16_32_Q14(gCut, ADD32(kR, r)));
         ++w;
 
-        const int32_t dL = w32(i64(sr((i64(aL) + l) * gBoost, 14)) + l);
-        const int32_t dR = w32(i64(sr((i64(aR) + r) * gBoost, 14)) + r);
-
-        f[0] = sat16(sr(i64(eL) * gEarly + i64(dL) * gDirect, 13));
-        f[1] = sat16(sr(i64(eR) * gEarly + i64(dR) * gDirect, 13));
+        f[0] = SATURATE16(SHR32(MAC16_32_32(MULT16_32_32(gEarly, eL), gDirect, dL), Q13));
+        f[1] = SATURATE16(SHR32(MAC16_32_32(MULT16_32_32(gEarly, eR), gDirect, dR), Q13));
     }
 
     VIREO_gWIDE_Cir = start + count;

@@ -2,16 +2,18 @@
 // and the cross-fade from the old to the new effect on a mode change.
 #include "vireo.h"
 
+#include <string.h>
+
+#include "fixed_arch.h"
 #include "hp_kiv.h"
 #include "hp_live.h"
 #include "hp_pava.h"
+#include "hp_virtual_surround.h"
+#include "hp_virtual_surround_multi.h"
 #include "hp_wide.h"
-#include "vireo_fixed.h"
-#include "vireo_surround.h"
+#include "vireo_downmix.h"
 
-#include <string.h>
-
-using namespace vireo_fx;
+using namespace qor_fixed;
 
 extern "C" {
 
@@ -22,151 +24,23 @@ int16_t VIREO_IF_gEffect_nOldCmd = 0;
 int16_t VIREO_IF_gFsIdx = 0;
 int16_t g_VIREO_Channels = 2;
 
-// 16384 cos^2(pi i / 2048) and 16384 sin^2(pi i / 2048), rounded down.
-const int16_t CosSQTabeQ14[1024] = {
-    16384, 16383, 16383, 16383, 16383, 16383, 16382, 16382, 16381, 16380, 16380, 16379, 16378, 16377, 16376, 16375,
-    16374, 16372, 16371, 16370, 16368, 16367, 16365, 16363, 16361, 16359, 16357, 16355, 16353, 16351, 16349, 16346,
-    16344, 16342, 16339, 16336, 16334, 16331, 16328, 16325, 16322, 16319, 16316, 16312, 16309, 16306, 16302, 16298,
-    16295, 16291, 16287, 16283, 16279, 16275, 16271, 16267, 16263, 16259, 16254, 16250, 16245, 16240, 16236, 16231,
-    16226, 16221, 16216, 16211, 16206, 16201, 16195, 16190, 16184, 16179, 16173, 16168, 16162, 16156, 16150, 16144,
-    16138, 16132, 16126, 16119, 16113, 16107, 16100, 16093, 16087, 16080, 16073, 16066, 16059, 16052, 16045, 16038,
-    16031, 16023, 16016, 16009, 16001, 15993, 15986, 15978, 15970, 15962, 15954, 15946, 15938, 15930, 15921, 15913,
-    15905, 15896, 15888, 15879, 15870, 15861, 15853, 15844, 15835, 15825, 15816, 15807, 15798, 15788, 15779, 15770,
-    15760, 15750, 15741, 15731, 15721, 15711, 15701, 15691, 15681, 15670, 15660, 15650, 15639, 15629, 15618, 15608,
-    15597, 15586, 15575, 15564, 15553, 15542, 15531, 15520, 15509, 15497, 15486, 15475, 15463, 15451, 15440, 15428,
-    15416, 15404, 15392, 15380, 15368, 15356, 15344, 15332, 15319, 15307, 15294, 15282, 15269, 15256, 15244, 15231,
-    15218, 15205, 15192, 15179, 15166, 15153, 15139, 15126, 15113, 15099, 15086, 15072, 15058, 15044, 15031, 15017,
-    15003, 14989, 14975, 14961, 14947, 14932, 14918, 14904, 14889, 14875, 14860, 14845, 14831, 14816, 14801, 14786,
-    14771, 14756, 14741, 14726, 14711, 14696, 14680, 14665, 14650, 14634, 14619, 14603, 14587, 14572, 14556, 14540,
-    14524, 14508, 14492, 14476, 14460, 14444, 14427, 14411, 14395, 14378, 14362, 14345, 14328, 14312, 14295, 14278,
-    14261, 14244, 14228, 14210, 14193, 14176, 14159, 14142, 14125, 14107, 14090, 14072, 14055, 14037, 14020, 14002,
-    13984, 13966, 13948, 13931, 13913, 13895, 13877, 13858, 13840, 13822, 13804, 13785, 13767, 13749, 13730, 13712,
-    13693, 13674, 13656, 13637, 13618, 13599, 13580, 13561, 13542, 13523, 13504, 13485, 13466, 13447, 13427, 13408,
-    13388, 13369, 13349, 13330, 13310, 13291, 13271, 13251, 13231, 13212, 13192, 13172, 13152, 13132, 13112, 13092,
-    13071, 13051, 13031, 13011, 12990, 12970, 12950, 12929, 12909, 12888, 12867, 12847, 12826, 12805, 12784, 12764,
-    12743, 12722, 12701, 12680, 12659, 12638, 12617, 12595, 12574, 12553, 12532, 12510, 12489, 12468, 12446, 12425,
-    12403, 12381, 12360, 12338, 12316, 12295, 12273, 12251, 12229, 12207, 12186, 12164, 12142, 12120, 12097, 12075,
-    12053, 12031, 12009, 11987, 11964, 11942, 11920, 11897, 11875, 11852, 11830, 11807, 11785, 11762, 11739, 11717,
-    11694, 11671, 11649, 11626, 11603, 11580, 11557, 11534, 11511, 11488, 11465, 11442, 11419, 11396, 11373, 11350,
-    11326, 11303, 11280, 11257, 11233, 11210, 11187, 11163, 11140, 11116, 11093, 11069, 11046, 11022, 10999, 10975,
-    10951, 10928, 10904, 10880, 10856, 10833, 10809, 10785, 10761, 10737, 10713, 10689, 10666, 10642, 10618, 10594,
-    10570, 10545, 10521, 10497, 10473, 10449, 10425, 10401, 10376, 10352, 10328, 10304, 10279, 10255, 10231, 10206,
-    10182, 10158, 10133, 10109, 10084, 10060, 10035, 10011, 9986, 9962, 9937, 9913, 9888, 9864, 9839, 9814,
-    9790, 9765, 9740, 9716, 9691, 9666, 9642, 9617, 9592, 9567, 9542, 9518, 9493, 9468, 9443, 9418,
-    9394, 9369, 9344, 9319, 9294, 9269, 9244, 9219, 9194, 9169, 9144, 9119, 9094, 9069, 9044, 9019,
-    8994, 8969, 8944, 8919, 8894, 8869, 8844, 8819, 8794, 8769, 8744, 8719, 8694, 8669, 8644, 8619,
-    8593, 8568, 8543, 8518, 8493, 8468, 8443, 8418, 8393, 8367, 8342, 8317, 8292, 8267, 8242, 8217,
-    8191, 8166, 8141, 8116, 8091, 8066, 8041, 8016, 7990, 7965, 7940, 7915, 7890, 7865, 7840, 7815,
-    7790, 7764, 7739, 7714, 7689, 7664, 7639, 7614, 7589, 7564, 7539, 7514, 7489, 7464, 7439, 7414,
-    7389, 7364, 7339, 7314, 7289, 7264, 7239, 7214, 7189, 7164, 7139, 7114, 7089, 7064, 7039, 7014,
-    6989, 6965, 6940, 6915, 6890, 6865, 6841, 6816, 6791, 6766, 6741, 6717, 6692, 6667, 6643, 6618,
-    6593, 6569, 6544, 6519, 6495, 6470, 6446, 6421, 6397, 6372, 6348, 6323, 6299, 6274, 6250, 6225,
-    6201, 6177, 6152, 6128, 6104, 6079, 6055, 6031, 6007, 5982, 5958, 5934, 5910, 5886, 5862, 5838,
-    5813, 5789, 5765, 5741, 5717, 5694, 5670, 5646, 5622, 5598, 5574, 5550, 5527, 5503, 5479, 5455,
-    5432, 5408, 5384, 5361, 5337, 5314, 5290, 5267, 5243, 5220, 5196, 5173, 5150, 5126, 5103, 5080,
-    5057, 5033, 5010, 4987, 4964, 4941, 4918, 4895, 4872, 4849, 4826, 4803, 4780, 4757, 4734, 4712,
-    4689, 4666, 4644, 4621, 4598, 4576, 4553, 4531, 4508, 4486, 4463, 4441, 4419, 4396, 4374, 4352,
-    4330, 4308, 4286, 4263, 4241, 4219, 4197, 4176, 4154, 4132, 4110, 4088, 4067, 4045, 4023, 4002,
-    3980, 3958, 3937, 3915, 3894, 3873, 3851, 3830, 3809, 3788, 3766, 3745, 3724, 3703, 3682, 3661,
-    3640, 3619, 3599, 3578, 3557, 3536, 3516, 3495, 3474, 3454, 3433, 3413, 3393, 3372, 3352, 3332,
-    3312, 3291, 3271, 3251, 3231, 3211, 3191, 3171, 3152, 3132, 3112, 3092, 3073, 3053, 3034, 3014,
-    2995, 2975, 2956, 2936, 2917, 2898, 2879, 2860, 2841, 2822, 2803, 2784, 2765, 2746, 2727, 2709,
-    2690, 2671, 2653, 2634, 2616, 2598, 2579, 2561, 2543, 2525, 2506, 2488, 2470, 2452, 2435, 2417,
-    2399, 2381, 2363, 2346, 2328, 2311, 2293, 2276, 2258, 2241, 2224, 2207, 2190, 2173, 2155, 2139,
-    2122, 2105, 2088, 2071, 2055, 2038, 2021, 2005, 1988, 1972, 1956, 1939, 1923, 1907, 1891, 1875,
-    1859, 1843, 1827, 1811, 1796, 1780, 1764, 1749, 1733, 1718, 1703, 1687, 1672, 1657, 1642, 1627,
-    1612, 1597, 1582, 1567, 1552, 1538, 1523, 1508, 1494, 1479, 1465, 1451, 1436, 1422, 1408, 1394,
-    1380, 1366, 1352, 1339, 1325, 1311, 1297, 1284, 1270, 1257, 1244, 1230, 1217, 1204, 1191, 1178,
-    1165, 1152, 1139, 1127, 1114, 1101, 1089, 1076, 1064, 1051, 1039, 1027, 1015, 1003, 991, 979,
-    967, 955, 943, 932, 920, 908, 897, 886, 874, 863, 852, 841, 830, 819, 808, 797,
-    786, 775, 765, 754, 744, 733, 723, 713, 702, 692, 682, 672, 662, 652, 642, 633,
-    623, 613, 604, 595, 585, 576, 567, 558, 548, 539, 530, 522, 513, 504, 495, 487,
-    478, 470, 462, 453, 445, 437, 429, 421, 413, 405, 397, 390, 382, 374, 367, 360,
-    352, 345, 338, 331, 324, 317, 310, 303, 296, 290, 283, 276, 270, 264, 257, 251,
-    245, 239, 233, 227, 221, 215, 210, 204, 199, 193, 188, 182, 177, 172, 167, 162,
-    157, 152, 147, 143, 138, 133, 129, 124, 120, 116, 112, 108, 104, 100, 96, 92,
-    88, 85, 81, 77, 74, 71, 67, 64, 61, 58, 55, 52, 49, 47, 44, 41,
-    39, 37, 34, 32, 30, 28, 26, 24, 22, 20, 18, 16, 15, 13, 12, 11,
-    9, 8, 7, 6, 5, 4, 3, 3, 2, 1, 1, 0, 0, 0, 0, 0};
-const int16_t SinSQTabeQ14[1024] = {
-    0, 0, 0, 0, 0, 0, 1, 1, 2, 3, 3, 4, 5, 6, 7, 8,
-    9, 11, 12, 13, 15, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 37,
-    39, 41, 44, 47, 49, 52, 55, 58, 61, 64, 67, 71, 74, 77, 81, 85,
-    88, 92, 96, 100, 104, 108, 112, 116, 120, 124, 129, 133, 138, 143, 147, 152,
-    157, 162, 167, 172, 177, 182, 188, 193, 199, 204, 210, 215, 221, 227, 233, 239,
-    245, 251, 257, 264, 270, 276, 283, 290, 296, 303, 310, 317, 324, 331, 338, 345,
-    352, 360, 367, 374, 382, 390, 397, 405, 413, 421, 429, 437, 445, 453, 462, 470,
-    478, 487, 495, 504, 513, 522, 530, 539, 548, 558, 567, 576, 585, 595, 604, 613,
-    623, 633, 642, 652, 662, 672, 682, 692, 702, 713, 723, 733, 744, 754, 765, 775,
-    786, 797, 808, 819, 830, 841, 852, 863, 874, 886, 897, 908, 920, 932, 943, 955,
-    967, 979, 991, 1003, 1015, 1027, 1039, 1051, 1064, 1076, 1089, 1101, 1114, 1127, 1139, 1152,
-    1165, 1178, 1191, 1204, 1217, 1230, 1244, 1257, 1270, 1284, 1297, 1311, 1325, 1339, 1352, 1366,
-    1380, 1394, 1408, 1422, 1436, 1451, 1465, 1479, 1494, 1508, 1523, 1538, 1552, 1567, 1582, 1597,
-    1612, 1627, 1642, 1657, 1672, 1687, 1703, 1718, 1733, 1749, 1764, 1780, 1796, 1811, 1827, 1843,
-    1859, 1875, 1891, 1907, 1923, 1939, 1956, 1972, 1988, 2005, 2021, 2038, 2055, 2071, 2088, 2105,
-    2122, 2139, 2155, 2173, 2190, 2207, 2224, 2241, 2258, 2276, 2293, 2311, 2328, 2346, 2363, 2381,
-    2399, 2417, 2435, 2452, 2470, 2488, 2506, 2525, 2543, 2561, 2579, 2598, 2616, 2634, 2653, 2671,
-    2690, 2709, 2727, 2746, 2765, 2784, 2803, 2822, 2841, 2860, 2879, 2898, 2917, 2936, 2956, 2975,
-    2995, 3014, 3034, 3053, 3073, 3092, 3112, 3132, 3152, 3171, 3191, 3211, 3231, 3251, 3271, 3291,
-    3312, 3332, 3352, 3372, 3393, 3413, 3433, 3454, 3474, 3495, 3516, 3536, 3557, 3578, 3599, 3619,
-    3640, 3661, 3682, 3703, 3724, 3745, 3766, 3788, 3809, 3830, 3851, 3873, 3894, 3915, 3937, 3958,
-    3980, 4002, 4023, 4045, 4067, 4088, 4110, 4132, 4154, 4176, 4197, 4219, 4241, 4263, 4286, 4308,
-    4330, 4352, 4374, 4396, 4419, 4441, 4463, 4486, 4508, 4531, 4553, 4576, 4598, 4621, 4644, 4666,
-    4689, 4712, 4734, 4757, 4780, 4803, 4826, 4849, 4872, 4895, 4918, 4941, 4964, 4987, 5010, 5033,
-    5057, 5080, 5103, 5126, 5150, 5173, 5196, 5220, 5243, 5267, 5290, 5314, 5337, 5361, 5384, 5408,
-    5432, 5455, 5479, 5503, 5527, 5550, 5574, 5598, 5622, 5646, 5670, 5694, 5717, 5741, 5765, 5789,
-    5813, 5838, 5862, 5886, 5910, 5934, 5958, 5982, 6007, 6031, 6055, 6079, 6104, 6128, 6152, 6177,
-    6201, 6225, 6250, 6274, 6299, 6323, 6348, 6372, 6397, 6421, 6446, 6470, 6495, 6519, 6544, 6569,
-    6593, 6618, 6643, 6667, 6692, 6717, 6741, 6766, 6791, 6816, 6841, 6865, 6890, 6915, 6940, 6965,
-    6989, 7014, 7039, 7064, 7089, 7114, 7139, 7164, 7189, 7214, 7239, 7264, 7289, 7314, 7339, 7364,
-    7389, 7414, 7439, 7464, 7489, 7514, 7539, 7564, 7589, 7614, 7639, 7664, 7689, 7714, 7739, 7764,
-    7790, 7815, 7840, 7865, 7890, 7915, 7940, 7965, 7990, 8016, 8041, 8066, 8091, 8116, 8141, 8166,
-    8192, 8217, 8242, 8267, 8292, 8317, 8342, 8367, 8393, 8418, 8443, 8468, 8493, 8518, 8543, 8568,
-    8593, 8619, 8644, 8669, 8694, 8719, 8744, 8769, 8794, 8819, 8844, 8869, 8894, 8919, 8944, 8969,
-    8994, 9019, 9044, 9069, 9094, 9119, 9144, 9169, 9194, 9219, 9244, 9269, 9294, 9319, 9344, 9369,
-    9394, 9418, 9443, 9468, 9493, 9518, 9542, 9567, 9592, 9617, 9642, 9666, 9691, 9716, 9740, 9765,
-    9790, 9814, 9839, 9864, 9888, 9913, 9937, 9962, 9986, 10011, 10035, 10060, 10084, 10109, 10133, 10158,
-    10182, 10206, 10231, 10255, 10279, 10304, 10328, 10352, 10376, 10401, 10425, 10449, 10473, 10497, 10521, 10545,
-    10570, 10594, 10618, 10642, 10666, 10689, 10713, 10737, 10761, 10785, 10809, 10833, 10856, 10880, 10904, 10928,
-    10951, 10975, 10999, 11022, 11046, 11069, 11093, 11116, 11140, 11163, 11187, 11210, 11233, 11257, 11280, 11303,
-    11326, 11350, 11373, 11396, 11419, 11442, 11465, 11488, 11511, 11534, 11557, 11580, 11603, 11626, 11649, 11671,
-    11694, 11717, 11739, 11762, 11785, 11807, 11830, 11852, 11875, 11897, 11920, 11942, 11964, 11987, 12009, 12031,
-    12053, 12075, 12097, 12120, 12142, 12164, 12186, 12207, 12229, 12251, 12273, 12295, 12316, 12338, 12360, 12381,
-    12403, 12425, 12446, 12468, 12489, 12510, 12532, 12553, 12574, 12595, 12617, 12638, 12659, 12680, 12701, 12722,
-    12743, 12764, 12784, 12805, 12826, 12847, 12867, 12888, 12909, 12929, 12950, 12970, 12990, 13011, 13031, 13051,
-    13071, 13092, 13112, 13132, 13152, 13172, 13192, 13212, 13231, 13251, 13271, 13291, 13310, 13330, 13349, 13369,
-    13388, 13408, 13427, 13447, 13466, 13485, 13504, 13523, 13542, 13561, 13580, 13599, 13618, 13637, 13656, 13674,
-    13693, 13712, 13730, 13749, 13767, 13785, 13804, 13822, 13840, 13858, 13877, 13895, 13913, 13931, 13948, 13966,
-    13984, 14002, 14020, 14037, 14055, 14072, 14090, 14107, 14125, 14142, 14159, 14176, 14193, 14210, 14228, 14244,
-    14261, 14278, 14295, 14312, 14328, 14345, 14362, 14378, 14395, 14411, 14427, 14444, 14460, 14476, 14492, 14508,
-    14524, 14540, 14556, 14572, 14587, 14603, 14619, 14634, 14650, 14665, 14680, 14696, 14711, 14726, 14741, 14756,
-    14771, 14786, 14801, 14816, 14831, 14845, 14860, 14875, 14889, 14904, 14918, 14932, 14947, 14961, 14975, 14989,
-    15003, 15017, 15031, 15044, 15058, 15072, 15086, 15099, 15113, 15126, 15139, 15153, 15166, 15179, 15192, 15205,
-    15218, 15231, 15244, 15256, 15269, 15282, 15294, 15307, 15319, 15332, 15344, 15356, 15368, 15380, 15392, 15404,
-    15416, 15428, 15440, 15451, 15463, 15475, 15486, 15497, 15509, 15520, 15531, 15542, 15553, 15564, 15575, 15586,
-    15597, 15608, 15618, 15629, 15639, 15650, 15660, 15670, 15681, 15691, 15701, 15711, 15721, 15731, 15741, 15750,
-    15760, 15770, 15779, 15788, 15798, 15807, 15816, 15825, 15835, 15844, 15853, 15861, 15870, 15879, 15888, 15896,
-    15905, 15913, 15921, 15930, 15938, 15946, 15954, 15962, 15970, 15978, 15986, 15993, 16001, 16009, 16016, 16023,
-    16031, 16038, 16045, 16052, 16059, 16066, 16073, 16080, 16087, 16093, 16100, 16107, 16113, 16119, 16126, 16132,
-    16138, 16144, 16150, 16156, 16162, 16168, 16173, 16179, 16184, 16190, 16195, 16201, 16206, 16211, 16216, 16221,
-    16226, 16231, 16236, 16240, 16245, 16250, 16254, 16259, 16263, 16267, 16271, 16275, 16279, 16283, 16287, 16291,
-    16295, 16298, 16302, 16306, 16309, 16312, 16316, 16319, 16322, 16325, 16328, 16331, 16334, 16336, 16339, 16342,
-    16344, 16346, 16349, 16351, 16353, 16355, 16357, 16359, 16361, 16363, 16365, 16367, 16368, 16370, 16371, 16372,
-    16374, 16375, 16376, 16377, 16378, 16379, 16380, 16380, 16381, 16382, 16382, 16383, 16383, 16383, 16383, 16383};
-
 }  // extern "C"
 
 namespace {
 
-constexpr int16_t kMaxFrames = 32767;  // frame counts are 16-bit
+// The modes take at most this many frames per call (their counts are
+// 16-bit); a longer buffer is run in parts, which gives the same output as
+// one call would, since every mode carries its state across calls.
+constexpr int32_t kPartFrames = 4096;
+constexpr int16_t kFiveOneChannels = 6;
 constexpr int32_t kDownmixFrontGain = 16834;  // not 16384: the engine's own figure
 constexpr int32_t kDownmixSurroundGain = 16834;
 constexpr int32_t kDownmixCentreGain = 8192;
 constexpr int32_t kDownmixLfeGain = 8192;
 
-// The old mode's copy for a cross-fade; static so that no buffer is ever
-// allocated on the audio thread and the largest 6-channel buffer fits.
-int16_t g_crossfadeCopy[kMaxFrames * 6];
+// The old mode's copy of one part for a cross-fade; static so that no buffer
+// is ever allocated on the audio thread.
+int16_t g_crossfadeCopy[kPartFrames * kFiveOneChannels];
 
 int16_t rate_index(uint32_t rate) {
     if (rate <= 8000) return 0;
@@ -181,7 +55,7 @@ int16_t rate_index(uint32_t rate) {
 
 // Samples per frame a mode touches: unlisted counts run as stereo.
 int32_t touched_channels(int16_t channels) {
-    if (channels == 1 || channels == 6) return channels;
+    if (channels == 1 || channels == kFiveOneChannels) return channels;
     return 2;
 }
 
@@ -189,30 +63,55 @@ void bypass(int16_t *buffer, int16_t n) {
     for (int32_t i = 0; i < 2 * static_cast<int32_t>(n); ++i) buffer[i] = static_cast<int16_t>(buffer[i] >> 1);
 }
 
-void real_process(int16_t mode, int16_t *buffer, int16_t n) {
+// One mode on n frames (1 ... kPartFrames) read from in; stereo results are
+// written over them, 5.1 results (stereo) from out.
+void process_part(int16_t mode, int16_t *in, int16_t *out, int16_t n) {
     const int16_t channels = g_VIREO_Channels;
-    if (channels == 1 || n <= 0) return;
-    if (channels == 6) {
+    if (channels == 1) return;
+    if (channels == kFiveOneChannels) {
         if (mode == 6)
-            Vireo_Process_HP_VirtualSurround_Multi(buffer, n);
+            vireo_surround_multi_into(in, out, n);
         else
-            Downmix6chTo2ch_16bit(buffer, kDownmixFrontGain, kDownmixSurroundGain, kDownmixCentreGain,
-                                  kDownmixLfeGain, n);
+            vireo_downmix_into(in, out, kDownmixFrontGain, kDownmixSurroundGain, kDownmixCentreGain,
+                               kDownmixLfeGain, n);
         return;
     }
     switch (mode) {
-    case 0: bypass(buffer, n); break;
-    case 1: Vireo_Process_HP_Pava(buffer, n); break;
-    case 2: Vireo_Process_HP_Live(buffer, n); break;
-    case 3: Vireo_Process_HP_Wide(buffer, n); break;
-    case 4: Vireo_Process_HP_Kiv(buffer, n); break;
-    case 6: Vireo_Process_HP_VirtualSurround(buffer, n); break;
+    case 0: bypass(in, n); break;
+    case 1: Vireo_Process_HP_Pava(in, n); break;
+    case 2: Vireo_Process_HP_Live(in, n); break;
+    case 3: Vireo_Process_HP_Wide(in, n); break;
+    case 4: Vireo_Process_HP_Kiv(in, n); break;
+    case 6: Vireo_Process_HP_VirtualSurround(in, n); break;
     default: break;  // 5 (equaliser) and unlisted modes leave the buffer alone
     }
 }
 
-inline int16_t blend(int16_t t, int16_t fresh, int16_t old) {
-    return sat16((SinSQTabeQ14[t] * fresh + CosSQTabeQ14[t] * old) >> 14);
+// Where part k of a buffer starts: its input, and its (5.1: stereo) output.
+struct Part {
+    int32_t first;  // frame
+    int16_t frames;
+    int16_t *in;
+    int16_t *out;
+};
+
+Part part_at(int16_t *buffer, int32_t first, int32_t total) {
+    const int32_t outChannels = g_VIREO_Channels == kFiveOneChannels ? 2 : touched_channels(g_VIREO_Channels);
+    const int32_t left = total - first;
+    const int16_t frames = static_cast<int16_t>(left < kPartFrames ? left : kPartFrames);
+    return Part{first, frames, buffer + static_cast<size_t>(first) * touched_channels(g_VIREO_Channels),
+                buffer + static_cast<size_t>(first) * outChannels};
+}
+
+void real_process(int16_t mode, int16_t *buffer, int32_t n) {
+    for (int32_t first = 0; first < n; first += kPartFrames) {
+        const Part part = part_at(buffer, first, n);
+        process_part(mode, part.in, part.out, part.frames);
+    }
+}
+
+inline int16_t blend(int32_t t, int16_t fresh, int16_t old) {
+    return SATURATE16(MAC16_16(MULT16_16(SinSQTabeQ14[t], fresh), CosSQTabeQ14[t], old) >> Q14);
 }
 
 }  // namespace
@@ -242,62 +141,41 @@ extern "C" int VireoSetParam(int32_t mode, int32_t effectStrength, int32_t bassS
 }
 
 extern "C" int VireoSound_Real_Process(int32_t mode, int16_t *buffer, int32_t samplesPerChannel) {
-    if (buffer != nullptr) real_process(static_cast<int16_t>(mode), buffer, static_cast<int16_t>(samplesPerChannel));
+    if (buffer != nullptr) real_process(static_cast<int16_t>(mode), buffer, samplesPerChannel);
     return 0;
 }
 
 extern "C" int VireoSound_Process(int16_t *buffer, int32_t samplesPerChannel) {
     if (buffer == nullptr) return 0;
-    const int16_t n = static_cast<int16_t>(samplesPerChannel);
+    const int32_t n = samplesPerChannel;
     const int16_t mode = VIREO_IF_gEffect_Mode;
     const int16_t old = VIREO_IF_gEffect_nOldCmd;
     if (mode == old) {
         real_process(mode, buffer, n);
         return 0;
     }
-    const int16_t channels = g_VIREO_Channels;
-    const int32_t frames = n > 0 ? n : 0;
-    int16_t *copy = g_crossfadeCopy;
-    memcpy(copy, buffer, sizeof(int16_t) * static_cast<size_t>(frames * touched_channels(channels)));
-    real_process(old, copy, n);
-    real_process(mode, buffer, n);
     VIREO_IF_gEffect_nOldCmd = mode;
-    // The old effect fades out across this one buffer.
-    if (channels == 1 || channels == 2) {
-        for (int32_t i = 0; i < frames; ++i) {
-            const int16_t t = static_cast<int16_t>(static_cast<uint32_t>(i * 1024) / static_cast<uint32_t>(frames));
+    const int16_t channels = g_VIREO_Channels;
+    const bool blended = channels == 1 || channels == 2;
+    // Part by part: the old mode on a copy, the new one on the buffer, then
+    // the blend, so that the old effect fades out across the whole buffer.
+    // The two modes keep separate state, so this is the same as running each
+    // over the whole buffer.
+    for (int32_t first = 0; first < n; first += kPartFrames) {
+        const Part part = part_at(buffer, first, n);
+        const size_t samples = static_cast<size_t>(part.frames) * touched_channels(channels);
+        memcpy(g_crossfadeCopy, part.in, sizeof(int16_t) * samples);
+        process_part(old, g_crossfadeCopy, g_crossfadeCopy, part.frames);
+        process_part(mode, part.in, part.out, part.frames);
+        if (!blended) continue;
+        for (int32_t i = 0; i < part.frames; ++i) {
+            const uint64_t at = static_cast<uint64_t>(part.first + i);
+            const int32_t t = static_cast<int32_t>(at * kCrossfadeSteps / static_cast<uint64_t>(n));
             for (int32_t k = 0; k < channels; ++k)
-                buffer[i * channels + k] = blend(t, buffer[i * channels + k], copy[i * channels + k]);
+                part.in[i * channels + k] = blend(t, part.in[i * channels + k], g_crossfadeCopy[i * channels + k]);
         }
     }
     return 0;
-}
-
-extern "C" void Downmix6chTo2ch_16bit(int16_t *buffer, int32_t frontGain, int32_t surroundGain, int32_t centreGain,
-                                      int32_t lfeGain, int32_t frames) {
-    if (buffer == nullptr) return;
-    // Stereo frame i (2 samples) never lies past 6-channel frame i, so the walk reads before it writes.
-    for (int32_t i = 0; i < frames; ++i) {
-        const int16_t *in = buffer + 6 * i;
-        const i64 common = static_cast<i64>(lfeGain) * in[3] + static_cast<i64>(centreGain) * in[2];
-        const i64 left = (static_cast<i64>(frontGain) * in[0] + static_cast<i64>(surroundGain) * in[4] + common) >> 14;
-        const i64 right = (common + static_cast<i64>(frontGain) * in[1] + static_cast<i64>(surroundGain) * in[5]) >> 14;
-        buffer[2 * i] = static_cast<int16_t>(left < -32767 ? -32767 : (left > 32767 ? 32767 : left));
-        buffer[2 * i + 1] = static_cast<int16_t>(right < -32767 ? -32767 : (right > 32767 ? 32767 : right));
-    }
-}
-
-extern "C" void Testmix6chTo2ch_16bit(int16_t *buffer, int32_t selector, int32_t frames, int32_t constant) {
-    if (buffer == nullptr) return;
-    for (int32_t i = 0; i < frames; ++i) {
-        const int16_t *in = buffer + 6 * i;
-        int32_t value = constant;
-        if (selector == 0 || selector == 2) value = in[0];
-        else if (selector == 1) value = in[1];
-        else if (selector >= 3 && selector <= 6) value = in[selector - 1];
-        buffer[2 * i] = sat16sym(value);
-        buffer[2 * i + 1] = 0;
-    }
 }
 
 extern "C" int VireoSetOutputPath(int32_t) { return 0; }

@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include "fixed_arch.h"
 #include "vireo_psc_internal.h"
 
 namespace qor_psc {
@@ -42,6 +43,13 @@ uint32_t gSearchCount;
 uint32_t gClippedSegments;
 
 namespace {
+
+using namespace qor_fixed;
+
+// Just below 32768, so that the window's last entry stays below 1.0 in Q15.
+constexpr double kWindowScale = 32767.999999;
+// Blend steps across one output block.
+constexpr int32_t kBlendSteps = qor_fixed::kCrossfadeSteps;
 
 struct RateParams {
     uint32_t rate;
@@ -93,8 +101,8 @@ int32_t search(int32_t base, const int16_t* refL, const int16_t* refR, int32_t l
         for (int32_t j = 0; j < wov; j += xstep) {
             const int32_t x = search_in<Stereo, Guarded>(base + c + j);
             const int32_t y = Stereo ? (refL[j] + refR[j]) >> 1 : refL[j];
-            corr += (x * y) >> 15;
-            energy += (x * x) >> 15;
+            corr = ADD32(corr, MULT16_16_Q15(static_cast<int16_t>(x), static_cast<int16_t>(y)));
+            energy = ADD32(energy, MULT16_16_Q15(static_cast<int16_t>(x), static_cast<int16_t>(x)));
         }
         // Single precision, stepwise, so every build scores alike; the score
         // can exceed 32 bits when the energy term is small.
@@ -118,8 +126,9 @@ template <bool Guarded>
 inline void overlap_add(int16_t* o, const int16_t* in, int32_t b) {
     const int32_t wov = gWov;
     for (int32_t j = 0; j < wov; ++j) {
-        const int32_t mixed = xfwinR[j] * in_at<Guarded>(in, b + j) + xfwinF[j] * o[j];
-        o[j] = static_cast<int16_t>(mixed >> 15);
+        const int16_t fresh = static_cast<int16_t>(in_at<Guarded>(in, b + j));
+        const int32_t mixed = MAC16_16(MULT16_16(xfwinR[j], fresh), xfwinF[j], o[j]);
+        o[j] = EXTRACT16(mixed >> Q15);
     }
     for (int32_t j = 0; j < wov; ++j) {
         o[wov + j] = static_cast<int16_t>(in_at<Guarded>(in, b + wov + j));
@@ -147,16 +156,17 @@ int32_t segment(int32_t io, int32_t base, int32_t kp, int16_t* oL, int16_t* oR,
 }
 
 // Builds output from gIndexQO up to one hop past the block at speed s; the
-// output buffers serve as the search reference too. Returns where it stopped.
+// output buffers serve as the search reference too. lastWin is the candidate
+// that won last in this call (both passes of a speed change share it).
+// Returns where it stopped.
 template <bool Stereo>
 int32_t synthesise(double s, int32_t& km, int32_t* kmMirror, int16_t* oL, int16_t* oR,
-                   int32_t readOffset) {
+                   int32_t readOffset, int32_t& lastWin) {
     const int32_t ss = gSs;
     const int32_t end = ss + gOutputSize;
     const int32_t span = gKmax + 2 * gWov;  // farthest input a segment may touch
     // Continuation of the previous segment without a seam.
     const int32_t pred = static_cast<int32_t>((1.0 - s) * ss + 0.5);
-    int32_t lastWin = 0;
     int32_t io = static_cast<uint16_t>(gIndexQO);
     while (io < end) {
         const int32_t ii = static_cast<uint16_t>(static_cast<uint32_t>(io * s));
@@ -174,10 +184,6 @@ int32_t synthesise(double s, int32_t& km, int32_t* kmMirror, int16_t* oL, int16_
         io += ss;
     }
     return io;
-}
-
-inline int16_t sat16(int32_t v) {
-    return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
 }
 
 void shift_left(int16_t* buf, int32_t n) {
@@ -203,10 +209,10 @@ extern "C" int InitVireoPSC(uint32_t sampleRate, uint16_t channels, uint16_t blo
         int16_t v = 0;
         if (i < gWov) {
             const double w = static_cast<double>(i + 1) / static_cast<double>(gWov + 1);
-            v = static_cast<int16_t>(w * 32767.999999);
+            v = static_cast<int16_t>(w * kWindowScale);
         }
         xfwinR[i] = v;
-        xfwinF[i] = i < gWov ? static_cast<int16_t>(32767 - v) : 0;
+        xfwinF[i] = i < gWov ? static_cast<int16_t>(kWindowQ15 - v) : 0;
     }
 
     gkm = 0;
@@ -258,14 +264,16 @@ extern "C" void ProcessVireoPSC(const int16_t* input, int16_t* output) {
     }
 
     int32_t io;
+    int32_t lastWin = 0;  // no candidate has won yet in this call
     if (stereo) {
         if (bCrossfade) {
             synthesise<true>(gOldPlayspeed, gOldkm, nullptr, gQOutCrossBufferL,
-                             gQOutCrossBufferR, QBufferReadInx);
+                             gQOutCrossBufferR, QBufferReadInx, lastWin);
         }
-        io = synthesise<true>(gPlayspeed, gkm, &gOldkm, gQBufferOL, gQBufferOR, QBufferReadInx);
+        io = synthesise<true>(gPlayspeed, gkm, &gOldkm, gQBufferOL, gQBufferOR, QBufferReadInx,
+                              lastWin);
     } else {
-        io = synthesise<false>(gPlayspeed, gkm, nullptr, gQBufferOL, nullptr, 0);
+        io = synthesise<false>(gPlayspeed, gkm, nullptr, gQBufferOL, nullptr, 0, lastWin);
     }
     gIndexQO = io - n;
 
@@ -278,12 +286,12 @@ extern "C" void ProcessVireoPSC(const int16_t* input, int16_t* output) {
         }
     } else {
         for (int32_t i = 0; i < n; ++i) {
-            int32_t t = (i * 1024) / n;
-            if (t > 1023) t = 1023;
-            const int32_t up = SinSQTableQ14[t];
-            const int32_t down = CosSQTableQ14[t];
-            output[2 * i] = sat16((up * gQBufferOL[i] + down * gQOutCrossBufferL[i]) >> 14);
-            output[2 * i + 1] = sat16((up * gQBufferOR[i] + down * gQOutCrossBufferR[i]) >> 14);
+            int32_t t = (i * kBlendSteps) / n;
+            if (t > kBlendSteps - 1) t = kBlendSteps - 1;
+            const int16_t up = SinSQTableQ14[t];
+            const int16_t down = CosSQTableQ14[t];
+            output[2 * i] = SATURATE16(MAC16_16(MULT16_16(up, gQBufferOL[i]), down, gQOutCrossBufferL[i]) >> Q14);
+            output[2 * i + 1] = SATURATE16(MAC16_16(MULT16_16(up, gQBufferOR[i]), down, gQOutCrossBufferR[i]) >> Q14);
         }
         gOldPlayspeed = gPlayspeed;
     }

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "crossfade_tables.h"
+
 namespace qor_psc {
 
 constexpr int32_t kBufLen = 12288;   // samples per history/output buffer
@@ -40,8 +42,8 @@ extern int16_t gQOutCrossBufferL[kBufLen];
 extern int16_t gQOutCrossBufferR[kBufLen];
 
 // Q14 blend weights of a speed change, 16384 * cos^2 / sin^2 (pi * i / 2048).
-extern const int16_t CosSQTableQ14[1024];
-extern const int16_t SinSQTableQ14[1024];
+inline const auto& CosSQTableQ14 = qor_fixed::kCosSquaredQ14;
+inline const auto& SinSQTableQ14 = qor_fixed::kSinSquaredQ14;
 
 // Counters since load, for tests: similarity searches run, and segments that
 // reached past the end of the input history.

@@ -112,11 +112,11 @@ enum {
     SAL_TIME_TICK = 0,
 };
 
-// How callers invoke the slots. The renderer passes a source reference and
-// a line to memory[0] and memory[2]; the registered functions ignore them.
-typedef void* (*SalMemAllocFn)(uint32_t uSize, const char* pSource, uint32_t uLine);
+// How callers invoke the slots: the types of the functions registered there
+// (a call through any other type is undefined behaviour).
+typedef void* (*SalMemAllocFn)(uint32_t uSize);
 typedef void* (*SalMemCallocFn)(uint32_t uCount, uint32_t uSize);
-typedef void (*SalMemFreeFn)(void* pBlock, const char* pSource, uint32_t uLine);
+typedef void (*SalMemFreeFn)(void* pBlock);
 typedef void* (*SalMemAlloc2Fn)(uint32_t uSize, uint32_t uAlignment);
 typedef void (*SalMemFree2Fn)(void* pBlock);
 typedef void (*SalDebugPrintFn)(const char* pFormat, ...);

@@ -3,6 +3,8 @@
 
 #include <math.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <string>
 
@@ -78,16 +80,40 @@ TEST(VireoFront, ModesThatOnlyPassOrHalve) {
     }
 }
 
-TEST(VireoFront, FrameCountIsTakenAsSixteenBits) {
-    // Frames counted past what the count says stay untouched.
-    struct Case { int32_t count; int frames; };
-    const Case cases[] = {{0, 0}, {-5, 0}, {65536, 0}, {40000, 0}, {65537, 1}, {65536 + 3, 3}, {2, 2}};
-    const std::vector<int16_t> in = {100, 200, 300, 400, 500, 600, 700, 800};
+TEST(VireoFront, EveryFrameOfALongBufferIsProcessed) {
+    // Counts past 16 bits: 40000 frames once came back untouched and 65541
+    // processed 5. The whole buffer must come out as calls of 1024 frames give it.
+    struct Case { uint32_t channels; int32_t mode; int32_t frames; };
+    const Case cases[] = {
+        {2, 0, 40000}, {2, 0, 65541}, {2, 1, 40000}, {2, 2, 40000}, {2, 3, 40000}, {2, 4, 65541},
+        {2, 6, 40000}, {6, 0, 40000}, {6, 6, 65541}, {6, 1, 40000},
+    };
     for (const Case &c : cases) {
-        const auto out = run_steady(2, 0, in, c.count);
-        for (size_t k = 0; k < in.size(); ++k)
-            EXPECT_EQ(out[k], k < 2u * c.frames ? in[k] >> 1 : in[k]) << c.count << " sample " << k;
+        SCOPED_TRACE(testing::Message() << c.channels << " ch mode " << c.mode << ", " << c.frames << " frames");
+        const auto in = noise(static_cast<size_t>(c.frames) * c.channels, 77);
+        const auto whole = run_steady(c.channels, c.mode, in, c.frames);
+        fresh_engine(48000, c.channels);
+        VireoSetParam(c.mode, 0, 0);
+        VIREO_IF_gEffect_nOldCmd = static_cast<int16_t>(c.mode);
+        auto parts = in;
+        const size_t outChannels = c.channels == 6 ? 2 : c.channels;
+        for (int32_t at = 0; at < c.frames; at += 1024) {
+            const int32_t n = std::min(1024, c.frames - at);
+            // 5.1: each call leaves its stereo frames at its start; gather them.
+            std::vector<int16_t> buf(in.begin() + static_cast<ptrdiff_t>(at) * c.channels,
+                                     in.begin() + static_cast<ptrdiff_t>(at + n) * c.channels);
+            VireoSound_Process(buf.data(), n);
+            std::copy(buf.begin(), buf.begin() + static_cast<ptrdiff_t>(n * outChannels),
+                      parts.begin() + static_cast<ptrdiff_t>(at * outChannels));
+        }
+        const size_t outSamples = static_cast<size_t>(c.frames) * outChannels;
+        ASSERT_TRUE(std::equal(whole.begin(), whole.begin() + outSamples, parts.begin()));
+        EXPECT_FALSE(std::equal(whole.begin() + outSamples - 64, whole.begin() + outSamples,
+                                in.begin() + outSamples - 64)) << "the last frames were not processed";
     }
+    // Counts of 0 and below do nothing.
+    const std::vector<int16_t> in = {100, 200, 300, 400};
+    for (int32_t count : {0, -5, INT32_MIN}) EXPECT_EQ(run_steady(2, 0, in, count), in) << count;
 }
 
 TEST(VireoFront, SixChannelDownmixGainsAndLimit) {
@@ -224,7 +250,7 @@ TEST(VireoFront, ModeChangeOnOtherChannelCountsRunsAsStereoWithoutBlend) {
 }
 
 TEST(VireoFront, ModeChangeWithEmptyBufferOnlyTakesTheNewMode) {
-    for (int32_t count : {0, -1, 65536}) {
+    for (int32_t count : {0, -1, INT32_MIN}) {
         fresh_engine(48000, 2);
         int16_t buf[4] = {1000, 2000, 3000, 4000};
         VireoSetParam(6, 0, 0);

@@ -323,15 +323,24 @@ TEST(SurroundMulti, HostileParameterRecordStaysInsideItsLines) {
 }
 
 TEST(SurroundMulti, SixChannelFrameCountsBeyondSixteenBits) {
-    // 65536 + 2 frames are two frames; the rest of the buffer is left alone.
+    // 65536 + 2 frames are all processed: the same stereo frames as two calls give.
+    const int32_t frames = 65536 + 2;
+    const auto in = noise(static_cast<size_t>(6) * frames, 6);
     fresh_engine(48000, 6);
     VireoSetParam(6, 0, 0);
     VIREO_IF_gEffect_nOldCmd = 6;
-    const auto in = noise(6 * 8, 6);
-    auto buf = in;
-    VireoSound_Process(buf.data(), 65536 + 2);
-    EXPECT_TRUE(std::equal(in.begin() + 12, in.end(), buf.begin() + 12));
-    EXPECT_FALSE(std::equal(in.begin(), in.begin() + 4, buf.begin()));
+    auto whole = in;
+    VireoSound_Process(whole.data(), frames);
+
+    fresh_engine(48000, 6);
+    VireoSetParam(6, 0, 0);
+    VIREO_IF_gEffect_nOldCmd = 6;
+    auto first = std::vector<int16_t>(in.begin(), in.begin() + 6 * (frames - 2));
+    auto last = std::vector<int16_t>(in.begin() + 6 * (frames - 2), in.end());
+    VireoSound_Process(first.data(), frames - 2);
+    VireoSound_Process(last.data(), 2);
+    EXPECT_TRUE(std::equal(first.begin(), first.begin() + 2 * (frames - 2), whole.begin()));
+    EXPECT_TRUE(std::equal(last.begin(), last.begin() + 4, whole.begin() + 2 * (frames - 2)));
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "vireo.h"
-#include "vireo_surround.h"
+#include "hp_virtual_surround.h"
+#include "hp_virtual_surround_multi.h"
 
 // Deterministic full-range noise, the same on every variant.
 inline std::vector<int16_t> noise(size_t samples, uint32_t seed) {

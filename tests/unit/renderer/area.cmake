@@ -5,4 +5,5 @@ target_link_libraries(${QOR_TEST_TARGET} PRIVATE qor_ralbody_audio qor_sal qor_a
 target_include_directories(${QOR_TEST_TARGET} PRIVATE
   ${CMAKE_SOURCE_DIR}/Porting_Android/qorRalBody/Audio/src
   ${CMAKE_SOURCE_DIR}/audio_effects/speed
-  ${CMAKE_SOURCE_DIR}/audio_effects/effects)
+  ${CMAKE_SOURCE_DIR}/audio_effects/effects
+  ${CMAKE_SOURCE_DIR}/audio_effects/fixed)

@@ -219,4 +219,26 @@ TEST_F(EffectStage, FramesHandedToTheEngine) {
     deinit(info);
 }
 
+TEST_F(EffectStage, OddBufferIsProcessedInAnAlignedCopy) {
+    // ARMv5 has no unaligned halfword access: the engine never gets an odd address.
+    create(1);
+    AudioRendererInfo* info = init(44100, 2, 16, 1024);
+    std::vector<uint8_t> foreign(64, 0);
+    qorRALBody_Audio_consumeBuffer(foreign.data() + 1, 8, 0, 0, info);
+    ASSERT_EQ(g_fake.processedAt.size(), 1u);
+    EXPECT_EQ(g_fake.processedAt[0] & 1u, 0u);
+    EXPECT_EQ(g_fake.processedAt[0], reinterpret_cast<uintptr_t>(g_stRalControl.m_pSpeedOut));
+    EXPECT_EQ(g_fake.processedFrames, (std::vector<int32_t>{2}));
+    deinit(info);
+
+    // Without the speed stage's buffers there is no aligned room: no effect for that buffer.
+    g_fake.reset();
+    g_fake.pscInitResult = false;
+    info = init(44100, 2, 16, 1024, 1);
+    qorRALBody_Audio_consumeBuffer(foreign.data() + 1, 8, 0, 0, info);
+    EXPECT_TRUE(g_fake.processedAt.empty());
+    EXPECT_EQ(track().dataSize(), 8u);  // it still plays
+    deinit(info);
+}
+
 }  // namespace

@@ -56,8 +56,9 @@ int VireoSetParam(int32_t mode, int32_t effectStrength, int32_t bassStrength) {
     g_fake.effectCalls.push_back(fmt("VireoSetParam %ld %ld %ld", mode, effectStrength, bassStrength));
     return g_fake.setParamResult;
 }
-int VireoSound_Process(int16_t*, int32_t samplesPerChannel) {
+int VireoSound_Process(int16_t* buffer, int32_t samplesPerChannel) {
     g_fake.processedFrames.push_back(samplesPerChannel);
+    g_fake.processedAt.push_back(reinterpret_cast<uintptr_t>(buffer));
     return 0;
 }
 int VireoSetOutputPath(int32_t outputPath) {

@@ -25,6 +25,7 @@ struct FakeEngines {
     // Effect engine: every call as text, in order, and the answers to give.
     std::vector<std::string> effectCalls;
     std::vector<int32_t> processedFrames;  // VireoSound_Process frame counts
+    std::vector<uintptr_t> processedAt;    // and the buffer addresses it got
     int32_t vms2Result = 0;
     int32_t setParamResult = 0;
     int32_t outputPathResult = 0;

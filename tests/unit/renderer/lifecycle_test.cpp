@@ -189,11 +189,12 @@ TEST_F(RendererInit, AllocationFailuresLeaveNothingBehind) {
         EXPECT_EQ(g_stRalControl.m_pSpeedOut, nullptr);
         if (info) {
             EXPECT_EQ(host.allocCount, live + 2);
-            // Without the speed stage the buffers are dropped, the clock still stamped.
+            // Without the speed stage the buffers play at normal speed and stamp the clock.
             host.tick = 5555;
             play(info, std::vector<uint8_t>(4096, 1));
-            EXPECT_EQ(track().countOf(android::kTrackWrite), 0u);
-            EXPECT_EQ(info->m_uLastWriteTick, 1000u);
+            EXPECT_EQ(track().countOf(android::kTrackWrite), 1u);
+            EXPECT_EQ(track().dataSize(), 4096u);
+            EXPECT_EQ(info->m_uLastWriteTick, 5555u);
             host.tick = 1000;
             deinit(info);
         }

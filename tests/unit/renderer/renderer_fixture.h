@@ -49,7 +49,7 @@ inline int32_t host_event(uint32_t code, uint32_t a, uint32_t b, uint32_t c, uin
 
 inline uint32_t host_tick() { return g_host->tick; }
 
-inline void* host_alloc(uint32_t size, const char*, uint32_t) {
+inline void* host_alloc(uint32_t size) {
     RendererHost& h = *g_host;
     h.allocSizes.push_back(size);
     if (h.allocFailAt == 0) {
@@ -62,7 +62,7 @@ inline void* host_alloc(uint32_t size, const char*, uint32_t) {
     return p;
 }
 
-inline void host_free(void* p, const char*, uint32_t) {
+inline void host_free(void* p) {
     if (p) --g_host->allocCount;
     qorSALBody_MemFree(p);
 }

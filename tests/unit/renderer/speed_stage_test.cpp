@@ -37,6 +37,16 @@ protected:
         }
     }
     size_t writes() { return track().countOf(android::kTrackWrite); }
+    // feed, returning what consumeBuffer answered.
+    int32_t consume(AudioRendererInfo* info, uint32_t bytes) {
+        uint8_t* buf = nullptr;
+        uint32_t size = 0;
+        qorRALBody_Audio_getEmptyBuffer(0, &buf, &size, info);
+        const std::vector<uint8_t> b = pcm16(ramp(next, static_cast<int>(bytes / 2)));
+        next += static_cast<int>(bytes / 2);
+        std::memcpy(buf, b.data(), b.size());
+        return qorRALBody_Audio_consumeBuffer(buf, bytes, 0, 0, info);
+    }
     int next = 0;
 };
 
@@ -197,13 +207,20 @@ TEST_F(SpeedStage, RefusedRatesAndMissingStage) {
     qorRALBody_Audio_setPlaybackRate(101, info);
     EXPECT_TRUE(log.contains("0:[AudioRenderer 1120] qorRALBody_Audio_changePlaybackRate iRate = 101\n"));
     log.clear();
-    feed(info, 4096);
+    // Later buffers play at normal speed with their effects; the failure is
+    // reported once: in the trace and by the buffer in which it happened.
+    EXPECT_EQ(consume(info, 4096), 1);
+    EXPECT_EQ(log.count("SetVireoPSC_Speed Failed"), 1);
     EXPECT_TRUE(log.contains("0:[AudioRenderer 566] SetVireoPSC_Speed Failed\n"));
     EXPECT_EQ(g_stRalControl.m_uSpeedReady, 0u);
     EXPECT_EQ(g_stRalControl.m_uRateChanged, 0u);
-    feed(info, 4096);
-    EXPECT_EQ(writes(), 0u);
-    EXPECT_EQ(g_fake.processedFrames.size(), 2u);  // the effect stage still ran
+    EXPECT_EQ(consume(info, 4096), 0);
+    EXPECT_EQ(consume(info, 4096), 0);
+    EXPECT_EQ(log.count("SetVireoPSC_Speed Failed"), 1);
+    EXPECT_EQ(writes(), 3u);
+    EXPECT_EQ(track().dataSize(), 3u * 4096u);
+    EXPECT_TRUE(g_fake.pscProcessed.empty());
+    EXPECT_EQ(g_fake.processedFrames.size(), 3u);  // the effect stage still ran
     deinit(info);
 
     // The same rate again is no change.
@@ -230,8 +247,12 @@ TEST_F(SpeedStage, BuffersLostToAnotherDeinitStopTheStage) {
     AudioRendererInfo* second = init(44100, 2, 16, 1024);
     deinit(first);  // frees the speed buffers that the second one uses
     EXPECT_EQ(g_stRalControl.m_uSpeedReady, 1u);
-    feed(second, 4096);
-    EXPECT_EQ(writes(), 0u);
+    // The stage is off from then on; the buffers play at normal speed.
+    EXPECT_EQ(consume(second, 4096), 1);
+    EXPECT_EQ(g_stRalControl.m_uSpeedReady, 0u);
+    EXPECT_EQ(consume(second, 4096), 0);
+    EXPECT_EQ(writes(), 2u);
+    EXPECT_TRUE(g_fake.pscProcessed.empty());
     deinit(second);
 }
 

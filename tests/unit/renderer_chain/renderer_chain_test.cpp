@@ -149,4 +149,62 @@ TEST(RendererChain, MonoIsNeverTouchedByTheEffects) {
     EXPECT_NEAR(peak(p.out, 13 * 1024), 16384, 400);
 }
 
+// One session of `frames`-frame stereo buffers at 44.1 kHz, each handed to
+// consumeBuffer from `at` (the renderer's own buffer when null); returns what
+// the track received and the consumeBuffer answers.
+struct Session {
+    std::vector<int16_t> out;
+    std::vector<int32_t> answers;
+};
+
+Session run_buffers(uint32_t frames, uint32_t mode, int32_t rate, const std::vector<std::vector<int16_t>>& buffers,
+                    uint8_t* at = nullptr) {
+    Session r;
+    qorRALBody_Audio_create(-1, 1, open_track);
+    void* ud = nullptr;
+    EXPECT_EQ(qorRALBody_Audio_init(1, 44100, 2, 16, frames, &ud), 0);
+    auto* info = static_cast<AudioRendererInfo*>(ud);
+    qorRALBody_Audio_VireoSetParam(mode, 3, 3);
+    qorRALBody_Audio_setPlaybackRate(rate, info);
+    for (const auto& b : buffers) {
+        uint8_t* own = nullptr;
+        uint32_t size = 0;
+        qorRALBody_Audio_getEmptyBuffer(0, &own, &size, info);
+        uint8_t* dst = at ? at : own;
+        std::memcpy(dst, b.data(), b.size() * 2);
+        r.answers.push_back(qorRALBody_Audio_consumeBuffer(dst, static_cast<uint32_t>(b.size() * 2), 0, 0, info));
+    }
+    android::AudioTrack* t = info->m_pTrack;
+    r.out.resize(t->dataSize() / 2);
+    if (!r.out.empty()) std::memcpy(r.out.data(), t->data(), r.out.size() * 2);
+    qorRALBody_Audio_deinit(info);
+    qorRALBody_Audio_delete();
+    g_tracks.clear();
+    return r;
+}
+
+TEST(RendererChain, RefusedSpeedChangePlaysEveryBufferAtNormalSpeedWithItsEffect) {
+    // Rate 101 is refused: the buffers still play, in bypass (mode 0) halved,
+    // and only the first consumeBuffer reports the failure. (The first buffer
+    // is silent: it carries the fade from whatever mode ran before.)
+    const std::vector<std::vector<int16_t>> buffers = {{0, 0, 0, 0}, {1000, -1000, 4, 6}, {-8, 10, 12, 14}};
+    const Session s = run_buffers(2, 0, 101, buffers);
+    EXPECT_EQ(s.out, (std::vector<int16_t>{0, 0, 0, 0, 500, -500, 2, 3, -4, 5, 6, 7}));
+    EXPECT_EQ(s.answers, (std::vector<int32_t>{1, 0, 0}));
+}
+
+TEST(RendererChain, BufferAtAnOddAddressSoundsLikeAnAlignedOne) {
+    // The engine reads 16-bit words; an odd buffer is processed in an aligned
+    // copy (the sanitizer variant reports any misaligned access).
+    const std::vector<std::vector<int16_t>> buffers = {{12000, -7000, 300, 9000}, {-20000, 15000, 42, -42}};
+    for (uint32_t mode : {0u, 4u, 6u}) {
+        SCOPED_TRACE(mode);
+        std::vector<uint8_t> foreign(64);
+        const Session aligned = run_buffers(2, mode, 0, buffers, foreign.data());
+        const Session odd = run_buffers(2, mode, 0, buffers, foreign.data() + 1);
+        ASSERT_FALSE(aligned.out.empty());
+        EXPECT_EQ(odd.out, aligned.out);
+    }
+}
+
 }  // namespace

@@ -54,7 +54,10 @@ TEST_F(SalFileTest, ModeBitsChooseAccessAndCreate) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + (c.exists ? " existing" : " missing"));
-        const std::string name = "f" + std::to_string(n++);
+        // Appending, not prepending: GCC 12 at -O3 flags a false overlap in
+        // the prepending string operator (-Werror=restrict).
+        std::string name = "f";
+        name += std::to_string(n++);
         if (c.exists) make_file(name.c_str(), "abc");
         const int32_t fd = qorSALBody_FileOpen(path(name.c_str()).c_str(), c.mode);
         if (c.access < 0) {

@@ -131,9 +131,9 @@ TEST_F(SalTablesTest, UnimplementedWarnsOnlyThroughARealPrintSlot) {
     // Load-time state: nothing to print through, still answers 1.
     EXPECT_EQ(SalUnimplemented(), 1);
     EXPECT_TRUE(g_printed.empty());
-    // The renderer calls slots with its own arguments; the answer is 1 anyway.
+    // A slot called as the renderer calls it: the answer is 1 anyway.
     EXPECT_EQ(reinterpret_cast<void*>(qor::sal::slot_as<SalMemAllocFn>(
-                  g_pfnSalMemory[SAL_MEMORY_ALLOC])(16, "src", 1)),
+                  g_pfnSalMemory[SAL_MEMORY_ALLOC])(16)),
               reinterpret_cast<void*>(1));
 
     ASSERT_EQ(SalRegisterFunction(SAL_ID_DEBUG_PRINT, as_slot(&capture_print), nullptr), 0);

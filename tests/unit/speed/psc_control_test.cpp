@@ -282,6 +282,25 @@ TEST(PscSynthesis, SearchPicksTheFirstBestLagAndKeepsTheLastWinner) {
     }
 }
 
+TEST(PscSynthesis, BothPassesOfASpeedChangeShareTheLastWinner) {
+    // 8 kHz stereo, block 64, 1.0 -> 2.0: the old-speed pass searches once and
+    // lag 6 wins (the input block sits 6 samples on); the new-speed pass finds
+    // nothing positive (its reference is silent), so it takes the candidate
+    // that won last in this call: 6, not 0.
+    ASSERT_EQ(InitVireoPSC(8000, 2, 64), 1);
+    ASSERT_EQ(SetVireoPSC_Speed(100), 128);
+    ASSERT_EQ(bCrossfade, 1);
+    gkm = gOldkm = -1000;  // both predictions leave the search range
+    // Input (before the call shifts it by 128): 1000 over 32 samples from 102.
+    for (int32_t p = 102; p < 134; ++p) gQBufferIL[p + 128] = gQBufferIR[p + 128] = 1000;
+    for (int32_t j = 0; j < 32; ++j) gQOutCrossBufferL[j] = gQOutCrossBufferR[j] = 1000;
+    const uint32_t searches = gSearchCount;
+    process(std::vector<int16_t>(2 * 128, 0));
+    EXPECT_EQ(gSearchCount, searches + 3);
+    EXPECT_EQ(gkm, 6);
+    EXPECT_EQ(gOldkm, 6);
+}
+
 // At normal speed the output is the input delayed by a fixed amount, every
 // sample cross-faded once with itself, and no search runs.
 struct DelayCase {

@@ -261,10 +261,16 @@ int32_t qorRALBody_Audio_consumeBuffer(uint8_t* buffer, uint32_t size, uint32_t,
         }
 
         // The effect and speed stages work on 16-bit PCM only; other widths play directly.
+        int32_t result = 0;
         if (cb.m_uEffectsSupported && info->m_uBitsPerSample == 16) {
             qorRALBody_Audio_internalVireoEffectControl(buffer, size, info);
-            qorRALBody_Audio_internalVireoSpeedControl(buffer, size, info);
-            return 0;
+            const bool speedWasReady = cb.m_uSpeedReady != 0;
+            if (qorRALBody_Audio_internalVireoSpeedControl(buffer, size, info) == 0) return 0;
+            // Without the speed stage the buffer plays at normal speed, with its
+            // effects (5.1 is stereo by now); a speed stage lost in this very
+            // buffer is reported once, here.
+            if (info->m_uNumOfChannels == 6) size /= 3;
+            result = speedWasReady ? 1 : 0;
         }
 
         if (!info->m_bTrackStarted) {
@@ -275,8 +281,12 @@ int32_t qorRALBody_Audio_consumeBuffer(uint8_t* buffer, uint32_t size, uint32_t,
         if (e < 0) {
             ral_print("[AudioRenderer %d] Write Error!!(%d)!!\n", fullBuffer ? 903 : 895,
                       static_cast<int>(e));
-            return 0;
+            return result;
         }
+        info->m_uLastWriteTick = ral_tick();
+        uint32_t scratch;
+        qorRALBody_Audio_getCurrentCTS(&scratch, info);
+        return result;
     }
     info->m_uLastWriteTick = ral_tick();
     uint32_t scratch;

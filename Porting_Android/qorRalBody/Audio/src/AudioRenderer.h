@@ -64,6 +64,11 @@ constexpr uint32_t kRalUnset = 0xFFFFFFFFu;
 enum : int32_t { kRalCatLifecycle = 3, kRalCatHandle = 11, kRalCatState = 16 };
 
 // Platform services, reached only through the adaptation layer's tables.
+//
+// The number that every renderer message carries as its first value ("[AudioRenderer %d]",
+// 237, 1099 ...) is written as a literal at the message. These numbers are the product's
+// stable log identifiers, as the message texts are: field tools and support scripts match
+// on them, so neither a number nor a text ever changes when code moves.
 void* ral_mem_alloc(uint32_t size, int32_t line);
 void ral_mem_free(void* block, int32_t line);
 uint32_t ral_tick();

@@ -2,28 +2,36 @@
 // adaptation layer's tables, so another implementation can be slotted in.
 #include <cstdarg>
 #include <cstdio>
+#include <type_traits>
 
 #include "AudioRenderer.h"
 #include "qor_sal.h"
 
 namespace {
-const char kSourceRef[] = "qorRalBody/Audio/AudioRenderer";
 
 // A slot holds any service; void (*)(void) is the cast the compiler accepts between them.
 template <typename Fn>
 Fn slot_as(SalFunction f) {
     return reinterpret_cast<Fn>(reinterpret_cast<void (*)(void)>(f));
 }
+
+// The slots are called through the types of the functions registered there.
+static_assert(std::is_same_v<SalMemAllocFn, decltype(&qorSALBody_MemAlloc)>);
+static_assert(std::is_same_v<SalMemFreeFn, decltype(&qorSALBody_MemFree)>);
+static_assert(std::is_same_v<SalTickFn, decltype(&qorSALBody_GetTickCount)>);
+
 }  // namespace
 
-void* ral_mem_alloc(uint32_t size, int32_t line) {
+// The line numbers name the call sites; the registered services take the
+// size or the block alone.
+void* ral_mem_alloc(uint32_t size, int32_t) {
     auto fn = slot_as<SalMemAllocFn>(g_pfnSalMemory[SAL_MEMORY_ALLOC]);
-    return fn(size, kSourceRef, static_cast<uint32_t>(line));
+    return fn(size);
 }
 
-void ral_mem_free(void* block, int32_t line) {
+void ral_mem_free(void* block, int32_t) {
     auto fn = slot_as<SalMemFreeFn>(g_pfnSalMemory[SAL_MEMORY_FREE]);
-    fn(block, kSourceRef, static_cast<uint32_t>(line));
+    fn(block);
 }
 
 uint32_t ral_tick() {

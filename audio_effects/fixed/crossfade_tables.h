@@ -1,13 +1,17 @@
-// Squared-cosine and squared-sine weights of the speed-change blend, Q14:
-// entry i is 16384 * cos^2(pi * i / 2048), resp. sin^2, rounded down. The
-// middle entry is 8191 / 8192, so there too the pair sums to 16383 like at
-// every entry but the first.
-// Kept as literals so every build uses the same values whatever its libm.
-#include "vireo_psc_internal.h"
+// Squared-cosine and squared-sine weights, Q14, shared by the effect front's
+// mode-change blend and the speed control's speed-change blend: entry i is
+// 16384 * cos^2(pi * i / 2048), resp. sin^2, rounded down. The middle entry is
+// 8191 / 8192, so there too the pair sums to 16383 like at every entry but the
+// first. Kept as literals so every build uses the same values whatever its libm.
+#pragma once
 
-namespace qor_psc {
+#include <cstdint>
 
-const int16_t CosSQTableQ14[1024] = {
+namespace qor_fixed {
+
+constexpr int kCrossfadeSteps = 1024;
+
+inline constexpr int16_t kCosSquaredQ14[kCrossfadeSteps] = {
     16384, 16383, 16383, 16383, 16383, 16383, 16382, 16382, 16381, 16380, 16380, 16379,
     16378, 16377, 16376, 16375, 16374, 16372, 16371, 16370, 16368, 16367, 16365, 16363,
     16361, 16359, 16357, 16355, 16353, 16351, 16349, 16346, 16344, 16342, 16339, 16336,
@@ -96,7 +100,7 @@ const int16_t CosSQTableQ14[1024] = {
     0, 0, 0, 0,
 };
 
-const int16_t SinSQTableQ14[1024] = {
+inline constexpr int16_t kSinSquaredQ14[kCrossfadeSteps] = {
     0, 0, 0, 0, 0, 0, 1, 1, 2, 3, 3, 4,
     5, 6, 7, 8, 9, 11, 12, 13, 15, 16, 18, 20,
     22, 24, 26, 28, 30, 32, 34, 37, 39, 41, 44, 47,
@@ -185,4 +189,4 @@ const int16_t SinSQTableQ14[1024] = {
     16383, 16383, 16383, 16383,
 };
 
-}  // namespace qor_psc
+}  // namespace qor_fixed
