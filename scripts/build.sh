@@ -32,9 +32,11 @@ for t in "$@"; do targets+=(--target "$t"); done
 if [ -t 1 ]; then
   exec cmake --build "$dir" -j "$jobs" "${targets[@]}"
 fi
-cmake --build "$dir" -j "$jobs" "${targets[@]}" | awk -v name="$variant" '
+cmake --build "$dir" -j "$jobs" "${targets[@]}" 2>&1 | awk -v name="$variant" '
+  /^\[[0-9]+\/[0-9]+\] Re-running CMake/ || /^-- / { next }   # the build files being brought up to date
   /^\[[0-9]+\/[0-9]+\] / {
     split(substr($1, 2), n, "/")
+    if (n[2] != total) { total = n[2]; shown = 0 }
     q = int(4 * n[1] / n[2])
     if (q > shown) { shown = q; printf "  build %s: %d%% (%d of %d steps)\n", name, 25 * q, n[1], n[2]; fflush() }
     next

@@ -240,7 +240,10 @@ TEST_F(QorrenderProgram, InputsInPlainWordsAndTheExitStatuses) {
         {dir + "/clip.webm", 2, "it is a WebM file, not a sound file"},
         {dir, 2, "it is a folder"},
         {dir + "/fast.wav", 2, "the renderer plays up to 48000 Hz; the file has 96000 Hz"},
-        {dir + "/odd_rate.wav", 2, "the speed control takes 8000, 11025"},
+        {"--speed 150 " + dir + "/odd_rate.wav", 2,
+         "the speed control takes 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000 Hz; the file has "
+         "7000 Hz, so it plays at 100 % only"},
+        {dir + "/odd_rate.wav", 0, "the speed control does not take 7000 Hz: the renderer plays it at normal speed"},
         {dir + "/three.wav", 2, "with effects on, the renderer takes 1, 2 or 6 channels; the file has 3"},
         {"--no-effects " + dir + "/odd_rate.wav", 0, ""},
         {"--plugin /nonexistent/lib.so " + input(), 2, "cannot load the plug-in"},

@@ -73,9 +73,9 @@ const char kUsage[] =
     "  6  virtual surround  for stereo and 5.1 input; no strengths\n"
     "5.1 input leaves as stereo: mode 6 places it around the head, every other mode\n"
     "gives the plain downmix. Mono input passes every mode unchanged. With effects on,\n"
-    "the input must be 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000 Hz\n"
-    "with 1, 2 or 6 channels (what the speed control takes); --no-effects plays any\n"
-    "rate up to 48000 Hz.\n"
+    "the input must have 1, 2 or 6 channels, and a speed other than 100 needs 8000,\n"
+    "11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000 Hz (what the speed control\n"
+    "takes; other rates play at normal speed). The renderer plays up to 48000 Hz.\n"
     "\n"
     "Exit status:\n"
     "  0  rendered\n"
@@ -425,13 +425,14 @@ int main(int argc, char** argv) {
     const std::string cut = qorrender::wav_cut_note(o.input);
 
     // What the renderer and its speed control take, said before anything is played.
+    const bool speed_control_rate =
+        std::find(std::begin(kSpeedControlRates), std::end(kSpeedControlRates), rate) != std::end(kSpeedControlRates);
     std::string unsuitable;
     if (rate > kRendererMaxRate) {
         unsuitable = "the renderer plays up to 48000 Hz; the file has " + std::to_string(rate) + " Hz";
-    } else if (o.effects && std::find(std::begin(kSpeedControlRates), std::end(kSpeedControlRates), rate) ==
-                                std::end(kSpeedControlRates)) {
-        unsuitable = "with effects on, the speed control takes 8000, 11025, 12000, 16000, 22050, 24000, 32000, "
-                     "44100 or 48000 Hz; the file has " + std::to_string(rate) + " Hz (--no-effects plays it as it is)";
+    } else if (o.effects && o.speed != 100 && !speed_control_rate) {
+        unsuitable = "the speed control takes 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000 Hz; "
+                     "the file has " + std::to_string(rate) + " Hz, so it plays at 100 % only";
     } else if (o.effects && channels != 1 && channels != 2 && channels != 6) {
         unsuitable = "with effects on, the renderer takes 1, 2 or 6 channels; the file has " +
                      std::to_string(channels) + " (--no-effects plays it as it is)";
@@ -443,6 +444,9 @@ int main(int argc, char** argv) {
     }
     if (o.effects) {
         const ModeInfo& m = kModes[o.mode];
+        if (!speed_control_rate)
+            std::fprintf(stderr, "qorrender: note: the speed control does not take %u Hz: the renderer plays it at "
+                                 "normal speed, with the effect\n", rate);
         if (channels == 6 && o.mode != 6)
             std::fprintf(stderr, "qorrender: note: 5.1 input with mode %u (%s) is only downmixed to stereo; mode 6 "
                                  "(virtual surround) is the effect for 5.1\n", o.mode, m.name);
@@ -514,7 +518,7 @@ int main(int argc, char** argv) {
                          channels, o.block, initResult);
             status = kExitRendererFailed;
         } else if (initResult == 1) {
-            std::fprintf(stderr, "qorrender: the speed control refused this format; buffers are dropped\n");
+            std::fprintf(stderr, "qorrender: the speed control refused this format; it plays at normal speed\n");
         }
     }
     if (status == kExitOk && !g_host.track) {
