@@ -57,3 +57,13 @@ if(TARGET vc1md5)
     message(STATUS "SKIPPED vc1md5_units_by_number: no sample media at ${QOR_VC1MD5_UNITS_SAMPLE}")
   endif()
 endif()
+
+# The writer's coverage streams against the pictures the writer reconstructed
+# (tests/data/vc1write, made by tools/vc1write): types, results, MD5s and the
+# handed-out count, on every variant.
+if(TARGET vc1md5)
+  add_test(NAME vc1write_coverage_md5
+    COMMAND vc1md5 --expect-pictures ${CMAKE_CURRENT_SOURCE_DIR}/data/vc1write/coverage.md5
+            --media-dir ${CMAKE_CURRENT_SOURCE_DIR}/data/vc1write)
+  set_tests_properties(vc1write_coverage_md5 PROPERTIES TIMEOUT 600)
+endif()
