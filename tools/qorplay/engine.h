@@ -35,6 +35,9 @@ struct Plugin {
     GetPropertyFn get_property = nullptr;
     SetPropertyFn set_property = nullptr;
     GetInfoFn get_info = nullptr;
+    // End of stream: the picture the decoder still holds; set only for the
+    // project's own plug-in (the engine has no such call).
+    bool (*drain)(void* session, PictureView* out) = nullptr;
 };
 
 // dlopen, then qorCALBody_Register with our callback; the table is copied during the call.
@@ -58,6 +61,7 @@ struct SessionStats {
     uint32_t bad_pictures = 0;  // planes handed out with a size or pitch that cannot be right
     uint32_t size_changes = 0;
     uint32_t left_out = 0;      // incomplete access units never handed to the plug-in
+    bool held_picture = false;  // the end-of-stream call handed out the picture held for display order
     int32_t width = 0, height = 0, pitch = 0;  // last reported size
     uint32_t failed() const { return status_failed + status_no_session + status_other + bad_pictures; }
 };
@@ -75,8 +79,10 @@ struct SessionSink {
 
 // Init with the first complete access unit, one Dec per further complete unit,
 // GetInfo after 30, GetOutput after 14 and 30, Close. Incomplete units (cut or
-// damaged in the file) are left out. `limit` caps the units (0 = all).
+// damaged in the file) are left out. `limit` caps the units (0 = all). With
+// end_of_stream, the picture still held after the last unit is asked for
+// before Close (where the plug-in offers it).
 void run_session(const Plugin& plugin, const MediaFile& media, uint32_t limit, const SessionSink& sink,
-                 SessionStats* stats);
+                 SessionStats* stats, bool end_of_stream = true);
 
 }  // namespace qorplay

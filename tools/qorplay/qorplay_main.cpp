@@ -79,6 +79,9 @@ const char kHelp[] =
     "  -v, --verbose       show the plug-in's own log lines (log level 0); identical\n"
     "                      lines are shown once and counted at the end\n"
     "  --log-level N       plug-in log level (default -1: quiet; 0 and above as -v)\n"
+    "  --engine-exact      keep the engine's exact behaviour: no end-of-stream call, so\n"
+    "                      the picture held for display order (streams with B pictures)\n"
+    "                      never comes out\n"
     "  --quiet             no progress on standard error\n"
     "  -h, --help          this text\n"
     "\n"
@@ -112,6 +115,7 @@ struct Options {
     bool info = false;
     bool demo = false;
     bool plugin_info = false;
+    bool engine_exact = false;
 };
 
 bool parse_uint(const char* s, uint32_t* out) {
@@ -154,6 +158,8 @@ int parse_options(int argc, char** argv, Options* o) {
             o->log_level = 0;
         } else if (a == "--decoded-only") {
             o->decoded_only = true;
+        } else if (a == "--engine-exact") {
+            o->engine_exact = true;
         } else if (a == "--plugin" || a == "--y4m" || a == "--i420" || a == "--md5" || a == "--png" ||
                    a == "--png-frames" || a == "--sheet" || a == "--out-dir") {
             if (!value(&v)) return usage_error(a + " needs a value");
@@ -781,7 +787,7 @@ int main(int argc, char** argv) {
     out.start = out.last_progress = std::chrono::steady_clock::now();
     SessionSink sink{&out, on_picture, on_progress, on_undecodable};
     SessionStats stats;
-    run_session(plugin, media, opt.limit, sink, &stats);
+    run_session(plugin, media, opt.limit, sink, &stats, !opt.engine_exact);
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - out.start).count();
     plugin_unload(&plugin);
     plugin_log::finish(&log);
@@ -836,12 +842,12 @@ int main(int argc, char** argv) {
                      stats.init_picture ? "gave a picture" : "gave no picture yet");
     }
     uint32_t decoded = stats.status_decoded + stats.status_new_size;
-    std::fprintf(stderr, "  decoded:  %u of %u Dec calls, %u pictures out\n", unsigned(decoded),
-                 unsigned(stats.dec_calls), unsigned(stats.pictures));
+    std::fprintf(stderr, "  decoded:  %u of %u Dec calls, %u pictures out%s\n", unsigned(decoded),
+                 unsigned(stats.dec_calls), unsigned(stats.pictures),
+                 stats.held_picture ? " (the last one held for display order, asked for at the end)" : "");
     if (stats.left_out)
         std::fprintf(stderr, "  left out: %u incomplete access units, never handed to the plug-in\n",
                      unsigned(stats.left_out));
-
     std::fprintf(stderr, "  status:   14=%u 30=%u 9=%u", unsigned(stats.status_decoded), unsigned(stats.status_new_size),
                  unsigned(stats.status_failed));
     if (stats.status_no_session) std::fprintf(stderr, " 1=%u", unsigned(stats.status_no_session));
