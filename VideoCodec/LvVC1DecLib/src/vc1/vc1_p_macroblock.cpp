@@ -2,12 +2,9 @@
 // vector differentials and prediction, quantiser, coded-block pattern and
 // transform type, then the six blocks (intra or inter on top of the
 // motion-compensated prediction) with the in-loop filter steps.
-#include "core/motion_comp.h"
 #include "vc1/vc1_block.h"
 #include "vc1/vc1_headers.h"
 #include "vc1/vc1_inter.h"
-#include "vc1/vc1_loop_filter.h"
-#include "vc1/vc1_transform.h"
 
 namespace {
 
@@ -30,15 +27,9 @@ void filter_inputs_for(const FilterInputs& f, int32_t i, uint32_t own, uint32_t*
     else *pu = f.upper >> (4 * (i + 2));
 }
 
-void filter_block_edges(const Vc1BlockPlace& b, uint32_t pl, uint32_t pu, int32_t pquant) {
-    if (pl & 0xC) loop_filter_horz8(b.dst, b.stride, pquant);
-    if (pu & 0xA) loop_filter_vert8(b.dst, b.stride, pquant);
-}
-
-void clear_block_state(Vc1DecoderState* v, int32_t i) {
-    DecoderCore* s = &v->s;
-    s->dc_val[0][s->block_index[i]] = 0;
-    *vc1_intra_flag(v, i) = 0;
+void filter_block_edges(const Vc1LoopFilterDSPContext& lf, const Vc1BlockPlace& b, uint32_t pl, uint32_t pu, int32_t pquant) {
+    if (pl & 0xC) lf.loop_filter_horz(b.dst, b.stride, 8, pquant);
+    if (pu & 0xA) lf.loop_filter_vert(b.dst, b.stride, 8, pquant);
 }
 
 // What the macroblock header left for its blocks.
@@ -65,13 +56,13 @@ uint32_t decode_blocks(Vc1DecoderState* v, MacroblockPlan* plan, const FilterInp
         if (plan->intra[i]) {
             reconstruct_intra_block_in_inter(v, block, i, plan->coded[i], plan->mquant, b);
             if (v->pquant >= 9 && v->overlap) {
-                if (v->left_available) overlap_edge_vert(b.dst, b.stride);
-                if (v->top_available) overlap_edge_horz(b.dst, b.stride);
+                if (v->left_available) s->dsp.vc1_lf.overlap_vert(b.dst, b.stride);
+                if (v->top_available) s->dsp.vc1_lf.overlap_horz(b.dst, b.stride);
             }
-            if (fi.filter) filter_block_edges(b, pl, pu, v->pquant);
+            if (fi.filter) filter_block_edges(s->dsp.vc1_lf, b, pl, pu, v->pquant);
             pattern = 0xF;
         } else if (plan->coded[i]) {
-            if (fi.filter) filter_block_edges(b, pl, pu, v->pquant);
+            if (fi.filter) filter_block_edges(s->dsp.vc1_lf, b, pl, pu, v->pquant);
             pattern = decode_inter_block(v, block, i, plan->mquant, plan->ttmb, first_block, b.dst, b.stride,
                                          fi.filter, pl, pu);
             if (!v->ttmbf && plan->ttmb < 8) plan->ttmb = -1;
@@ -161,10 +152,30 @@ bool decode_four_vector(Vc1DecoderState* v, int32_t mb_pos, MacroblockPlan* plan
     return true;
 }
 
+// No DC for intra neighbours and not intra, for all six blocks.
+void clear_blocks(Vc1DecoderState* v, int32_t mb_pos) {
+    DecoderCore* s = &v->s;
+    const int32_t* bi = s->block_index;
+    for (int32_t i = 0; i < 6; i++) s->dc_val[0][bi[i]] = 0;
+    for (int32_t i = 0; i < 4; i++) v->is_intra[0][bi[i]] = 0;
+    v->is_intra[1][mb_pos] = v->is_intra[2][mb_pos] = 0;
+}
+
+// Whether some block is intra or has coefficients: otherwise the
+// prediction is the whole macroblock.
+bool any_block_work(const MacroblockPlan& plan) {
+    for (int32_t i = 0; i < 6; i++)
+        if (plan.intra[i] | plan.coded[i]) return true;
+    return false;
+}
+
+// A skipped macroblock: no block work at all, only the vector prediction,
+// the prediction copy and the state later macroblocks read (no DC, not
+// intra, the vectors).
 void decode_skipped(Vc1DecoderState* v, int32_t mb_pos, int32_t four_mv) {
     DecoderCore* s = &v->s;
     DecodedFrame& f = s->current_picture_ptr->f;
-    for (int32_t i = 0; i < 6; i++) clear_block_state(v, i);
+    clear_blocks(v, mb_pos);
     f.qscale_table[mb_pos] = 0;
     s->mb_intra = 0;
     if (!four_mv) {
@@ -205,7 +216,7 @@ void decode_p_macroblock(Vc1DecoderState* v) {
     } else {
         MacroblockPlan plan{};
         const bool coded = four_mv ? decode_four_vector(v, mb_pos, &plan) : (decode_one_vector(v, mb_pos, &plan), true);
-        if (coded) pattern = decode_blocks(v, &plan, fi);
+        if (coded) pattern = any_block_work(plan) ? decode_blocks(v, &plan, fi) : (clear_blocks(v, mb_pos), 0u);
     }
     v->cbp[s->mb_x] = pattern;
 }
