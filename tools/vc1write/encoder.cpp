@@ -7,6 +7,7 @@
 #include "core/motion_comp.h"
 #include "encoder_state.h"
 #include "vc1/vc1_headers.h"
+#include "vc1/vc1_transform.h"
 
 namespace vc1write {
 namespace {
@@ -190,8 +191,8 @@ std::string check_sequence(const SequenceOptions& q) {
     if ((r = range_error("HRD buckets", q.hrd_buckets, 0, 31)) != "") return r;
     if (q.profile != kAdvanced && (q.interlace || q.pulldown || q.tfcntrflag || q.postprocflag))
         return "INTERLACE, PULLDOWN, TFCNTRFLAG and POSTPROCFLAG are Advanced-profile fields";
-    if (q.profile == kAdvanced && (q.multires || q.rangered || !q.rtm_flag))
-        return "MULTIRES, RANGERED and RES_RTM_FLAG 0 are Simple/Main-profile fields";
+    if (q.profile == kAdvanced && (q.multires || q.rangered || !q.rtm_flag || !q.fasttx))
+        return "MULTIRES, RANGERED, RES_RTM_FLAG 0 and RES_FASTTX 0 are Simple/Main-profile fields";
     return "";
 }
 
@@ -207,6 +208,8 @@ Encoder* encoder_open(const SequenceOptions& seq, std::string* error) {
     e->edge_w = seq.profile == kAdvanced ? seq.width : 16 * e->mbw;
     e->edge_h = seq.profile == kAdvanced ? seq.height : 16 * e->mbh;
     mc_qpel_setup(&e->ops);
+    vc1_transform_setup(&e->ops);
+    if (!seq.fasttx) vc1_transform_use_idct(&e->ops);
     for (int32_t i = 0; i < 3; i++) {
         e->frames.push_back(std::make_unique<Frame>());
         frame_setup(e->frames.back().get(), e->mbw, e->mbh, seq.width);

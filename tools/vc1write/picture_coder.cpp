@@ -44,8 +44,9 @@ double norm2(int32_t size, int32_t k) {
 }
 
 // Coefficients whose inverse transform gives x (w wide, h tall, row stride
-// 8) back; written into c at the same layout.
-void forward_transform(const int32_t* x, int32_t w, int32_t h, double* c) {
+// 8) back; written into c at the same layout. gain scales them for the
+// alternative (DCT) transforms, whose basis is close but larger.
+void forward_transform(const int32_t* x, int32_t w, int32_t h, double* c, double gain = 1.0) {
     double tmp[8][8];
     for (int32_t kr = 0; kr < h; kr++)
         for (int32_t nc = 0; nc < w; nc++) {
@@ -57,7 +58,7 @@ void forward_transform(const int32_t* x, int32_t w, int32_t h, double* c) {
         for (int32_t kc = 0; kc < w; kc++) {
             double s = 0;
             for (int32_t nc = 0; nc < w; nc++) s += tmp[kr][nc] * basis(w, kc, nc);
-            c[kr * 8 + kc] = 1024.0 * s / (norm2(h, kr) * norm2(w, kc));
+            c[kr * 8 + kc] = gain * 1024.0 * s / (norm2(h, kr) * norm2(w, kc));
         }
 }
 
@@ -166,7 +167,7 @@ void code_intra_block(Encoder* e, IntraBlock* b, int32_t n, const int32_t* targe
     const int32_t dcstep = vc1_dc_step(q);
     const int32_t coding_set = n < 4 ? e->coding_set_intra : e->coding_set_inter;
     double c[64];
-    forward_transform(target, 8, 8, c);
+    forward_transform(target, 8, 8, c, e->seq.fasttx ? 1.0 : 1.125);
 
     // DC prediction.
     const int32_t pos = block_pos(e, n), wrap = block_wrap(e, n);
@@ -362,7 +363,7 @@ void plan_inter_block(Encoder* e, InterBlock* b, int32_t type, const int32_t* re
         for (int32_t r = 0; r < st.h; r++)
             for (int32_t c = 0; c < st.w; c++) x[r * 8 + c] = residual[st.off + r * 8 + c];
         double co[64];
-        forward_transform(x, st.w, st.h, co);
+        forward_transform(x, st.w, st.h, co, e->seq.fasttx ? 1.0 : 1.125);
         bool any = false;
         for (int32_t r = 0; r < st.h; r++)
             for (int32_t c = 0; c < st.w; c++) {
@@ -455,9 +456,9 @@ int32_t reconstruct_inter_block(Encoder* e, const InterBlock& b, int32_t mquant,
         const bool dc_only = last_i == 0;
         if (b.type == 0) {
             if (dc_only) {
-                vc1_inv_transform_8x8_dc_add_c(dst, stride, block);
+                e->ops.inv_transform_8x8_dc_add(dst, stride, block);
             } else {
-                vc1_inv_transform_8x8_c(block);
+                e->ops.inv_transform_8x8(block);
                 add_block_clamped_c(block, dst, stride);
             }
             if (filter) {
@@ -466,24 +467,24 @@ int32_t reconstruct_inter_block(Encoder* e, const InterBlock& b, int32_t mquant,
             }
         } else if (b.type == 3) {
             uint8_t* d = dst + 4 * j * stride;
-            if (dc_only) vc1_inv_transform_8x4_dc_add_c(d, stride, block + st.off);
-            else vc1_inv_transform_8x4_add_c(d, stride, block + st.off);
+            if (dc_only) e->ops.inv_transform_8x4_dc_add(d, stride, block + st.off);
+            else e->ops.inv_transform_8x4_add(d, stride, block + st.off);
             if (filter) {
                 if (j == 0 ? (pl & 0xC) : (pat & 0x3)) loop_filter_horz8(d, stride, pq);
                 if (pu & (2u << j)) loop_filter_vert4(d, stride, pq);
             }
         } else if (b.type == 6) {
             uint8_t* d = dst + 4 * j;
-            if (dc_only) vc1_inv_transform_4x8_dc_add_c(d, stride, block + st.off);
-            else vc1_inv_transform_4x8_add_c(d, stride, block + st.off);
+            if (dc_only) e->ops.inv_transform_4x8_dc_add(d, stride, block + st.off);
+            else e->ops.inv_transform_4x8_add(d, stride, block + st.off);
             if (filter) {
                 if (pl & (2u << j)) loop_filter_horz4(d, stride, pq);
                 if (j == 0 ? (pu & 0xA) : (pat & 0x5)) loop_filter_vert8(d, stride, pq);
             }
         } else {
             uint8_t* d = dst + 4 * (j & 1) + 4 * (j >> 1) * stride;
-            if (dc_only) vc1_inv_transform_4x4_dc_add_c(d, stride, block + st.off);
-            else vc1_inv_transform_4x4_add_c(d, stride, block + st.off);
+            if (dc_only) e->ops.inv_transform_4x4_dc_add(d, stride, block + st.off);
+            else e->ops.inv_transform_4x4_add(d, stride, block + st.off);
             if (filter) {
                 const bool top = j < 2 ? (pl & (1u << (j + 2))) : (pat & (1 << (j - 2)));
                 const bool lft = (j & 1) == 0 ? (pu & (1u << (j + 1))) : (pat & (1 << (j - 1)));
@@ -844,7 +845,7 @@ void code_i_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
             for (int32_t n = 0; n < 6; n++) {
                 put_intra_block(e, bw, blocks[n]);
                 int16_t* c = blocks[n].coeffs;
-                vc1_inv_transform_8x8_c(c);
+                e->ops.inv_transform_8x8(c);
                 const bool add128 = adv || (e->pquant >= 9 && e->seq.overlap);
                 for (int32_t k = 0; k < 64; k++) {
                     int32_t v = c[k] + (add128 ? 128 : 0);
@@ -882,7 +883,7 @@ void plan_intra_in_inter(Encoder* e, IntraBlock* blocks, int32_t mquant, int32_t
 void reconstruct_intra_in_inter(Encoder* e, IntraBlock* b, int32_t n, const FilterInputs& fi, uint32_t pl,
                                 uint32_t pu, bool p_picture) {
     const Place p = place_of(e, n);
-    vc1_inv_transform_8x8_c(b->coeffs);
+    e->ops.inv_transform_8x8(b->coeffs);
     if (e->rangeredfrm)
         for (int16_t& v : b->coeffs) v = static_cast<int16_t>(2 * v);
     store_signed_block_clamped_c(b->coeffs, p.dst, p.stride);
