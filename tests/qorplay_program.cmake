@@ -13,7 +13,8 @@ if(NOT CMAKE_CROSSCOMPILING AND TARGET qorplay)
   target_compile_definitions(test_qorplay_program PRIVATE
     QORPLAY_EXE="$<TARGET_FILE:qorplay>"
     QORPLAY_FAKE_PLUGIN="$<TARGET_FILE:qorplay_fake_plugin>"
-    QORPLAY_SHARED_MEDIA="${QOR_SHARED_DIR}/media")
+    QORPLAY_SHARED_MEDIA="${QOR_SHARED_DIR}/media"
+    QORPLAY_WORK_DIR="${CMAKE_BINARY_DIR}/tests/qorplay_eos")
   add_dependencies(test_qorplay_program qorplay qorplay_fake_plugin)
   add_test(NAME qorplay_program COMMAND test_qorplay_program)
   set_tests_properties(qorplay_program PROPERTIES TIMEOUT 300)

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "end_of_stream.h"
+
 namespace qorplay {
 namespace {
 
@@ -51,6 +53,8 @@ bool plugin_load(const std::string& path, int32_t log_level, Plugin* out, std::s
     reg(on_register, log_level);
     g_registering = nullptr;
     out->library = lib;
+    // Only the project's plug-in exports the dump functions; its session record is known.
+    if (dlsym(lib, "qorCALBody_Dump_VideoInit")) out->drain = drain_project_session;
     if (g_register_calls != 1) {
         *error = "the plug-in called the registration callback " + std::to_string(g_register_calls) + " times";
     } else if (out->codec_code != QOR_CODEC_CODE_WMV) {
@@ -99,7 +103,7 @@ bool collect(const Plugin& plugin, void* session, const SessionSink& sink, Sessi
 }  // namespace
 
 void run_session(const Plugin& plugin, const MediaFile& media, uint32_t limit, const SessionSink& sink,
-                 SessionStats* stats) {
+                 SessionStats* stats, bool end_of_stream) {
     *stats = SessionStats{};
     uint32_t total = uint32_t(media.units.size());
     if (limit && limit < total) total = limit;
@@ -154,6 +158,12 @@ void run_session(const Plugin& plugin, const MediaFile& media, uint32_t limit, c
         default: stats->status_other++; break;
         }
         if (sink.progress) sink.progress(sink.context, i + 1, total, stats->pictures);
+    }
+    PictureView held;
+    if (end_of_stream && plugin.drain && plugin.drain(session, &held)) {
+        stats->held_picture = true;
+        if (sink.picture) sink.picture(sink.context, held, stats->pictures, total - 1, media.units[total - 1].pts_ms);
+        stats->pictures++;
     }
     plugin.close(session);
 }

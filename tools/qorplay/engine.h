@@ -31,6 +31,9 @@ struct Plugin {
     GetPropertyFn get_property = nullptr;
     SetPropertyFn set_property = nullptr;
     GetInfoFn get_info = nullptr;
+    // End of stream: the picture the decoder still holds; set only for the
+    // project's own plug-in (the engine has no such call).
+    bool (*drain)(void* session, PictureView* out) = nullptr;
 };
 
 // dlopen, then qorCALBody_Register with our callback; the table is copied during the call.
@@ -50,6 +53,7 @@ struct SessionStats {
     uint32_t pictures = 0;
     uint32_t bad_pictures = 0;  // planes handed out with a size or pitch that cannot be right
     uint32_t size_changes = 0;
+    bool held_picture = false;  // the end-of-stream call handed out the picture held for display order
     int32_t width = 0, height = 0, pitch = 0;  // last reported size
     uint32_t failed() const { return status_failed + status_no_session + status_other + bad_pictures; }
 };
@@ -63,8 +67,10 @@ struct SessionSink {
 };
 
 // Init with the first access unit, one Dec per further unit, GetInfo after 30,
-// GetOutput after 14 and 30, Close. `limit` caps the units (0 = all).
+// GetOutput after 14 and 30, Close. `limit` caps the units (0 = all). With
+// end_of_stream, the picture still held after the last unit is asked for
+// before Close (where the plug-in offers it).
 void run_session(const Plugin& plugin, const MediaFile& media, uint32_t limit, const SessionSink& sink,
-                 SessionStats* stats);
+                 SessionStats* stats, bool end_of_stream = true);
 
 }  // namespace qorplay

@@ -65,6 +65,9 @@ const char kHelp[] =
     "                      lib/libqorcal_wmv.so next to this program's build)\n"
     "  --stream N          ASF stream number of the video stream to decode\n"
     "  --limit N           hand only the first N access units to the plug-in\n"
+    "  --engine-exact      keep the engine's exact behaviour: no end-of-stream call, so\n"
+    "                      the picture held for display order (streams with B pictures)\n"
+    "                      never comes out\n"
     "  --log-level N       plug-in log level (default -1: silent once registered; the\n"
     "                      registration line comes first under the plug-in's own level)\n"
     "  --quiet             no progress on standard error\n"
@@ -92,6 +95,7 @@ struct Options {
     bool info = false;
     bool demo = false;
     bool plugin_info = false;
+    bool engine_exact = false;
 };
 
 bool parse_uint(const char* s, uint32_t* out) {
@@ -130,6 +134,8 @@ int parse_options(int argc, char** argv, Options* o) {
             o->plugin_info = true;
         } else if (a == "--quiet") {
             o->quiet = true;
+        } else if (a == "--engine-exact") {
+            o->engine_exact = true;
         } else if (a == "--plugin" || a == "--y4m" || a == "--i420" || a == "--md5" || a == "--png" ||
                    a == "--png-frames" || a == "--sheet" || a == "--out-dir") {
             if (!value(&v)) return usage_error(a + " needs a value");
@@ -626,7 +632,7 @@ int main(int argc, char** argv) {
     out.start = out.last_progress = std::chrono::steady_clock::now();
     SessionSink sink{&out, on_picture, on_progress};
     SessionStats stats;
-    run_session(plugin, media, opt.limit, sink, &stats);
+    run_session(plugin, media, opt.limit, sink, &stats, !opt.engine_exact);
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - out.start).count();
     plugin_unload(&plugin);
 
@@ -679,8 +685,9 @@ int main(int argc, char** argv) {
                      stats.init_picture ? "gave a picture" : "gave no picture yet");
     }
     uint32_t decoded = stats.status_decoded + stats.status_new_size;
-    std::fprintf(stderr, "  decoded:  %u of %u Dec calls, %u pictures out\n", unsigned(decoded),
-                 unsigned(stats.dec_calls), unsigned(stats.pictures));
+    std::fprintf(stderr, "  decoded:  %u of %u Dec calls, %u pictures out%s\n", unsigned(decoded),
+                 unsigned(stats.dec_calls), unsigned(stats.pictures),
+                 stats.held_picture ? " (the last one held for display order, asked for at the end)" : "");
     std::fprintf(stderr, "  status:   14=%u 30=%u 9=%u", unsigned(stats.status_decoded), unsigned(stats.status_new_size),
                  unsigned(stats.status_failed));
     if (stats.status_no_session) std::fprintf(stderr, " 1=%u", unsigned(stats.status_no_session));

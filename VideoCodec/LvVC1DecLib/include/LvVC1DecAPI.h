@@ -31,5 +31,11 @@ LvVC1DecHandle* LvVC1DecInit(int32_t width, int32_t height, int32_t codec_kind);
 int32_t LvVC1DecConfig(LvVC1DecHandle* handle, const uint8_t* config, int32_t config_len);
 int32_t LvVC1DecDecode(LvVC1DecHandle* handle, const uint8_t* data, int32_t length);
 void LvVC1DecGetFrame(LvVC1DecHandle* handle, uint8_t** y, uint8_t** u, uint8_t** v);
+// End of stream: hands out the picture the decoder still holds back for
+// display order (the last reference of a stream with B pictures), so that
+// LvVC1DecGetFrame gives its planes. 1 when it handed one out, 0 when none
+// was held, -1 without an open codec. A later decode does not hand that
+// picture out again; decoding may go on.
+int32_t LvVC1DecDrain(LvVC1DecHandle* handle);
 void LvVC1DecClose(LvVC1DecHandle* handle);
 const char* LvVC1DecGetVersion(int32_t index);

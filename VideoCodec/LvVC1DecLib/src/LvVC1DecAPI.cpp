@@ -8,6 +8,7 @@
 #include "bitstream/bit_reader.h"
 #include "frame/frame_pool.h"
 #include "frame/lib_memory.h"
+#include "vc1/vc1_drain.h"
 
 namespace {
 void set_handle_size(LvVC1DecHandle* handle, int32_t width, int32_t height) {
@@ -107,6 +108,17 @@ int32_t LvVC1DecDecode(LvVC1DecHandle* handle, const uint8_t* data, int32_t leng
     int32_t ret = codec_decode(inst->context, inst->frame, &produced, &inst->packet);
     if (ret != -2) return ret;
     return decode_after_size_change(handle, data, length);
+}
+
+int32_t LvVC1DecDrain(LvVC1DecHandle* handle) {
+    if (!handle || !handle->instance) return -1;
+    DecoderInstance* inst = handle->instance;
+    CodecContext* ctx = inst->context;
+    if (inst->open_failed || !ctx->codec || !ctx->priv) return -1;
+    // WMV1 and WMV2 hand every picture out at once and hold none back.
+    if (ctx->codec_id < LV_CODEC_WMV3 || !vc1_drain(ctx, inst->frame)) return 0;
+    ctx->frame_count++;
+    return 1;
 }
 
 void LvVC1DecGetFrame(LvVC1DecHandle* handle, uint8_t** y, uint8_t** u, uint8_t** v) {

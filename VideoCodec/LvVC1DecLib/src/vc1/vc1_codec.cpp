@@ -216,6 +216,12 @@ int32_t vc1_decode_frame(CodecContext* ctx, DecodedFrame* frame, int32_t* pictur
     core_frame_end(s);
 
     const PictureSlot* due = s->pict_type == PICTURE_B || s->low_delay ? s->current_picture_ptr : s->last_picture_ptr;
+    if (s->pict_type != PICTURE_B && v->drained_reference) {
+        // The reference rotation just let the drained picture go; it was handed out already.
+        const bool drained = due == v->drained_reference;
+        v->drained_reference = nullptr;
+        if (drained) return n;
+    }
     if (!holds_planes(due)) return n;
     *frame = due->f;
     *picture_produced = 1;

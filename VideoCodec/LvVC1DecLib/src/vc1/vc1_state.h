@@ -98,6 +98,8 @@ struct Vc1DecoderState {
     uint8_t* is_intra_base;            // per-block intra flags, luma then two chroma planes
     uint8_t* is_intra[3];              // one row and one column in
     int32_t slices_present;
+    // The held reference that a drain handed out: the next reference must not hand it out again.
+    const PictureSlot* drained_reference;
 
     // Picture loops.
     int32_t coding_set_intra;  // luma-intra coding set 0..7
