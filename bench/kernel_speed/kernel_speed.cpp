@@ -5,8 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/inverse_dct.h"
-#include "core/pixel_ops.h"
+#include "dsp/dsp_context.h"
 
 #include "../common/call_timer.h"
 
@@ -51,15 +50,17 @@ int main(int argc, char** argv) {
     const long scale = argc > 1 ? std::atol(argv[1]) : 1;
     const long n = 200000 * (scale > 0 ? scale : 1);
     Bench b;
+    DspContext dsp{};
+    dsp_context_init(&dsp);
 
     using AddFn = void (*)(uint8_t*, int, int16_t*);
     struct Transform {
         const char* name;
         AddFn fn;
     } transforms[] = {
-        {"simple_idct_block_add", simple_idct_block_add}, {"simple_idct_8x4_add", simple_idct_8x4_add},
-        {"simple_idct_4x8_add", simple_idct_4x8_add},     {"simple_idct_4x4_add", simple_idct_4x4_add},
-        {"wmv_idct_block_put", wmv_idct_block_put},       {"wmv_idct_block_add", wmv_idct_block_add},
+        {"simple_idct_block_add", dsp.simple_idct.idct_add}, {"simple_idct_8x4_add", dsp.simple_idct.idct_8x4_add},
+        {"simple_idct_4x8_add", dsp.simple_idct.idct_4x8_add},     {"simple_idct_4x4_add", dsp.simple_idct.idct_4x4_add},
+        {"wmv_idct_block_put", dsp.wmv_idct.idct_put},       {"wmv_idct_block_add", dsp.wmv_idct.idct_add},
     };
     for (int dense = 0; dense < 2; dense++) {
         std::printf("-- inverse transforms, %s blocks (includes a 128-byte block copy)\n", dense ? "dense" : "sparse");
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
         }
         report("simple_idct_block", n, [&](long i) {
             std::memcpy(b.work, b.coeffs + 64 * (i % 6), 128);
-            simple_idct_block(b.work);
+            dsp.simple_idct.idct(b.work);
             g_sink = static_cast<uint32_t>(b.work[i % 64]);
         });
     }
@@ -83,11 +84,11 @@ int main(int argc, char** argv) {
     std::printf("-- block stores and clearing\n");
     b.dense_coeffs();
     report("store_block_clamped", n,
-           [&](long i) { store_block_clamped(b.coeffs + 64 * (i % 6), b.origin + (i % 40) * 8, b.stride); });
+           [&](long i) { dsp.store.store_clamped(b.coeffs + 64 * (i % 6), b.origin + (i % 40) * 8, b.stride); });
     report("store_signed_block_clamped", n,
-           [&](long i) { store_signed_block_clamped(b.coeffs + 64 * (i % 6), b.origin + (i % 40) * 8, b.stride); });
+           [&](long i) { dsp.store.store_signed_clamped(b.coeffs + 64 * (i % 6), b.origin + (i % 40) * 8, b.stride); });
     report("add_block_clamped", n,
-           [&](long i) { add_block_clamped(b.coeffs + 64 * (i % 6), b.origin + (i % 40) * 8, b.stride); });
+           [&](long i) { dsp.store.add_clamped(b.coeffs + 64 * (i % 6), b.origin + (i % 40) * 8, b.stride); });
     report("zero_block", n, [&](long i) {
         zero_block(b.work + 64 * (i % 6));
         g_sink = static_cast<uint32_t>(b.work[0]);
@@ -99,19 +100,19 @@ int main(int argc, char** argv) {
 
     std::printf("-- deblocking\n");
     report("deblock_edge_h263_horz", n,
-           [&](long i) { deblock_edge_h263_horz(b.origin + 8 * b.stride + (i % 40) * 8, b.stride, 8); });
+           [&](long i) { dsp.h263.deblock_horz(b.origin + 8 * b.stride + (i % 40) * 8, b.stride, 8); });
     report("deblock_edge_h263_vert", n,
-           [&](long i) { deblock_edge_h263_vert(b.origin + 8 * b.stride + (i % 40) * 8, b.stride, 8); });
+           [&](long i) { dsp.h263.deblock_vert(b.origin + 8 * b.stride + (i % 40) * 8, b.stride, 8); });
 
     std::printf("-- edge emulation (19x19 luma reach, 9x9 chroma reach)\n");
     std::vector<uint8_t> edge(static_cast<size_t>(19) * b.stride);
     report("emulate_block_edges 19x19", n, [&](long i) {
         const int sx = static_cast<int>(i % 7) * 60 - 30, sy = -5;
-        emulate_block_edges(edge.data(), b.origin + sy * b.stride + sx, b.stride, 19, 19, sx, sy, 352, 288);
+        dsp.edges.emulate_edges(edge.data(), b.origin + sy * b.stride + sx, b.stride, 19, 19, sx, sy, 352, 288);
     });
     report("emulate_block_edges 9x9", n, [&](long i) {
         const int sx = 170 + static_cast<int>(i % 8), sy = 140;
-        emulate_block_edges(edge.data(), b.origin + sy * b.stride + sx, b.stride, 9, 9, sx, sy, 176, 144);
+        dsp.edges.emulate_edges(edge.data(), b.origin + sy * b.stride + sx, b.stride, 9, 9, sx, sy, 176, 144);
     });
 
     std::printf("-- per picture\n");
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
     uint8_t* cbo = cb.data() + 16 * (b.stride / 2) + 16;
     uint8_t* cro = cr.data() + 16 * (b.stride / 2) + 16;
     report("fill_picture_borders 352x288", n / 100,
-           [&](long) { fill_picture_borders(b.origin, cbo, cro, b.stride, 352, 288); });
+           [&](long) { dsp.edges.fill_borders(b.origin, cbo, cro, b.stride, 352, 288); });
 
     std::printf("-- setup\n");
     report("pixel_ops_setup", n, [&](long) {

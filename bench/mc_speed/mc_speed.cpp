@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/motion_comp.h"
+#include "dsp/mc_halfpel.h"
+#include "dsp/mc_qpel.h"
 
 namespace {
 
@@ -39,7 +40,9 @@ int main(int argc, char** argv) {
     }
     for (auto& v : g_tmp) v = static_cast<uint8_t>(x >>= 1);
     PixelOps ops{};
-    mc_qpel_setup(&ops);
+    mc_qpel_dsp_init(&ops);
+    McHalfpelDSPContext halfpel{};
+    mc_halfpel_dsp_init(&halfpel);
     std::printf("%-28s %10s\n", "kernel", "ns/call");
     for (int kind = 0; kind < 2; kind++)
         for (int i = 0; i < 16; i++) {
@@ -50,22 +53,22 @@ int main(int argc, char** argv) {
         }
     for (int mode = 0; mode < 4; mode++) {
         double t = ns_per_call(iterations, [&](int rnd) {
-            mc_put_halfpel_16x16(g_dst, src_block(), kStride, kStride, mode, rnd);
+            halfpel.put_16x16(g_dst, src_block(), kStride, kStride, mode, rnd);
         });
         std::printf("mc_put_halfpel_16x16 mode %d  %10.1f\n", mode, t);
     }
     for (int mode = 0; mode < 4; mode++) {
         double t = ns_per_call(iterations, [&](int rnd) {
-            mc_put_halfpel_8x8(src_block(), kStride, g_dst, kStride, mode & 1, mode >> 1, rnd);
+            halfpel.put_8x8(src_block(), kStride, g_dst, kStride, mode & 1, mode >> 1, rnd);
         });
         std::printf("mc_put_halfpel_8x8 mode %d    %10.1f\n", mode, t);
     }
     std::printf("mc_average_16x16             %10.1f\n",
-                ns_per_call(iterations, [&](int) { mc_average_16x16(g_dst, g_tmp, kStride); }));
+                ns_per_call(iterations, [&](int) { halfpel.average_16x16(g_dst, g_tmp, kStride); }));
     std::printf("mc_average_8x8               %10.1f\n",
-                ns_per_call(iterations, [&](int) { mc_average_8x8(g_dst, g_tmp, kStride); }));
+                ns_per_call(iterations, [&](int) { halfpel.average_8x8(g_dst, g_tmp, kStride); }));
     std::printf("mc_copy_8x8                  %10.1f\n",
-                ns_per_call(iterations, [&](int rnd) { mc_copy_8x8(g_dst, src_block(), kStride, kStride, rnd); }));
+                ns_per_call(iterations, [&](int rnd) { ops.mc_bicubic_qpel[0](g_dst, src_block(), kStride, kStride, rnd); }));
     uint32_t sum = 0;
     for (uint8_t v : g_dst) sum = sum * 31 + v;
     std::printf("checksum %08x\n", sum);

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "vc1/vc1_loop_filter.h"
-#include "vc1/vc1_transform.h"
+#include "dsp/cpu.h"
+#include "dsp/vc1_itx.h"
+#include "dsp/vc1_loopfilter.h"
 
 #include "../common/call_timer.h"
 
@@ -46,19 +47,28 @@ int main(int argc, char** argv) {
     const long scale = argc > 1 ? std::atol(argv[1]) : 1;
     const long n = 200000 * (scale > 0 ? scale : 1);
     Bench b;
+    // The tables this machine gets, and the plain C forms ("_c").
+    PixelOps best{}, plain{};
+    Vc1LoopFilterDSPContext lf{}, lf_c{};
+    vc1_itx_dsp_init(&best);
+    vc1_loopfilter_dsp_init(&lf);
+    dsp_cpu_set_mask(0);
+    vc1_itx_dsp_init(&plain);
+    vc1_loopfilter_dsp_init(&lf_c);
+    dsp_cpu_set_mask(~0u);
     using AddFn = void (*)(uint8_t*, int, int16_t*);
     struct Transform {
         const char* name;
         AddFn fn;
     } transforms[] = {
-        {"vc1_inv_transform_8x4_add", vc1_inv_transform_8x4_add},
-        {"vc1_inv_transform_8x4_add_c", vc1_inv_transform_8x4_add_c},
-        {"vc1_inv_transform_4x8_add", vc1_inv_transform_4x8_add},
-        {"vc1_inv_transform_4x8_add_c", vc1_inv_transform_4x8_add_c},
-        {"vc1_inv_transform_4x4_add", vc1_inv_transform_4x4_add},
-        {"vc1_inv_transform_4x4_add_c", vc1_inv_transform_4x4_add_c},
-        {"vc1_inv_transform_8x8_dc_add", vc1_inv_transform_8x8_dc_add},
-        {"vc1_inv_transform_8x8_dc_add_c", vc1_inv_transform_8x8_dc_add_c},
+        {"vc1_inv_transform_8x4_add", best.inv_transform_8x4_add},
+        {"vc1_inv_transform_8x4_add_c", plain.inv_transform_8x4_add},
+        {"vc1_inv_transform_4x8_add", best.inv_transform_4x8_add},
+        {"vc1_inv_transform_4x8_add_c", plain.inv_transform_4x8_add},
+        {"vc1_inv_transform_4x4_add", best.inv_transform_4x4_add},
+        {"vc1_inv_transform_4x4_add_c", plain.inv_transform_4x4_add},
+        {"vc1_inv_transform_8x8_dc_add", best.inv_transform_8x8_dc_add},
+        {"vc1_inv_transform_8x8_dc_add_c", plain.inv_transform_8x8_dc_add},
     };
     for (int sparse = 0; sparse < 2; sparse++) {
         if (sparse) {
@@ -71,8 +81,9 @@ int main(int argc, char** argv) {
             }
         }
         std::printf("-- transforms on %s blocks (include a 128-byte block copy)\n", sparse ? "sparse" : "dense");
-        for (void (*fn)(int16_t*) : {vc1_inv_transform_8x8, vc1_inv_transform_8x8_c}) {
-            report_wide(fn == vc1_inv_transform_8x8 ? "vc1_inv_transform_8x8" : "vc1_inv_transform_8x8_c", n, [&](long i) {
+        for (int c = 0; c < 2; c++) {
+            void (*fn)(int16_t*) = c ? plain.inv_transform_8x8 : best.inv_transform_8x8;
+            report_wide(c ? "vc1_inv_transform_8x8_c" : "vc1_inv_transform_8x8", n, [&](long i) {
                 std::memcpy(b.work, b.coeffs + 64 * (i % 6), 128);
                 fn(b.work);
             });
@@ -85,13 +96,13 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("-- edge filters\n");
-    report_wide("overlap_edge_horz", n, [&](long i) { overlap_edge_horz(b.at(i), Bench::kStride); });
-    report_wide("overlap_edge_horz_c", n, [&](long i) { overlap_edge_horz_c(b.at(i), Bench::kStride); });
-    report_wide("overlap_edge_vert", n, [&](long i) { overlap_edge_vert(b.at(i), Bench::kStride); });
-    report_wide("overlap_edge_vert_c", n, [&](long i) { overlap_edge_vert_c(b.at(i), Bench::kStride); });
-    report_wide("loop_filter_edge_horz (8)", n, [&](long i) { loop_filter_edge_horz(b.at(i), Bench::kStride, 8, 8); });
-    report_wide("loop_filter_edge_horz_c (8)", n, [&](long i) { loop_filter_edge_horz_c(b.at(i), Bench::kStride, 8, 8); });
-    report_wide("loop_filter_edge_vert (8)", n, [&](long i) { loop_filter_edge_vert(b.at(i), Bench::kStride, 8, 8); });
-    report_wide("loop_filter_edge_vert_c (8)", n, [&](long i) { loop_filter_edge_vert_c(b.at(i), Bench::kStride, 8, 8); });
+    report_wide("overlap_edge_horz", n, [&](long i) { lf.overlap_horz(b.at(i), Bench::kStride); });
+    report_wide("overlap_edge_horz_c", n, [&](long i) { lf_c.overlap_horz(b.at(i), Bench::kStride); });
+    report_wide("overlap_edge_vert", n, [&](long i) { lf.overlap_vert(b.at(i), Bench::kStride); });
+    report_wide("overlap_edge_vert_c", n, [&](long i) { lf_c.overlap_vert(b.at(i), Bench::kStride); });
+    report_wide("loop_filter_edge_horz (8)", n, [&](long i) { lf.loop_filter_horz(b.at(i), Bench::kStride, 8, 8); });
+    report_wide("loop_filter_edge_horz_c (8)", n, [&](long i) { lf_c.loop_filter_horz(b.at(i), Bench::kStride, 8, 8); });
+    report_wide("loop_filter_edge_vert (8)", n, [&](long i) { lf.loop_filter_vert(b.at(i), Bench::kStride, 8, 8); });
+    report_wide("loop_filter_edge_vert_c (8)", n, [&](long i) { lf_c.loop_filter_vert(b.at(i), Bench::kStride, 8, 8); });
     return 0;
 }

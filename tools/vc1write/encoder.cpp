@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/motion_comp.h"
+#include "dsp/mc_qpel.h"
+#include "dsp/vc1_itx.h"
 #include "encoder_state.h"
 #include "vc1/vc1_headers.h"
-#include "vc1/vc1_transform.h"
 
 namespace vc1write {
 namespace {
@@ -166,7 +166,7 @@ void frame_setup(Frame* f, int32_t mbw, int32_t mbh, int32_t width) {
 }
 
 void fill_borders(Encoder* e, Frame* f) {
-    fill_picture_borders(f->plane[0], f->plane[1], f->plane[2], f->stride, e->edge_w, e->edge_h);
+    e->dsp.edges.fill_borders(f->plane[0], f->plane[1], f->plane[2], f->stride, e->edge_w, e->edge_h);
 }
 
 std::string check_sequence(const SequenceOptions& q) {
@@ -207,9 +207,10 @@ Encoder* encoder_open(const SequenceOptions& seq, std::string* error) {
     e->mbh = (seq.height + 15) / 16;
     e->edge_w = seq.profile == kAdvanced ? seq.width : 16 * e->mbw;
     e->edge_h = seq.profile == kAdvanced ? seq.height : 16 * e->mbh;
-    mc_qpel_setup(&e->ops);
-    vc1_transform_setup(&e->ops);
-    if (!seq.fasttx) vc1_transform_use_idct(&e->ops);
+    vc1_itx_dsp_init(&e->ops);
+    mc_qpel_dsp_init(&e->ops);
+    dsp_context_init(&e->dsp);
+    if (!seq.fasttx) vc1_itx_use_idct(&e->ops, &e->dsp.simple_idct);
     for (int32_t i = 0; i < 3; i++) {
         e->frames.push_back(std::make_unique<Frame>());
         frame_setup(e->frames.back().get(), e->mbw, e->mbh, seq.width);

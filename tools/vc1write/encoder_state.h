@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "bit_writer.h"
-#include "core/pixel_ops.h"
+#include "dsp/dsp_context.h"
+#include "dsp/pixel_ops.h"
 #include "vc1write.h"
 
 namespace vc1write {
@@ -44,6 +45,7 @@ struct Encoder {
     int32_t mbw = 0, mbh = 0;
     int32_t edge_w = 0, edge_h = 0;  // border fill area and edge-emulation limits
     PixelOps ops{};
+    DspContext dsp{};
 
     std::vector<std::unique_ptr<Frame>> frames;
     Frame* last = nullptr;  // forward reference

@@ -8,13 +8,10 @@
 #include <cstring>
 
 #include "codes.h"
-#include "core/motion_comp.h"
 #include "encoder_state.h"
 #include "vc1/vc1_block.h"
 #include "vc1/vc1_headers.h"
-#include "vc1/vc1_loop_filter.h"
 #include "vc1/vc1_mc_kernels.h"
-#include "vc1/vc1_transform.h"
 
 namespace vc1write {
 namespace {
@@ -305,21 +302,21 @@ void overlap_macroblock(Encoder* e) {
     uint8_t* cr = place_of(e, 5).dst;
     const int32_t s = f->stride, cs = f->cstride;
     if (e->mb_x) {
-        overlap_edge_vert_c(y, s);
-        overlap_edge_vert_c(y + 8 * s, s);
-        overlap_edge_vert_c(cb, cs);
-        overlap_edge_vert_c(cr, cs);
+        e->dsp.vc1_lf.overlap_vert(y, s);
+        e->dsp.vc1_lf.overlap_vert(y + 8 * s, s);
+        e->dsp.vc1_lf.overlap_vert(cb, cs);
+        e->dsp.vc1_lf.overlap_vert(cr, cs);
     }
-    overlap_edge_vert_c(y + 8, s);
-    overlap_edge_vert_c(y + 8 * s + 8, s);
+    e->dsp.vc1_lf.overlap_vert(y + 8, s);
+    e->dsp.vc1_lf.overlap_vert(y + 8 * s + 8, s);
     if (!e->first_row) {
-        overlap_edge_horz_c(y, s);
-        overlap_edge_horz_c(y + 8, s);
-        overlap_edge_horz_c(cb, cs);
-        overlap_edge_horz_c(cr, cs);
+        e->dsp.vc1_lf.overlap_horz(y, s);
+        e->dsp.vc1_lf.overlap_horz(y + 8, s);
+        e->dsp.vc1_lf.overlap_horz(cb, cs);
+        e->dsp.vc1_lf.overlap_horz(cr, cs);
     }
-    overlap_edge_horz_c(y + 8 * s, s);
-    overlap_edge_horz_c(y + 8 * s + 8, s);
+    e->dsp.vc1_lf.overlap_horz(y + 8 * s, s);
+    e->dsp.vc1_lf.overlap_horz(y + 8 * s + 8, s);
 }
 
 bool period_hit(int32_t period, int32_t phase, int32_t k) { return period > 0 && (k + phase) % period == 0; }
@@ -459,27 +456,27 @@ int32_t reconstruct_inter_block(Encoder* e, const InterBlock& b, int32_t mquant,
                 e->ops.inv_transform_8x8_dc_add(dst, stride, block);
             } else {
                 e->ops.inv_transform_8x8(block);
-                add_block_clamped_c(block, dst, stride);
+                e->dsp.store.add_clamped(block, dst, stride);
             }
             if (filter) {
-                if (pl & 0xC) loop_filter_horz8(dst, stride, pq);
-                if (pu & 0xA) loop_filter_vert8(dst, stride, pq);
+                if (pl & 0xC) e->dsp.vc1_lf.loop_filter_horz(dst, stride, 8, pq);
+                if (pu & 0xA) e->dsp.vc1_lf.loop_filter_vert(dst, stride, 8, pq);
             }
         } else if (b.type == 3) {
             uint8_t* d = dst + 4 * j * stride;
             if (dc_only) e->ops.inv_transform_8x4_dc_add(d, stride, block + st.off);
             else e->ops.inv_transform_8x4_add(d, stride, block + st.off);
             if (filter) {
-                if (j == 0 ? (pl & 0xC) : (pat & 0x3)) loop_filter_horz8(d, stride, pq);
-                if (pu & (2u << j)) loop_filter_vert4(d, stride, pq);
+                if (j == 0 ? (pl & 0xC) : (pat & 0x3)) e->dsp.vc1_lf.loop_filter_horz(d, stride, 8, pq);
+                if (pu & (2u << j)) e->dsp.vc1_lf.loop_filter_vert(d, stride, 4, pq);
             }
         } else if (b.type == 6) {
             uint8_t* d = dst + 4 * j;
             if (dc_only) e->ops.inv_transform_4x8_dc_add(d, stride, block + st.off);
             else e->ops.inv_transform_4x8_add(d, stride, block + st.off);
             if (filter) {
-                if (pl & (2u << j)) loop_filter_horz4(d, stride, pq);
-                if (j == 0 ? (pu & 0xA) : (pat & 0x5)) loop_filter_vert8(d, stride, pq);
+                if (pl & (2u << j)) e->dsp.vc1_lf.loop_filter_horz(d, stride, 4, pq);
+                if (j == 0 ? (pu & 0xA) : (pat & 0x5)) e->dsp.vc1_lf.loop_filter_vert(d, stride, 8, pq);
             }
         } else {
             uint8_t* d = dst + 4 * (j & 1) + 4 * (j >> 1) * stride;
@@ -488,8 +485,8 @@ int32_t reconstruct_inter_block(Encoder* e, const InterBlock& b, int32_t mquant,
             if (filter) {
                 const bool top = j < 2 ? (pl & (1u << (j + 2))) : (pat & (1 << (j - 2)));
                 const bool lft = (j & 1) == 0 ? (pu & (1u << (j + 1))) : (pat & (1 << (j - 1)));
-                if (top) loop_filter_horz4(d, stride, pq);
-                if (lft) loop_filter_vert4(d, stride, pq);
+                if (top) e->dsp.vc1_lf.loop_filter_horz(d, stride, 4, pq);
+                if (lft) e->dsp.vc1_lf.loop_filter_vert(d, stride, 4, pq);
             }
         }
     }
@@ -547,7 +544,7 @@ void predict_luma(Encoder* e, const Frame* ref, uint8_t* dst, int32_t dst_stride
         const int32_t t = e->bicubic ? 1 : 0;
         uint8_t* emu = e->edge_buffer.data();
         const int32_t size = 17 + 2 * t;
-        emulate_block_edges(emu, src - t * ls - t, ls, size, size, x - t, y - t, e->edge_w, e->edge_h);
+        e->dsp.edges.emulate_edges(emu, src - t * ls - t, ls, size, size, x - t, y - t, e->edge_w, e->edge_h);
         if (e->rangeredfrm) vc1_range_reduce_area(emu, ls, size, size);
         if (ic) vc1_lut_area(emu, ls, size, size, e->luty);
         src = emu + t * ls + t;
@@ -560,10 +557,10 @@ void predict_luma(Encoder* e, const Frame* ref, uint8_t* dst, int32_t dst_stride
                 e->ops.mc_bicubic_qpel[d](dst + oy * dst_stride + ox, src + oy * ls + ox, ls, dst_stride, e->pic_rnd);
             }
         } else {
-            mc_put_halfpel_16x16(dst, src, ls, dst_stride, 0, e->pic_rnd);
+            e->dsp.halfpel.put_16x16(dst, src, ls, dst_stride, 0, e->pic_rnd);
         }
     } else {
-        mc_put_halfpel_16x16(dst, src, ls, dst_stride, ((m.x & 2) >> 1) + (m.y & 2), e->pic_rnd);
+        e->dsp.halfpel.put_16x16(dst, src, ls, dst_stride, ((m.x & 2) >> 1) + (m.y & 2), e->pic_rnd);
     }
 }
 
@@ -578,8 +575,8 @@ void predict_chroma(Encoder* e, const Frame* ref, uint8_t* dcb, uint8_t* dcr, in
     if (e->rangeredfrm || ic) {
         uint8_t* emu_cb = e->edge_buffer.data() + 19 * ref->stride;
         uint8_t* emu_cr = emu_cb + 16;
-        emulate_block_edges(emu_cb, cb, uvls, 9, 9, x, y, e->edge_w >> 1, e->edge_h >> 1);
-        emulate_block_edges(emu_cr, cr, uvls, 9, 9, x, y, e->edge_w >> 1, e->edge_h >> 1);
+        e->dsp.edges.emulate_edges(emu_cb, cb, uvls, 9, 9, x, y, e->edge_w >> 1, e->edge_h >> 1);
+        e->dsp.edges.emulate_edges(emu_cr, cr, uvls, 9, 9, x, y, e->edge_w >> 1, e->edge_h >> 1);
         if (e->rangeredfrm) {
             vc1_range_reduce_area(emu_cb, uvls, 9, 9);
             vc1_range_reduce_area(emu_cr, uvls, 9, 9);
@@ -604,10 +601,10 @@ void predict_macroblock(Encoder* e, const Frame* ref, Mv m, bool ic) {
 void predict_average(Encoder* e, const Frame* ref, Mv m) {
     uint8_t luma[256], cb[64], cr[64];
     predict_luma(e, ref, luma, 16, m, false);
-    mc_average_16x16(place_of(e, 0).dst, luma, e->cur->stride);
+    e->dsp.halfpel.average_16x16(place_of(e, 0).dst, luma, e->cur->stride);
     predict_chroma(e, ref, cb, cr, 8, m, false);
-    mc_average_8x8(place_of(e, 4).dst, cb, e->cur->cstride);
-    mc_average_8x8(place_of(e, 5).dst, cr, e->cur->cstride);
+    e->dsp.halfpel.average_8x8(place_of(e, 4).dst, cb, e->cur->cstride);
+    e->dsp.halfpel.average_8x8(place_of(e, 5).dst, cr, e->cur->cstride);
 }
 
 // Luma block n of a four-vector macroblock (always the four-tap filter).
@@ -620,7 +617,7 @@ void predict_four_vector_luma(Encoder* e, const Frame* ref, int32_t n, Mv m, boo
         const int32_t t = e->bicubic ? 1 : 0;
         uint8_t* emu = e->edge_buffer.data();
         const int32_t size = 9 + 2 * t;
-        emulate_block_edges(emu, src - t * ls - t, ls, size, size, x - t, y - t, e->edge_w, e->edge_h);
+        e->dsp.edges.emulate_edges(emu, src - t * ls - t, ls, size, size, x - t, y - t, e->edge_w, e->edge_h);
         if (e->rangeredfrm) vc1_range_reduce_area(emu, ls, size, size);
         if (ic) vc1_lut_area(emu, ls, size, size, e->luty);
         src = emu + t * ls + t;
@@ -853,7 +850,7 @@ void code_i_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
                     c[k] = static_cast<int16_t>(v);
                 }
                 const Place p = place_of(e, n);
-                store_block_clamped_c(c, p.dst, p.stride);
+                e->dsp.store.store_clamped(c, p.dst, p.stride);
             }
             if (overlap) overlap_macroblock(e);
             field_at(e->field1, e->bgrid.at(2 * e->mb_x, 2 * e->mb_y))[0] = 0;
@@ -886,15 +883,15 @@ void reconstruct_intra_in_inter(Encoder* e, IntraBlock* b, int32_t n, const Filt
     e->ops.inv_transform_8x8(b->coeffs);
     if (e->rangeredfrm)
         for (int16_t& v : b->coeffs) v = static_cast<int16_t>(2 * v);
-    store_signed_block_clamped_c(b->coeffs, p.dst, p.stride);
+    e->dsp.store.store_signed_clamped(b->coeffs, p.dst, p.stride);
     if (!p_picture) return;
     if (e->pquant >= 9 && e->seq.overlap) {
-        if (intra_left(e, n)) overlap_edge_vert_c(p.dst, p.stride);
-        if (intra_above(e, n)) overlap_edge_horz_c(p.dst, p.stride);
+        if (intra_left(e, n)) e->dsp.vc1_lf.overlap_vert(p.dst, p.stride);
+        if (intra_above(e, n)) e->dsp.vc1_lf.overlap_horz(p.dst, p.stride);
     }
     if (fi.filter) {
-        if (pl & 0xC) loop_filter_horz8(p.dst, p.stride, e->pquant);
-        if (pu & 0xA) loop_filter_vert8(p.dst, p.stride, e->pquant);
+        if (pl & 0xC) e->dsp.vc1_lf.loop_filter_horz(p.dst, p.stride, 8, e->pquant);
+        if (pu & 0xA) e->dsp.vc1_lf.loop_filter_vert(p.dst, p.stride, 8, e->pquant);
     }
 }
 
@@ -917,8 +914,8 @@ uint32_t code_inter_blocks(Encoder* e, BitWriter* bw, InterBlock* blocks, int32_
             pattern = 0xF;
         } else if (blocks[i].coded()) {
             if (fi.filter) {
-                if (pl & 0xC) loop_filter_horz8(p.dst, p.stride, e->pquant);
-                if (pu & 0xA) loop_filter_vert8(p.dst, p.stride, e->pquant);
+                if (pl & 0xC) e->dsp.vc1_lf.loop_filter_horz(p.dst, p.stride, 8, e->pquant);
+                if (pu & 0xA) e->dsp.vc1_lf.loop_filter_vert(p.dst, p.stride, 8, e->pquant);
             }
             put_inter_block(e, bw, blocks[i], ttmb, first_block);
             pattern = reconstruct_inter_block(e, blocks[i], mquant, p.dst, p.stride, fi.filter, pl, pu);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/decoder_core.h"
-#include "core/inverse_dct.h"
+#include "dsp_kernels.h"
 #include "frame/codec_context.h"
 #include "frame/frame_pool.h"
 #include "test_context.h"
@@ -364,7 +364,7 @@ TEST_F(Reconstruct, InterAddsCodedResidualOnly) {
         for (int x = 0; x < 8; x++) expected[y * 8 + x] = static_cast<uint8_t>(8 + x + 4 * y);
     int16_t copy[64];
     std::memcpy(copy, residual, sizeof(copy));
-    wmv_idct_block_add(expected, 8, copy);
+    dsp().wmv_idct.idct_add(expected, 8, copy);
     core_reconstruct_macroblock(&core, blocks);
     for (int y = 0; y < 8; y++)
         for (int x = 0; x < 8; x++) {
@@ -398,7 +398,7 @@ TEST_F(Reconstruct, IntraDequantisesWithScanOrAllCoefficients) {
         expected_block[core.intra_scantable.permuted[5]] = ac_pred ? 2 * 8 + 3 : 2;
         expected_block[1] = 5 * 8 + 3;
         uint8_t expected[8 * 8];
-        wmv_idct_block_put(expected, 8, expected_block);
+        dsp().wmv_idct.idct_put(expected, 8, expected_block);
         core_reconstruct_macroblock(&core, blocks);
         for (int y = 0; y < 8; y++)
             for (int x = 0; x < 8; x++) {

@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "core/pixel_ops.h"
+#include "dsp/pixel_ops.h"
+#include "dsp_kernels.h"
 
 namespace {
 
@@ -37,17 +38,17 @@ void run_cases(StoreFn fn, const std::vector<Case>& cases) {
 }
 
 TEST(BlockStore, ClampedStoreSaturates) {
-    run_cases(store_block_clamped, {{9, -32768, 0}, {9, -1, 0}, {9, 0, 0}, {9, 1, 1}, {9, 100, 100},
+    run_cases(dsp().store.store_clamped, {{9, -32768, 0}, {9, -1, 0}, {9, 0, 0}, {9, 1, 1}, {9, 100, 100},
                                     {9, 255, 255}, {9, 256, 255}, {9, 32767, 255}});
 }
 
 TEST(BlockStore, SignedStoreOffsetsAndSaturates) {
-    run_cases(store_signed_block_clamped, {{9, -32768, 0}, {9, -129, 0}, {9, -128, 0}, {9, -127, 1}, {9, 0, 128},
+    run_cases(dsp().store.store_signed_clamped, {{9, -32768, 0}, {9, -129, 0}, {9, -128, 0}, {9, -127, 1}, {9, 0, 128},
                                            {9, 126, 254}, {9, 127, 255}, {9, 128, 255}, {9, 32767, 255}});
 }
 
 TEST(BlockStore, AddSaturatesPerSample) {
-    run_cases(add_block_clamped, {{250, 10, 255}, {3, -7, 0}, {100, 27, 127}, {100, 0, 100}, {0, 32767, 255},
+    run_cases(dsp().store.add_clamped, {{250, 10, 255}, {3, -7, 0}, {100, 27, 127}, {100, 0, 100}, {0, 32767, 255},
                                   {255, -32768, 0}, {255, 32767, 255}, {0, -1, 0}, {128, -128, 0}});
 }
 

@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "core/pixel_ops.h"
+#include "dsp/pixel_ops.h"
+#include "dsp_kernels.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ struct Picture {
 
 TEST(BorderFill, BordersRepeatTheNearestEdgeSample) {
     Picture pic(48, 32);
-    fill_picture_borders(pic.y, pic.cb, pic.cr, pic.stride, pic.width, pic.height);
+    dsp().edges.fill_borders(pic.y, pic.cb, pic.cr, pic.stride, pic.width, pic.height);
     const int w = pic.width, h = pic.height, cw = w / 2, ch = h / 2;
 
     struct Case {
@@ -80,7 +81,7 @@ TEST(BorderFill, ExactOddSizeLeavesStridePaddingAlone) {
     // Exact coded size of an advanced-profile stream: not a multiple of 16.
     Picture pic(35, 18);
     const int w = pic.width;
-    fill_picture_borders(pic.y, pic.cb, pic.cr, pic.stride, w, pic.height);
+    dsp().edges.fill_borders(pic.y, pic.cb, pic.cr, pic.stride, w, pic.height);
     EXPECT_EQ(pic.luma(w + 31, 4), pic.luma(w - 1, 4));
     EXPECT_EQ(pic.luma(w + 32, 4), Picture::kGuard);  // beyond the 32-sample border
     EXPECT_EQ(pic.chroma(pic.cb, w / 2 + 15, 2), pic.chroma(pic.cb, w / 2 - 1, 2));
@@ -94,7 +95,7 @@ TEST(BorderFill, UnusableGeometryWritesNothing) {
     for (const Case& c : cases) {
         Picture pic(16, 16);
         const std::vector<uint8_t> before = pic.mem;
-        fill_picture_borders(pic.y, pic.cb, pic.cr, c.width + 64 + c.stride_delta, c.width, c.height);
+        dsp().edges.fill_borders(pic.y, pic.cb, pic.cr, c.width + 64 + c.stride_delta, c.width, c.height);
         EXPECT_EQ(pic.mem, before) << c.width << "x" << c.height;
     }
 }

@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/pixel_ops.h"
+#include "dsp/pixel_ops.h"
+#include "dsp_kernels.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct Fixture {
             for (int x = 0; x < kPicW; x++) origin[y * kStride + x] = static_cast<uint8_t>(1 + y * kPicW + x);
     }
     void run(int bw, int bh, int sx, int sy) {
-        emulate_block_edges(dst.data(), origin + static_cast<ptrdiff_t>(sy) * kStride + sx, kStride, bw, bh, sx, sy,
+        dsp().edges.emulate_edges(dst.data(), origin + static_cast<ptrdiff_t>(sy) * kStride + sx, kStride, bw, bh, sx, sy,
                             kPicW, kPicH);
     }
 };
@@ -91,7 +92,7 @@ TEST(EdgeEmulation, DegenerateGeometryWritesNothing) {
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.what);
         Fixture f;
-        emulate_block_edges(f.dst.data(), f.origin, kStride, c.bw, c.bh, 0, 0, c.pic_w, c.pic_h);
+        dsp().edges.emulate_edges(f.dst.data(), f.origin, kStride, c.bw, c.bh, 0, 0, c.pic_w, c.pic_h);
         for (uint8_t v : f.dst) EXPECT_EQ(v, kUntouched);
     }
 }

@@ -3,7 +3,8 @@
 #include <array>
 #include <vector>
 
-#include "core/pixel_ops.h"
+#include "dsp/pixel_ops.h"
+#include "dsp_kernels.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(H263Deblock, HorizontalEdgeFiltersEachColumn) {
         std::vector<uint8_t> buf(6 * kStride, 77);
         for (int x = 2; x < 10; x++)
             for (int k = 0; k < 4; k++) buf[(1 + k) * kStride + x] = static_cast<uint8_t>(c.in[k]);
-        deblock_edge_h263_horz(buf.data() + 3 * kStride + 2, kStride, c.quantiser);
+        dsp().h263.deblock_horz(buf.data() + 3 * kStride + 2, kStride, c.quantiser);
         for (int y = 0; y < 6; y++) {
             for (int x = 0; x < kStride; x++) {
                 const bool line = x >= 2 && x < 10 && y >= 1 && y <= 4;
@@ -55,7 +56,7 @@ TEST(H263Deblock, VerticalEdgeFiltersEachRow) {
         std::vector<uint8_t> buf(10 * kStride, 77);
         for (int y = 1; y < 9; y++)
             for (int k = 0; k < 4; k++) buf[y * kStride + 2 + k] = static_cast<uint8_t>(c.in[k]);
-        deblock_edge_h263_vert(buf.data() + kStride + 4, kStride, c.quantiser);
+        dsp().h263.deblock_vert(buf.data() + kStride + 4, kStride, c.quantiser);
         for (int y = 0; y < 10; y++) {
             for (int x = 0; x < kStride; x++) {
                 const bool line = y >= 1 && y < 9 && x >= 2 && x <= 5;
@@ -76,7 +77,7 @@ TEST(H263Deblock, StrengthFollowsTheQuantiserTable) {
         uint8_t buf[4 * 8];
         for (int y = 0; y < 4; y++)
             for (int x = 0; x < 8; x++) buf[y * 8 + x] = col[y];
-        deblock_edge_h263_horz(buf + 2 * 8, 8, q);
+        dsp().h263.deblock_horz(buf + 2 * 8, 8, q);
         return buf[8] - 100;
     };
     for (int q = 0; q < 32; q++) {

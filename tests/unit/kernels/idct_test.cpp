@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/inverse_dct.h"
+#include "dsp_kernels.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ TEST(SimpleIdct, DcOnlyBlockInPlace) {
     for (const Case& c : cases) {
         alignas(16) int16_t b[64] = {};
         b[0] = static_cast<int16_t>(c.dc);
-        simple_idct_block(b);
+        dsp().simple_idct.idct(b);
         for (int i = 0; i < 64; i++) ASSERT_EQ(b[i], c.expect) << "dc " << c.dc << " at " << i;
     }
 }
@@ -41,9 +41,9 @@ TEST(Idct, SingleHorizontalAcCoefficient) {
         const char* name;
         AddFn fn;
         int base;
-    } cases[] = {{"simple_idct_block_add", simple_idct_block_add, 128},
-                 {"wmv_idct_block_add", wmv_idct_block_add, 128},
-                 {"wmv_idct_block_put", wmv_idct_block_put, 0}};
+    } cases[] = {{"dsp().simple_idct.idct_add", dsp().simple_idct.idct_add, 128},
+                 {"dsp().wmv_idct.idct_add", dsp().wmv_idct.idct_add, 128},
+                 {"dsp().wmv_idct.idct_put", dsp().wmv_idct.idct_put, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         alignas(16) int16_t b[64] = {};
@@ -58,7 +58,7 @@ TEST(Idct, SingleHorizontalAcCoefficient) {
     }
     alignas(16) int16_t b[64] = {};
     b[1] = 64;
-    simple_idct_block(b);
+    dsp().simple_idct.idct(b);
     for (int i = 0; i < 64; i++) EXPECT_EQ(b[i], expect[i % 8]) << i;
 }
 
@@ -112,11 +112,11 @@ TEST(Idct, SingleCoefficientGivesItsBasisVector) {
         const Basis* across;  // along a row: the block's width
         const Basis* down;    // down a column: its height
     } cases[] = {
-        {"simple_idct_block_add", simple_idct_block_add, &kSimple8, &kSimple8},
-        {"wmv_idct_block_add", wmv_idct_block_add, &kWmv8, &kWmv8},
-        {"simple_idct_8x4_add", simple_idct_8x4_add, &kReduced8, &kReduced4},
-        {"simple_idct_4x8_add", simple_idct_4x8_add, &kReduced4, &kReduced8},
-        {"simple_idct_4x4_add", simple_idct_4x4_add, &k4x4, &k4x4},
+        {"dsp().simple_idct.idct_add", dsp().simple_idct.idct_add, &kSimple8, &kSimple8},
+        {"dsp().wmv_idct.idct_add", dsp().wmv_idct.idct_add, &kWmv8, &kWmv8},
+        {"dsp().simple_idct.idct_8x4_add", dsp().simple_idct.idct_8x4_add, &kReduced8, &kReduced4},
+        {"dsp().simple_idct.idct_4x8_add", dsp().simple_idct.idct_4x8_add, &kReduced4, &kReduced8},
+        {"dsp().simple_idct.idct_4x4_add", dsp().simple_idct.idct_4x4_add, &k4x4, &k4x4},
     };
     for (const Case& c : cases) {
         const int w = c.across->size, h = c.down->size;
@@ -141,7 +141,7 @@ TEST(Idct, SingleCoefficientGivesItsBasisVector) {
         for (int k = 1; k < 8; k++) {
             alignas(16) int16_t b[64] = {};
             b[vertical ? 8 * k : k] = 300;
-            simple_idct_block(b);
+            dsp().simple_idct.idct(b);
             for (int i = 0; i < 64; i++)
                 ASSERT_EQ(b[i], kSimple8.v[k][vertical ? i / 8 : i % 8]) << "frequency " << k << " at " << i;
         }
@@ -155,14 +155,14 @@ TEST(SimpleIdct, DcOnlyReducedForms) {
         AddFn fn;
         int w, h, dc, base, delta;
     } cases[] = {
-        {"8x8", simple_idct_block_add, 8, 8, 100, 100, 12},
-        {"8x4", simple_idct_8x4_add, 8, 4, 100, 100, 18},
-        {"4x8", simple_idct_4x8_add, 4, 8, 100, 100, 18},
-        {"4x4", simple_idct_4x4_add, 4, 4, 100, 100, 25},
+        {"8x8", dsp().simple_idct.idct_add, 8, 8, 100, 100, 12},
+        {"8x4", dsp().simple_idct.idct_8x4_add, 8, 4, 100, 100, 18},
+        {"4x8", dsp().simple_idct.idct_4x8_add, 4, 8, 100, 100, 18},
+        {"4x4", dsp().simple_idct.idct_4x4_add, 4, 4, 100, 100, 25},
         // The DC-only row is 8 * DC (9120); the full row sums would give 9119
         // and the 4-point columns then 201 instead of 202.
-        {"8x4 row shortcut", simple_idct_8x4_add, 8, 4, 1140, 40, 202},
-        {"8x4 row shortcut negative", simple_idct_8x4_add, 8, 4, -1140, 250, -202},
+        {"8x4 row shortcut", dsp().simple_idct.idct_8x4_add, 8, 4, 1140, 40, 202},
+        {"8x4 row shortcut negative", dsp().simple_idct.idct_8x4_add, 8, 4, -1140, 250, -202},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,9 +183,9 @@ TEST(SimpleIdct, ReducedFormsIgnoreCoefficientsOutsideTheirArea) {
         int w, h;  // coefficient columns and rows the transform reads
         bool outside(int i) const { return i % 8 >= w || i / 8 >= h; }
     } cases[] = {
-        {"8x4", simple_idct_8x4_add, 8, 4},
-        {"4x8", simple_idct_4x8_add, 4, 8},
-        {"4x4", simple_idct_4x4_add, 4, 4},
+        {"8x4", dsp().simple_idct.idct_8x4_add, 8, 4},
+        {"4x8", dsp().simple_idct.idct_4x8_add, 4, 8},
+        {"4x4", dsp().simple_idct.idct_4x4_add, 4, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,8 +202,8 @@ TEST(SimpleIdct, ReducedFormsIgnoreCoefficientsOutsideTheirArea) {
 }
 
 TEST(Idct, ZeroBlockAddLeavesDestination) {
-    const AddFn fns[] = {simple_idct_block_add, simple_idct_8x4_add, simple_idct_4x8_add, simple_idct_4x4_add,
-                         wmv_idct_block_add};
+    const AddFn fns[] = {dsp().simple_idct.idct_add, dsp().simple_idct.idct_8x4_add, dsp().simple_idct.idct_4x8_add, dsp().simple_idct.idct_4x4_add,
+                         dsp().wmv_idct.idct_add};
     for (AddFn fn : fns) {
         alignas(16) int16_t b[64] = {};
         Dst d(0);
@@ -222,18 +222,18 @@ TEST(Idct, AddSaturatesPerSample) {
         AddFn fn;
         int dc, before, after;
     } cases[] = {
-        {"simple +10 at 250", simple_idct_block_add, 77, 250, 255},
-        {"simple -7 at 3", simple_idct_block_add, -56, 3, 0},
-        {"simple -7 at 100", simple_idct_block_add, -56, 100, 93},
-        {"wmv +13 at 250", wmv_idct_block_add, 100, 250, 255},
-        {"wmv -12 at 5", wmv_idct_block_add, -100, 5, 0},
-        {"wmv +1 at 0", wmv_idct_block_add, 4, 0, 1},
-        {"wmv +0 at 0", wmv_idct_block_add, 3, 0, 0},
-        {"wmv put 13", wmv_idct_block_put, 100, 200, 13},
-        {"wmv put clamps -12", wmv_idct_block_put, -100, 200, 0},
-        {"wmv put clamps 512", wmv_idct_block_put, 4095, 0, 255},
+        {"simple +10 at 250", dsp().simple_idct.idct_add, 77, 250, 255},
+        {"simple -7 at 3", dsp().simple_idct.idct_add, -56, 3, 0},
+        {"simple -7 at 100", dsp().simple_idct.idct_add, -56, 100, 93},
+        {"wmv +13 at 250", dsp().wmv_idct.idct_add, 100, 250, 255},
+        {"wmv -12 at 5", dsp().wmv_idct.idct_add, -100, 5, 0},
+        {"wmv +1 at 0", dsp().wmv_idct.idct_add, 4, 0, 1},
+        {"wmv +0 at 0", dsp().wmv_idct.idct_add, 3, 0, 0},
+        {"wmv put 13", dsp().wmv_idct.idct_put, 100, 200, 13},
+        {"wmv put clamps -12", dsp().wmv_idct.idct_put, -100, 200, 0},
+        {"wmv put clamps 512", dsp().wmv_idct.idct_put, 4095, 0, 255},
         // The row pass keeps 16-bit intermediates in the block: 8 * 32767 wraps to -8.
-        {"wmv put 16-bit row intermediate", wmv_idct_block_put, 32767, 9, 0},
+        {"wmv put 16-bit row intermediate", dsp().wmv_idct.idct_put, 32767, 9, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,8 +249,8 @@ TEST(Idct, AddSaturatesPerSample) {
 // A full block of extreme coefficients wraps like 32-bit arithmetic: the
 // result is fixed, saturated, and nothing outside the block is written.
 TEST(Idct, ExtremeFullBlocksStayInTheBlock) {
-    const AddFn fns[] = {simple_idct_block_add, simple_idct_8x4_add, simple_idct_4x8_add, simple_idct_4x4_add,
-                         wmv_idct_block_add, wmv_idct_block_put};
+    const AddFn fns[] = {dsp().simple_idct.idct_add, dsp().simple_idct.idct_8x4_add, dsp().simple_idct.idct_4x8_add, dsp().simple_idct.idct_4x4_add,
+                         dsp().wmv_idct.idct_add, dsp().wmv_idct.idct_put};
     for (AddFn fn : fns) {
         for (int16_t v : {int16_t{32767}, int16_t{-32768}}) {
             alignas(16) int16_t b[64];

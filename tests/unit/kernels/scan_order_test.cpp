@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "core/pixel_ops.h"
+#include "dsp/pixel_ops.h"
+#include "dsp_kernels.h"
 
 namespace {
 

@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/inverse_dct.h"
-#include "core/motion_comp.h"
-#include "core/pixel_ops.h"
+#include "dsp_kernels.h"
+#include "dsp/mc_qpel.h"
+#include "dsp_kernels.h"
+#include "dsp/pixel_ops.h"
+#include "dsp_kernels.h"
 
 namespace {
 
@@ -154,7 +156,7 @@ uint32_t digest_borders() {
         fill_samples(rng, mem.data(), mem.size());
         uint8_t* y = mem.data() + 32 * stride + 32;
         uint8_t* cb = mem.data() + luma + 16 * (stride / 2) + 16;
-        fill_picture_borders(y, cb, cb + chroma, stride, w, h);
+        dsp().edges.fill_borders(y, cb, cb + chroma, stride, w, h);
         d.bytes(mem.data(), mem.size());
     }
     return d.h;
@@ -172,7 +174,7 @@ uint32_t digest_edge_emulation() {
         const int sx = rng.range(-20, kPicW + 1), sy = rng.range(-30, kPicH + 15);
         uint8_t dst[kStride * 19];
         fill_samples(rng, dst, sizeof dst);
-        emulate_block_edges(dst, origin + sy * kStride + sx, kStride, bw, bh, sx, sy, kPicW, kPicH);
+        dsp().edges.emulate_edges(dst, origin + sy * kStride + sx, kStride, bw, bh, sx, sy, kPicW, kPicH);
         d.bytes(dst, sizeof dst);
     }
     return d.h;
@@ -212,14 +214,14 @@ TEST(VariantDigest, EveryKernelMatchesItsPinnedDigest) {
         {"mc_put_halfpel_16x16",
          [] {
              return digest_prediction(4, [](int mode, uint8_t* dst, const uint8_t* src, int rnd) {
-                 mc_put_halfpel_16x16(dst, src, kSrcStride, kDstStride, mode, rnd);
+                 dsp().halfpel.put_16x16(dst, src, kSrcStride, kDstStride, mode, rnd);
              });
          },
          0xAD0503BFu},
         {"mc_put_halfpel_8x8",
          [] {
              return digest_prediction(4, [](int mode, uint8_t* dst, const uint8_t* src, int rnd) {
-                 mc_put_halfpel_8x8(src, kSrcStride, dst, kDstStride, mode & 1, mode >> 1, rnd);
+                 dsp().halfpel.put_8x8(src, kSrcStride, dst, kDstStride, mode & 1, mode >> 1, rnd);
              });
          },
          0xCD945C2Eu},
@@ -227,24 +229,24 @@ TEST(VariantDigest, EveryKernelMatchesItsPinnedDigest) {
          [] {
              // The source stands in for the packed scratch block.
              return digest_prediction(2, [](int v, uint8_t* dst, const uint8_t* src, int) {
-                 if (v) mc_average_8x8(dst, src, kDstStride);
-                 else mc_average_16x16(dst, src, kDstStride);
+                 if (v) dsp().halfpel.average_8x8(dst, src, kDstStride);
+                 else dsp().halfpel.average_16x16(dst, src, kDstStride);
              });
          },
          0x4F77ABE4u},
-        {"simple_idct_block", [] { return digest_block([](uint8_t*, int16_t* b) { simple_idct_block(b); }); },
+        {"simple_idct_block", [] { return digest_block([](uint8_t*, int16_t* b) { dsp().simple_idct.idct(b); }); },
          0xE0F278A3u},
-        {"simple_idct_block_add", [] { return digest_add(simple_idct_block_add); }, 0xBA3F394Bu},
-        {"simple_idct_8x4_add", [] { return digest_add(simple_idct_8x4_add); }, 0x932CF483u},
-        {"simple_idct_4x8_add", [] { return digest_add(simple_idct_4x8_add); }, 0x855B2009u},
-        {"simple_idct_4x4_add", [] { return digest_add(simple_idct_4x4_add); }, 0x5E95F3A3u},
-        {"wmv_idct_block_put", [] { return digest_add(wmv_idct_block_put); }, 0x9AC29C4Au},
-        {"wmv_idct_block_add", [] { return digest_add(wmv_idct_block_add); }, 0x8D448501u},
-        {"store_block_clamped", [] { return digest_store(store_block_clamped); }, 0x0F3AA192u},
-        {"store_signed_block_clamped", [] { return digest_store(store_signed_block_clamped); }, 0xF86A7FD0u},
-        {"add_block_clamped", [] { return digest_store(add_block_clamped); }, 0x2146D22Eu},
-        {"deblock_edge_h263_horz", [] { return digest_deblock(deblock_edge_h263_horz); }, 0xD7F0EC8Cu},
-        {"deblock_edge_h263_vert", [] { return digest_deblock(deblock_edge_h263_vert); }, 0xF3313355u},
+        {"dsp().simple_idct.idct_add", [] { return digest_add(dsp().simple_idct.idct_add); }, 0xBA3F394Bu},
+        {"dsp().simple_idct.idct_8x4_add", [] { return digest_add(dsp().simple_idct.idct_8x4_add); }, 0x932CF483u},
+        {"dsp().simple_idct.idct_4x8_add", [] { return digest_add(dsp().simple_idct.idct_4x8_add); }, 0x855B2009u},
+        {"dsp().simple_idct.idct_4x4_add", [] { return digest_add(dsp().simple_idct.idct_4x4_add); }, 0x5E95F3A3u},
+        {"dsp().wmv_idct.idct_put", [] { return digest_add(dsp().wmv_idct.idct_put); }, 0x9AC29C4Au},
+        {"dsp().wmv_idct.idct_add", [] { return digest_add(dsp().wmv_idct.idct_add); }, 0x8D448501u},
+        {"dsp().store.store_clamped", [] { return digest_store(dsp().store.store_clamped); }, 0x0F3AA192u},
+        {"dsp().store.store_signed_clamped", [] { return digest_store(dsp().store.store_signed_clamped); }, 0xF86A7FD0u},
+        {"dsp().store.add_clamped", [] { return digest_store(dsp().store.add_clamped); }, 0x2146D22Eu},
+        {"dsp().h263.deblock_horz", [] { return digest_deblock(dsp().h263.deblock_horz); }, 0xD7F0EC8Cu},
+        {"dsp().h263.deblock_vert", [] { return digest_deblock(dsp().h263.deblock_vert); }, 0xF3313355u},
         {"fill_picture_borders", digest_borders, 0x4592B2BEu},
         {"emulate_block_edges", digest_edge_emulation, 0x3435198Bu},
         {"scan_order_setup", digest_scan_order, 0xE393A7C9u},

@@ -1,7 +1,8 @@
 // Half-sample bilinear prediction and the bidirectional average.
 #include <gtest/gtest.h>
 
-#include "core/motion_comp.h"
+#include "dsp/mc_qpel.h"
+#include "dsp_kernels.h"
 #include "mc_fixture.h"
 
 using mctest::block_equals;
@@ -57,7 +58,7 @@ TEST_P(HalfpelTest, Block16x16) {
     SourcePlane src;
     src.fill(c.src);
     GuardedDest dst;
-    mc_put_halfpel_16x16(dst.block(), src.at(0, 0), SourcePlane::kStride, GuardedDest::kStride, c.mode, c.rnd);
+    dsp().halfpel.put_16x16(dst.block(), src.at(0, 0), SourcePlane::kStride, GuardedDest::kStride, c.mode, c.rnd);
     EXPECT_TRUE(block_equals(dst, 16, c.expected));
 }
 
@@ -66,7 +67,7 @@ TEST_P(HalfpelTest, Block8x8FromFlags) {
     SourcePlane src;
     src.fill(c.src);
     GuardedDest dst;
-    mc_put_halfpel_8x8(src.at(0, 0), SourcePlane::kStride, dst.block(), GuardedDest::kStride, c.mode & 1, c.mode >> 1,
+    dsp().halfpel.put_8x8(src.at(0, 0), SourcePlane::kStride, dst.block(), GuardedDest::kStride, c.mode & 1, c.mode >> 1,
                        c.rnd);
     EXPECT_TRUE(block_equals(dst, 8, c.expected));
 }
@@ -89,8 +90,8 @@ TEST(Halfpel8x8, ModeFromLowBitsOfVectors) {
     for (const auto& c : cases) {
         for (int rnd = 0; rnd < 2; rnd++) {
             GuardedDest got, want;
-            mc_put_halfpel_8x8(src.at(0, 0), SourcePlane::kStride, got.block(), GuardedDest::kStride, c.mx, c.my, rnd);
-            mc_put_halfpel_8x8(src.at(0, 0), SourcePlane::kStride, want.block(), GuardedDest::kStride, c.mode & 1,
+            dsp().halfpel.put_8x8(src.at(0, 0), SourcePlane::kStride, got.block(), GuardedDest::kStride, c.mx, c.my, rnd);
+            dsp().halfpel.put_8x8(src.at(0, 0), SourcePlane::kStride, want.block(), GuardedDest::kStride, c.mode & 1,
                                c.mode >> 1, rnd);
             EXPECT_EQ(0, std::memcmp(got.data, want.data, sizeof(got.data))) << c.mx << ", " << c.my << " rnd " << rnd;
         }
@@ -114,9 +115,9 @@ TEST(Average, RoundsUpPerSample) {
                     tmp[y * size + x] = static_cast<uint8_t>(swap ? c.a : c.b);
                 }
             if (size == 16)
-                mc_average_16x16(dst.block(), tmp, GuardedDest::kStride);
+                dsp().halfpel.average_16x16(dst.block(), tmp, GuardedDest::kStride);
             else
-                mc_average_8x8(dst.block(), tmp, GuardedDest::kStride);
+                dsp().halfpel.average_8x8(dst.block(), tmp, GuardedDest::kStride);
             const int want = (c.a + c.b + 1) >> 1;
             for (int y = 0; y < size; y++)
                 for (int x = 0; x < size; x++)
@@ -133,7 +134,7 @@ TEST(Average, ScratchIsPacked) {
     for (int i = 0; i < 256; i++) tmp[i] = static_cast<uint8_t>(i);
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 16; x++) dst.block()[y * GuardedDest::kStride + x] = static_cast<uint8_t>(y * 16 + x);
-    mc_average_16x16(dst.block(), tmp, GuardedDest::kStride);
+    dsp().halfpel.average_16x16(dst.block(), tmp, GuardedDest::kStride);
     EXPECT_TRUE(block_equals(dst, 16, [](int x, int y) { return y * 16 + x; }));
 }
 

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/motion_comp.h"
+#include "dsp/mc_qpel.h"
+#include "dsp_kernels.h"
 #include "mc_fixture.h"
 
 using mctest::GuardedDest;
@@ -43,7 +44,7 @@ void expect_same(const char* what, int index, const GuardedDest& tight, const Gu
 
 TEST(Margins, QuarterSampleSlots) {
     PixelOps ops{};
-    mc_qpel_setup(&ops);
+    mc_qpel_dsp_init(&ops);
     SourcePlane plane;
     plane.fill(noise);
     for (int index = 0; index < 16; index++) {
@@ -79,14 +80,14 @@ TEST(Margins, HalfSampleKernels) {
         for (int rnd = 0; rnd < 2; rnd++) {
             TightSource src16(plane, 16, reach);
             GuardedDest tight, roomy;
-            mc_put_halfpel_16x16(tight.block(), src16.block, src16.stride, GuardedDest::kStride, mode, rnd);
-            mc_put_halfpel_16x16(roomy.block(), plane.at(0, 0), SourcePlane::kStride, GuardedDest::kStride, mode, rnd);
+            dsp().halfpel.put_16x16(tight.block(), src16.block, src16.stride, GuardedDest::kStride, mode, rnd);
+            dsp().halfpel.put_16x16(roomy.block(), plane.at(0, 0), SourcePlane::kStride, GuardedDest::kStride, mode, rnd);
             expect_same("halfpel 16x16", mode, tight, roomy);
 
             TightSource src8(plane, 8, reach);
             GuardedDest tight8, roomy8;
-            mc_put_halfpel_8x8(src8.block, src8.stride, tight8.block(), GuardedDest::kStride, mode & 1, mode >> 1, rnd);
-            mc_put_halfpel_8x8(plane.at(0, 0), SourcePlane::kStride, roomy8.block(), GuardedDest::kStride, mode & 1,
+            dsp().halfpel.put_8x8(src8.block, src8.stride, tight8.block(), GuardedDest::kStride, mode & 1, mode >> 1, rnd);
+            dsp().halfpel.put_8x8(plane.at(0, 0), SourcePlane::kStride, roomy8.block(), GuardedDest::kStride, mode & 1,
                                mode >> 1, rnd);
             expect_same("halfpel 8x8", mode, tight8, roomy8);
         }

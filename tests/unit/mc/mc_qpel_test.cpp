@@ -2,7 +2,8 @@
 // the decoders use, and the two-pass intermediate of the four-tap filter.
 #include <gtest/gtest.h>
 
-#include "core/motion_comp.h"
+#include "dsp/mc_qpel.h"
+#include "dsp_kernels.h"
 #include "mc_fixture.h"
 
 using mctest::block_equals;
@@ -14,7 +15,7 @@ namespace {
 
 struct QpelTables {
     PixelOps ops{};
-    QpelTables() { mc_qpel_setup(&ops); }
+    QpelTables() { mc_qpel_dsp_init(&ops); }
     QpelMcFn slot(bool bicubic, int index) const {
         return bicubic ? ops.mc_bicubic_qpel[index] : ops.mc_bilinear_qpel[index];
     }
@@ -35,7 +36,8 @@ TEST(QpelSetup, FillsEverySlot) {
         EXPECT_NE(nullptr, t.ops.mc_bilinear_qpel[i]) << i;
         EXPECT_NE(nullptr, t.ops.mc_bicubic_qpel[i]) << i;
     }
-    EXPECT_EQ(&mc_copy_8x8, t.ops.mc_bicubic_qpel[0]);
+    // Index 0 is the one integer-position copy of both arrays.
+    EXPECT_EQ(t.ops.mc_bilinear_qpel[0], t.ops.mc_bicubic_qpel[0]);
 }
 
 int noise(int x, int y) { return ((x + 20) * 37 + (y + 20) * 101 + ((x * y) & 7) * 29) & 255; }

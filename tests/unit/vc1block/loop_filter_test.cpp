@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "vc1/vc1_loop_filter.h"
+#include "dsp_kernels.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ struct Edge {
         return l;
     }
     void filter(int len, int pquant) {
-        (vert ? loop_filter_edge_vert : loop_filter_edge_horz)(src(), kStride, len, pquant);
+        (vert ? dsp().vc1_lf.loop_filter_vert : dsp().vc1_lf.loop_filter_horz)(src(), kStride, len, pquant);
     }
 };
 
@@ -71,7 +71,7 @@ TEST(Vc1LoopFilter, SingleLineRules) {
             SCOPED_TRACE(testing::Message() << c.name << (vert ? ", vertical edge" : ", horizontal edge"));
             Edge e(vert);
             for (int l = 0; l < 4; l++) e.set(l, c.in);
-            (vert ? loop_filter_vert4 : loop_filter_horz4)(e.src(), kStride, c.pquant);
+            (vert ? dsp().vc1_lf.loop_filter_vert : dsp().vc1_lf.loop_filter_horz)(e.src(), kStride, 4, c.pquant);
             for (int l = 0; l < 4; l++) EXPECT_EQ(e.get(l), c.out) << "line " << l;
             for (int l = 4; l < 16; l++)
                 for (int k = -4; k < 4; k++) ASSERT_EQ(e.at(l, k), kGuard) << "line " << l;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "vc1/vc1_transform.h"
+#include "dsp_kernels.h"
 
 namespace {
 
@@ -34,10 +34,10 @@ struct Shape {
     int w, h;
 };
 const Shape kShapes[] = {
-    {"8x8", nullptr, vc1_inv_transform_8x8_dc_add, 8, 8},
-    {"8x4", vc1_inv_transform_8x4_add, vc1_inv_transform_8x4_dc_add, 8, 4},
-    {"4x8", vc1_inv_transform_4x8_add, vc1_inv_transform_4x8_dc_add, 4, 8},
-    {"4x4", vc1_inv_transform_4x4_add, vc1_inv_transform_4x4_dc_add, 4, 4},
+    {"8x8", nullptr, pixel_ops().inv_transform_8x8_dc_add, 8, 8},
+    {"8x4", pixel_ops().inv_transform_8x4_add, pixel_ops().inv_transform_8x4_dc_add, 8, 4},
+    {"4x8", pixel_ops().inv_transform_4x8_add, pixel_ops().inv_transform_4x8_dc_add, 4, 8},
+    {"4x4", pixel_ops().inv_transform_4x4_add, pixel_ops().inv_transform_4x4_dc_add, 4, 4},
 };
 
 // DC-only kernels add one value, worked out from the two rounding steps,
@@ -70,7 +70,7 @@ TEST(Vc1Transform, DcOnlyBlockMatchesFullTransform) {
     for (int dc = -4096; dc <= 4096; dc += 37) {
         alignas(16) int16_t b[64] = {};
         b[0] = static_cast<int16_t>(dc);
-        vc1_inv_transform_8x8(b);
+        pixel_ops().inv_transform_8x8(b);
         const int x = (3 * dc + 1) >> 1;
         const int v = (3 * x + 16) >> 5;
         for (int i = 0; i < 64; i++) ASSERT_EQ(b[i], v) << "dc " << dc << " at " << i;
@@ -85,14 +85,14 @@ TEST(Vc1Transform, LowerHalfOfEightPointColumnsRoundsUp) {
     const int expect[8] = {6, 6, 3, 1, -1, -3, -5, -6};
     alignas(16) int16_t b[64] = {};
     b[8] = 31;
-    vc1_inv_transform_8x8(b);
+    pixel_ops().inv_transform_8x8(b);
     for (int i = 0; i < 64; i++) EXPECT_EQ(b[i], expect[i / 8]) << i;
     // The 4-wide, 8-tall shape has the same columns (first pass 17 * 31 -> 66).
     const int expect48[8] = {8, 8, 5, 2, -2, -5, -8, -8};
     alignas(16) int16_t c[64] = {};
     c[8] = 31;
     Area a(128);
-    vc1_inv_transform_4x8_add(a.origin(), kStride, c);
+    pixel_ops().inv_transform_4x8_add(a.origin(), kStride, c);
     for (int y = 0; y < 8; y++)
         for (int x = 0; x < 4; x++) EXPECT_EQ(a.at(x, y), 128 + expect48[y]) << x << "," << y;
     EXPECT_TRUE(a.guard_intact());
@@ -146,7 +146,7 @@ TEST(Vc1Overlap, SmoothsEachLine) {
             };
             for (int line = 0; line < 8; line++)
                 for (int j = 0; j < 4; j++) sample(line, j) = static_cast<uint8_t>(c.in[j]);
-            (vert ? overlap_edge_vert : overlap_edge_horz)(src, kStride);
+            (vert ? dsp().vc1_lf.overlap_vert : dsp().vc1_lf.overlap_horz)(src, kStride);
             for (int line = 0; line < 8; line++)
                 for (int j = 0; j < 4; j++)
                     ASSERT_EQ(sample(line, j), (line % 2 ? c.out_r0 : c.out_r1)[j]) << "line " << line << " j " << j;

@@ -69,6 +69,7 @@ int32_t core_init(DecoderCore* core) {
     if ((core->width || core->height) && picture_size_check(core->width, core->height)) return -1;
     if (core->width < 0 || core->height < 0) return -1;
 
+    dsp_context_init(&core->dsp);
     pixel_ops_setup(&core->ops, core->ctx);
     build_scan(core, &core->inter_scantable, kAlternateVerticalScan);
     build_scan(core, &core->intra_scantable, kAlternateVerticalScan);

@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "bitstream/bit_reader.h"
-#include "core/pixel_ops.h"
+#include "dsp/dsp_context.h"
+#include "dsp/pixel_ops.h"
 #include "frame/codec_context.h"
 
 // One entry of the picture array: the public head, then the allocation
@@ -129,6 +130,7 @@ struct DecoderCore {
 
     // Kernels.
     PixelOps ops;
+    DspContext dsp;  // the families outside the table
     ScanOrder intra_scantable;
     ScanOrder intra_h_scantable;
     ScanOrder intra_v_scantable;

@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "core/decoder_core.h"
-#include "core/inverse_dct.h"
-#include "core/kernel_contract.h"
-#include "core/motion_comp.h"
+#include "dsp/kernel_contract.h"
 
 namespace {
 // Neighbouring intra predictors must not leak into an inter macroblock.
@@ -41,16 +39,16 @@ void predict_halfpel(DecoderCore* core, const PictureSlot* ref, uint8_t* dest_y,
     int y = std::clamp(core->mb_y * 16 + (my >> 1), -16, core->height);
     const uint8_t* src = ref->f.planes[0] + static_cast<intptr_t>(y) * core->linesize + x;
     KERNEL_EXPECTS(read_inside(core, ref->f, 0, src, 17, 17));
-    mc_put_halfpel_16x16(dest_y, src, core->linesize, core->linesize, (mx & 1) | ((my & 1) << 1), core->no_rounding);
+    core->dsp.halfpel.put_16x16(dest_y, src, core->linesize, core->linesize, (mx & 1) | ((my & 1) << 1), core->no_rounding);
 
     int cx = std::clamp(x >> 1, -8, core->width >> 1);
     int cy = std::clamp(y >> 1, -8, core->height >> 1);
     const intptr_t offset = static_cast<intptr_t>(cy) * core->uvlinesize + cx;
     const int hx = (mx & 3) != 0, hy = (my & 3) != 0;
     KERNEL_EXPECTS(read_inside(core, ref->f, 1, ref->f.planes[1] + offset, 9, 9));
-    mc_put_halfpel_8x8(ref->f.planes[1] + offset, core->uvlinesize, dest_cb, core->uvlinesize, hx, hy,
+    core->dsp.halfpel.put_8x8(ref->f.planes[1] + offset, core->uvlinesize, dest_cb, core->uvlinesize, hx, hy,
                        core->no_rounding);
-    mc_put_halfpel_8x8(ref->f.planes[2] + offset, core->uvlinesize, dest_cr, core->uvlinesize, hx, hy,
+    core->dsp.halfpel.put_8x8(ref->f.planes[2] + offset, core->uvlinesize, dest_cr, core->uvlinesize, hx, hy,
                        core->no_rounding);
 }
 
@@ -111,12 +109,12 @@ void core_reconstruct_macroblock(DecoderCore* core, int16_t (*blocks)[64]) {
             return;
         }
         for (int n = 0; n < 6; n++)
-            if (core->block_last_index[n] >= 0) wmv_idct_block_add(dest[n], n < 4 ? ls : uvls, blocks[n]);
+            if (core->block_last_index[n] >= 0) core->dsp.wmv_idct.idct_add(dest[n], n < 4 ? ls : uvls, blocks[n]);
         return;
     }
 
     for (int n = 0; n < 6; n++) {
         dequantise_intra(core, blocks[n], n);
-        wmv_idct_block_put(dest[n], n < 4 ? ls : uvls, blocks[n]);
+        core->dsp.wmv_idct.idct_put(dest[n], n < 4 ? ls : uvls, blocks[n]);
     }
 }

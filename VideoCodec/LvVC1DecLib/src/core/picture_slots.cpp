@@ -87,7 +87,7 @@ void core_frame_end(DecoderCore* core) {
     PictureSlot* cur = core->current_picture_ptr;
     if (!cur) return;
     if (cur->f.reference && holds_planes(cur))
-        fill_picture_borders(cur->f.planes[0], cur->f.planes[1], cur->f.planes[2], core->linesize,
-                             core->h_edge_pos, core->v_edge_pos);
+        core->dsp.edges.fill_borders(cur->f.planes[0], cur->f.planes[1], cur->f.planes[2], core->linesize,
+                                     core->h_edge_pos, core->v_edge_pos);
     core->ctx->current_picture = cur;
 }

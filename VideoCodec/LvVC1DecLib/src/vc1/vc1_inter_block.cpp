@@ -4,7 +4,6 @@
 #include "bitstream/vc1_code_tables_generated.h"
 #include "vc1/vc1_block.h"
 #include "vc1/vc1_inter.h"
-#include "vc1/vc1_loop_filter.h"
 
 namespace {
 
@@ -115,6 +114,7 @@ int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int
     const int32_t scale = 2 * mquant + (mquant == v->pquant ? v->halfpq : 0);
     const int32_t pq = v->pquant;
     const PixelOps& ops = s->ops;
+    const Vc1LoopFilterDSPContext& lf = s->dsp.vc1_lf;
 
     if (type == TT_8X8) {
         bool dc_only;
@@ -124,11 +124,11 @@ int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int
         } else {
             v->coeff_row_hint = scan_rows(vc1_inter_8x8_scan, i, 63);
             ops.inv_transform_8x8(block);
-            add_block_clamped(block, dst, stride);
+            s->dsp.store.add_clamped(block, dst, stride);
         }
         if (filter) {
-            if (pl & 0xC) loop_filter_horz8(dst, stride, pq);
-            if (pu & 0xA) loop_filter_vert8(dst, stride, pq);
+            if (pl & 0xC) lf.loop_filter_horz(dst, stride, 8, pq);
+            if (pu & 0xA) lf.loop_filter_vert(dst, stride, 8, pq);
         }
     } else if (type == TT_8X4) {
         for (int32_t j = 0; j < 2; j++) {
@@ -144,8 +144,8 @@ int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int
                 ops.inv_transform_8x4_add(d, stride, block + off);
             }
             if (filter) {
-                if (j == 0 ? (pl & 0xC) : (pat & 0x3)) loop_filter_horz8(d, stride, pq);
-                if (pu & (2u << j)) loop_filter_vert4(d, stride, pq);
+                if (j == 0 ? (pl & 0xC) : (pat & 0x3)) lf.loop_filter_horz(d, stride, 8, pq);
+                if (pu & (2u << j)) lf.loop_filter_vert(d, stride, 4, pq);
             }
         }
     } else if (type == TT_4X8) {
@@ -162,8 +162,8 @@ int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int
                 ops.inv_transform_4x8_add(d, stride, block + off);
             }
             if (filter) {
-                if (pl & (2u << j)) loop_filter_horz4(d, stride, pq);
-                if (j == 0 ? (pu & 0xA) : (pat & 0x5)) loop_filter_vert8(d, stride, pq);
+                if (pl & (2u << j)) lf.loop_filter_horz(d, stride, 4, pq);
+                if (j == 0 ? (pu & 0xA) : (pat & 0x5)) lf.loop_filter_vert(d, stride, 8, pq);
             }
         }
     } else {
@@ -182,8 +182,8 @@ int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int
             if (filter) {
                 const bool top = j < 2 ? (pl & (1u << (j + 2))) : (pat & (1 << (j - 2)));
                 const bool left = (j & 1) == 0 ? (pu & (1u << (j + 1))) : (pat & (1 << (j - 1)));
-                if (top) loop_filter_horz4(d, stride, pq);
-                if (left) loop_filter_vert4(d, stride, pq);
+                if (top) lf.loop_filter_horz(d, stride, 4, pq);
+                if (left) lf.loop_filter_vert(d, stride, 4, pq);
             }
         }
     }

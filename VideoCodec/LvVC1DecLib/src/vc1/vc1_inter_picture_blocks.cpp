@@ -1,6 +1,5 @@
 // Block places, intra flags and intra blocks shared by the P and B
 // macroblock layers.
-#include "core/pixel_ops.h"
 #include "vc1/vc1_block.h"
 #include "vc1/vc1_inter.h"
 
@@ -34,5 +33,5 @@ void reconstruct_intra_block_in_inter(Vc1DecoderState* v, int16_t block[64], int
     v->s.ops.inv_transform_8x8(block);
     if (v->rangeredfrm)
         for (int32_t k = 0; k < 64; k++) block[k] = static_cast<int16_t>(2 * block[k]);
-    store_signed_block_clamped(block, place.dst, place.stride);
+    v->s.dsp.store.store_signed_clamped(block, place.dst, place.stride);
 }

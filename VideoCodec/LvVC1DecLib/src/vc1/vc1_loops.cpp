@@ -8,7 +8,6 @@
 #include "vc1/vc1_headers.h"
 #include "vc1/vc1_inter.h"
 #include "vc1/vc1_loops.h"
-#include "vc1/vc1_transform.h"
 
 namespace {
 enum { MB_TYPE_INTRA_VC1 = 1 };
@@ -73,12 +72,12 @@ void store_macroblock(Vc1DecoderState* v, int16_t (*blocks)[64]) {
         for (int32_t k = 0; k < 6; k++)
             for (int32_t i = 0; i < 64; i++) blocks[k][i] = static_cast<int16_t>(2 * blocks[k][i] - 128);
     const int32_t ls = s->linesize, uvls = s->uvlinesize;
-    store_block_clamped(blocks[0], s->dest[0], ls);
-    store_block_clamped(blocks[1], s->dest[0] + 8, ls);
-    store_block_clamped(blocks[2], s->dest[0] + 8 * ls, ls);
-    store_block_clamped(blocks[3], s->dest[0] + 8 * ls + 8, ls);
-    store_block_clamped(blocks[4], s->dest[1], uvls);
-    store_block_clamped(blocks[5], s->dest[2], uvls);
+    s->dsp.store.store_clamped(blocks[0], s->dest[0], ls);
+    s->dsp.store.store_clamped(blocks[1], s->dest[0] + 8, ls);
+    s->dsp.store.store_clamped(blocks[2], s->dest[0] + 8 * ls, ls);
+    s->dsp.store.store_clamped(blocks[3], s->dest[0] + 8 * ls + 8, ls);
+    s->dsp.store.store_clamped(blocks[4], s->dest[1], uvls);
+    s->dsp.store.store_clamped(blocks[5], s->dest[2], uvls);
 }
 }  // namespace
 
@@ -100,21 +99,21 @@ void overlap_intra_macroblock(Vc1DecoderState* v) {
     const int32_t ls = s->linesize, uvls = s->uvlinesize;
     (void)uvls;
     if (s->mb_x) {
-        overlap_edge_vert(y, ls);
-        overlap_edge_vert(y + 8 * ls, ls);
-        overlap_edge_vert(s->dest[1], uvls);
-        overlap_edge_vert(s->dest[2], uvls);
+        s->dsp.vc1_lf.overlap_vert(y, ls);
+        s->dsp.vc1_lf.overlap_vert(y + 8 * ls, ls);
+        s->dsp.vc1_lf.overlap_vert(s->dest[1], uvls);
+        s->dsp.vc1_lf.overlap_vert(s->dest[2], uvls);
     }
-    overlap_edge_vert(y + 8, ls);
-    overlap_edge_vert(y + 8 * ls + 8, ls);
+    s->dsp.vc1_lf.overlap_vert(y + 8, ls);
+    s->dsp.vc1_lf.overlap_vert(y + 8 * ls + 8, ls);
     if (!s->first_slice_line) {
-        overlap_edge_horz(y, ls);
-        overlap_edge_horz(y + 8, ls);
-        overlap_edge_horz(s->dest[1], uvls);
-        overlap_edge_horz(s->dest[2], uvls);
+        s->dsp.vc1_lf.overlap_horz(y, ls);
+        s->dsp.vc1_lf.overlap_horz(y + 8, ls);
+        s->dsp.vc1_lf.overlap_horz(s->dest[1], uvls);
+        s->dsp.vc1_lf.overlap_horz(s->dest[2], uvls);
     }
-    overlap_edge_horz(y + 8 * ls, ls);
-    overlap_edge_horz(y + 8 * ls + 8, ls);
+    s->dsp.vc1_lf.overlap_horz(y + 8 * ls, ls);
+    s->dsp.vc1_lf.overlap_horz(y + 8 * ls + 8, ls);
 }
 
 void decode_i_picture_fixed_q(Vc1DecoderState* v) {

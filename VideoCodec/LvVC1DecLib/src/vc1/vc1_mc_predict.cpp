@@ -3,7 +3,6 @@
 // averaged second prediction of bidirectional macroblocks. The reference is
 // read in place (its borders cover the filter reach) unless it must first be
 // range-reduced or intensity-compensated, which works on an emulated copy.
-#include "core/motion_comp.h"
 #include "vc1/vc1_inter.h"
 #include "vc1/vc1_mc_kernels.h"
 
@@ -28,7 +27,7 @@ const uint8_t* transformed_luma(Vc1DecoderState* v, const uint8_t* src, int32_t 
     DecoderCore* s = &v->s;
     const int32_t ls = s->linesize;
     uint8_t* emu = s->edge_emu_buffer;
-    emulate_block_edges(emu, src, ls, size, size, x, y, s->h_edge_pos, s->v_edge_pos);
+    s->dsp.edges.emulate_edges(emu, src, ls, size, size, x, y, s->h_edge_pos, s->v_edge_pos);
     if (v->rangeredfrm) vc1_range_reduce_area(emu, ls, size, size);
     if (ic) vc1_lut_area(emu, ls, size, size, v->luty);
     return emu;
@@ -42,8 +41,8 @@ void transformed_chroma(Vc1DecoderState* v, const uint8_t** cb, const uint8_t** 
     uint8_t* emu_cb = s->edge_emu_buffer + 19 * s->linesize;
     uint8_t* emu_cr = emu_cb + 16;
     const int32_t w = s->h_edge_pos >> 1, h = s->v_edge_pos >> 1;
-    emulate_block_edges(emu_cb, *cb, uvls, 9, 9, x, y, w, h);
-    emulate_block_edges(emu_cr, *cr, uvls, 9, 9, x, y, w, h);
+    s->dsp.edges.emulate_edges(emu_cb, *cb, uvls, 9, 9, x, y, w, h);
+    s->dsp.edges.emulate_edges(emu_cr, *cr, uvls, 9, 9, x, y, w, h);
     if (v->rangeredfrm) {
         vc1_range_reduce_area(emu_cb, uvls, 9, 9);
         vc1_range_reduce_area(emu_cr, uvls, 9, 9);
@@ -92,10 +91,10 @@ void predict_luma_16x16(Vc1DecoderState* v, uint8_t* dst, int32_t dst_stride, co
                 s->ops.mc_bicubic_qpel[d](dst + oy * dst_stride + ox, src + oy * ls + ox, ls, dst_stride, rnd);
             }
         } else {
-            mc_put_halfpel_16x16(dst, src, ls, dst_stride, 0, rnd);
+            s->dsp.halfpel.put_16x16(dst, src, ls, dst_stride, 0, rnd);
         }
     } else {
-        mc_put_halfpel_16x16(dst, src, ls, dst_stride, ((mx & 2) >> 1) + (my & 2), rnd);
+        s->dsp.halfpel.put_16x16(dst, src, ls, dst_stride, ((mx & 2) >> 1) + (my & 2), rnd);
     }
 }
 
@@ -194,8 +193,8 @@ void predict_second_and_average(Vc1DecoderState* v) {
     if (!has_luma(ref)) return;
     const int32_t mx = s->mv[1][0][0], my = s->mv[1][0][1];
     predict_luma_16x16(v, v->mc_luma, 16, ref, mx, my, false);
-    mc_average_16x16(s->dest[0], v->mc_luma, s->linesize);
+    s->dsp.halfpel.average_16x16(s->dest[0], v->mc_luma, s->linesize);
     predict_chroma(v, v->mc_cb, v->mc_cr, 8, ref, mx, my, false);
-    mc_average_8x8(s->dest[1], v->mc_cb, s->uvlinesize);
-    mc_average_8x8(s->dest[2], v->mc_cr, s->uvlinesize);
+    s->dsp.halfpel.average_8x8(s->dest[1], v->mc_cb, s->uvlinesize);
+    s->dsp.halfpel.average_8x8(s->dest[2], v->mc_cr, s->uvlinesize);
 }

@@ -2,12 +2,9 @@
 // vector differentials and prediction, quantiser, coded-block pattern and
 // transform type, then the six blocks (intra or inter on top of the
 // motion-compensated prediction) with the in-loop filter steps.
-#include "core/motion_comp.h"
 #include "vc1/vc1_block.h"
 #include "vc1/vc1_headers.h"
 #include "vc1/vc1_inter.h"
-#include "vc1/vc1_loop_filter.h"
-#include "vc1/vc1_transform.h"
 
 namespace {
 
@@ -30,9 +27,9 @@ void filter_inputs_for(const FilterInputs& f, int32_t i, uint32_t own, uint32_t*
     else *pu = f.upper >> (4 * (i + 2));
 }
 
-void filter_block_edges(const Vc1BlockPlace& b, uint32_t pl, uint32_t pu, int32_t pquant) {
-    if (pl & 0xC) loop_filter_horz8(b.dst, b.stride, pquant);
-    if (pu & 0xA) loop_filter_vert8(b.dst, b.stride, pquant);
+void filter_block_edges(const Vc1LoopFilterDSPContext& lf, const Vc1BlockPlace& b, uint32_t pl, uint32_t pu, int32_t pquant) {
+    if (pl & 0xC) lf.loop_filter_horz(b.dst, b.stride, 8, pquant);
+    if (pu & 0xA) lf.loop_filter_vert(b.dst, b.stride, 8, pquant);
 }
 
 void clear_block_state(Vc1DecoderState* v, int32_t i) {
@@ -65,13 +62,13 @@ uint32_t decode_blocks(Vc1DecoderState* v, MacroblockPlan* plan, const FilterInp
         if (plan->intra[i]) {
             reconstruct_intra_block_in_inter(v, block, i, plan->coded[i], plan->mquant, b);
             if (v->pquant >= 9 && v->overlap) {
-                if (v->left_available) overlap_edge_vert(b.dst, b.stride);
-                if (v->top_available) overlap_edge_horz(b.dst, b.stride);
+                if (v->left_available) s->dsp.vc1_lf.overlap_vert(b.dst, b.stride);
+                if (v->top_available) s->dsp.vc1_lf.overlap_horz(b.dst, b.stride);
             }
-            if (fi.filter) filter_block_edges(b, pl, pu, v->pquant);
+            if (fi.filter) filter_block_edges(s->dsp.vc1_lf, b, pl, pu, v->pquant);
             pattern = 0xF;
         } else if (plan->coded[i]) {
-            if (fi.filter) filter_block_edges(b, pl, pu, v->pquant);
+            if (fi.filter) filter_block_edges(s->dsp.vc1_lf, b, pl, pu, v->pquant);
             pattern = decode_inter_block(v, block, i, plan->mquant, plan->ttmb, first_block, b.dst, b.stride,
                                          fi.filter, pl, pu);
             if (!v->ttmbf && plan->ttmb < 8) plan->ttmb = -1;

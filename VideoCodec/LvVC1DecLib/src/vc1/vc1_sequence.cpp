@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "vc1/vc1_headers.h"
-#include "vc1/vc1_transform.h"
+#include "dsp/vc1_itx.h"
 
 const uint8_t kVc1Simple8x4Scan[32] = {0,  1,  2,  8,  3,  9,  10, 16, 4,  11, 17, 24, 18, 12, 5,  19,
                                        25, 13, 20, 26, 27, 6,  21, 28, 14, 22, 29, 7,  30, 15, 23, 31};
@@ -67,7 +67,7 @@ int32_t vc1_parse_sequence_header(CodecContext* ctx, Vc1DecoderState* v, BitRead
         v->res_x8 = read(gb, 1);
         v->multires = read(gb, 1);
         v->res_fasttx = read(gb, 1);
-        if (!v->res_fasttx) vc1_transform_use_idct(&v->s.ops);
+        if (!v->res_fasttx) vc1_itx_use_idct(&v->s.ops, &v->s.dsp.simple_idct);
         v->fastuvmc = read(gb, 1);
         if (v->profile == VC1_PROFILE_SIMPLE && !v->fastuvmc) return -1;
         v->extended_mv = read(gb, 1);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/pixel_ops.h"
 #include "frame/codec_context.h"
 #include "wmv/wmv1dec.h"
 #include "wmv/wmv2dec.h"
@@ -215,45 +214,45 @@ void deblock_macroblock(DecoderCore* s) {
     const int32_t qc = f.skip_table[mb_xy] ? 0 : s->qscale;
 
     if (qc) {
-        deblock_edge_h263_horz(y + 8 * ls, ls, qc);
-        deblock_edge_h263_horz(y + 8 * ls + 8, ls, qc);
+        s->dsp.h263.deblock_horz(y + 8 * ls, ls, qc);
+        s->dsp.h263.deblock_horz(y + 8 * ls + 8, ls, qc);
     }
     if (s->mb_y) {
         const int32_t top = mb_xy - s->mb_stride;
         const int32_t qtt = q_of(top);
         const int32_t qtc = qc ? qc : qtt;
         if (qtc) {
-            deblock_edge_h263_horz(y, ls, qtc);
-            deblock_edge_h263_horz(y + 8, ls, qtc);
+            s->dsp.h263.deblock_horz(y, ls, qtc);
+            s->dsp.h263.deblock_horz(y + 8, ls, qtc);
             const int32_t chroma = chroma_q(s, qtc);
-            deblock_edge_h263_horz(cb, uvls, chroma);
-            deblock_edge_h263_horz(cr, uvls, chroma);
+            s->dsp.h263.deblock_horz(cb, uvls, chroma);
+            s->dsp.h263.deblock_horz(cr, uvls, chroma);
         }
-        if (qtt) deblock_edge_h263_vert(y - 8 * ls + 8, ls, qtt);
+        if (qtt) s->dsp.h263.deblock_vert(y - 8 * ls + 8, ls, qtt);
         if (s->mb_x) {
             const int32_t qdt = (qtt || f.skip_table[top - 1]) ? qtt : f.qscale_table[top - 1];
             if (qdt) {
                 const int32_t chroma = chroma_q(s, qdt);
-                deblock_edge_h263_vert(y - 8 * ls, ls, qdt);
-                deblock_edge_h263_vert(cb - 8 * uvls, uvls, chroma);
-                deblock_edge_h263_vert(cr - 8 * uvls, uvls, chroma);
+                s->dsp.h263.deblock_vert(y - 8 * ls, ls, qdt);
+                s->dsp.h263.deblock_vert(cb - 8 * uvls, uvls, chroma);
+                s->dsp.h263.deblock_vert(cr - 8 * uvls, uvls, chroma);
             }
         }
     }
     if (qc) {
-        deblock_edge_h263_vert(y + 8, ls, qc);
-        if (last_row) deblock_edge_h263_vert(y + 8 + 8 * ls, ls, qc);
+        s->dsp.h263.deblock_vert(y + 8, ls, qc);
+        if (last_row) s->dsp.h263.deblock_vert(y + 8 + 8 * ls, ls, qc);
     }
     if (s->mb_x) {
         const int32_t left = mb_xy - 1;
         const int32_t qlc = (qc || f.skip_table[left]) ? qc : f.qscale_table[left];
         if (qlc) {
-            deblock_edge_h263_vert(y, ls, qlc);
+            s->dsp.h263.deblock_vert(y, ls, qlc);
             if (last_row) {
                 const int32_t chroma = chroma_q(s, qlc);
-                deblock_edge_h263_vert(y + 8 * ls, ls, qlc);
-                deblock_edge_h263_vert(cb, uvls, chroma);
-                deblock_edge_h263_vert(cr, uvls, chroma);
+                s->dsp.h263.deblock_vert(y + 8 * ls, ls, qlc);
+                s->dsp.h263.deblock_vert(cb, uvls, chroma);
+                s->dsp.h263.deblock_vert(cr, uvls, chroma);
             }
         }
     }

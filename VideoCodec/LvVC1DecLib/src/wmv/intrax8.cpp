@@ -7,8 +7,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/inverse_dct.h"
-#include "core/sample_math.h"
+#include "dsp/sample_math.h"
 #include "frame/lib_memory.h"
 #include "wmv/wmv1dec.h"
 #include "wmv/wmv_code_tables_generated.h"
@@ -427,7 +426,7 @@ int32_t decode_block(IntraX8State* x8, const BlockPos& b) {
         } else {
             s->ops.intrax8_ops[x8->orient](x8->edge_buffer, b.dest, b.stride);
         }
-        if (!zeros_only) wmv_idct_block_add(b.dest, b.stride, block);
+        if (!zeros_only) s->dsp.wmv_idct.idct_add(b.dest, b.stride, block);
     }
     (void)last;
 

@@ -47,5 +47,3 @@ bool intrax8_codes_complete(const IntraX8Codes* codes);
 // before it stay decoded, the core's macroblock position names it).
 int32_t intrax8_read_picture(IntraX8State* x8, int32_t dquant, int32_t qsum);
 void intrax8_deblock_edge(uint8_t* ptr, int32_t across, int32_t along, int32_t quant);
-// The 12 spatial prediction kernels (edge buffer, destination, stride).
-void intrax8_dsp_setup(PixelOps* ops);

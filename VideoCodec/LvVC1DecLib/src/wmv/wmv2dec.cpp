@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/inverse_dct.h"
-#include "core/motion_comp.h"
-#include "core/sample_math.h"
+#include "dsp/sample_math.h"
 #include "wmv/h263_open.h"
 #include "wmv/h263dec.h"
 #include "wmv/wmv1dec.h"
@@ -360,23 +358,23 @@ void wmv2_motion_compensate(DecoderCore* s, uint8_t* dest_y, uint8_t* dest_cb, u
     const int32_t cy = std::clamp(8 * s->mb_y + (my >> 2), -8, s->height >> 1);
     const intptr_t coff = static_cast<intptr_t>(cy) * uvls + cx;
     const int hx = (mx & 3) != 0, hy = (my & 3) != 0;
-    mc_put_halfpel_8x8(ref[1] + coff, uvls, dest_cb, uvls, hx, hy, s->no_rounding);
-    mc_put_halfpel_8x8(ref[2] + coff, uvls, dest_cr, uvls, hx, hy, s->no_rounding);
+    s->dsp.halfpel.put_8x8(ref[1] + coff, uvls, dest_cb, uvls, hx, hy, s->no_rounding);
+    s->dsp.halfpel.put_8x8(ref[2] + coff, uvls, dest_cr, uvls, hx, hy, s->no_rounding);
 }
 
 void wmv2_add_residual_block(DecoderCore* s, int16_t* block, uint8_t* dst, int32_t stride, int32_t n) {
     if (s->block_last_index[n] < 0) return;
     Wmv2State* w = state_of(s);
     switch (w->abt_type_table[n]) {
-        case 0: wmv_idct_block_add(dst, stride, block); break;
+        case 0: s->dsp.wmv_idct.idct_add(dst, stride, block); break;
         case 1:
-            simple_idct_8x4_add(dst, stride, block);
-            simple_idct_8x4_add(dst + static_cast<intptr_t>(4) * stride, stride, w->abt_block2[n]);
+            s->dsp.simple_idct.idct_8x4_add(dst, stride, block);
+            s->dsp.simple_idct.idct_8x4_add(dst + static_cast<intptr_t>(4) * stride, stride, w->abt_block2[n]);
             zero_block(w->abt_block2[n]);
             break;
         default:
-            simple_idct_4x8_add(dst, stride, block);
-            simple_idct_4x8_add(dst + 4, stride, w->abt_block2[n]);
+            s->dsp.simple_idct.idct_4x8_add(dst, stride, block);
+            s->dsp.simple_idct.idct_4x8_add(dst + 4, stride, w->abt_block2[n]);
             zero_block(w->abt_block2[n]);
             break;
     }

@@ -1,0 +1,108 @@
+// ARM forms of every kernel family. A family's init has filled its plain C
+// slots; each function here replaces those that the CPU flags allow. A new
+// form (NEON, or ARMv6 media instructions on the ARMv6 build) goes into
+// dsp/arm/<family>_<isa>.cpp with its declaration in the matching header,
+// and one line below.
+#include "dsp/arm/block_store_neon.h"
+#include "dsp/arm/mc_qpel_neon.h"
+#include "dsp/arm/simple_idct_neon.h"
+#include "dsp/arm/vc1_itx_neon.h"
+#include "dsp/arm/vc1_loopfilter_neon.h"
+#include "dsp/arm/wmv_idct_neon.h"
+#include "dsp/cpu.h"
+#include "dsp/h263_deblock.h"
+#include "dsp/intrax8_pred.h"
+#include "dsp/mc_halfpel.h"
+#include "dsp/picture_edges.h"
+
+void block_store_dsp_init_arch(BlockStoreDSPContext* c, unsigned cpu_flags) {
+#if defined(__ARM_NEON)
+    if (!(cpu_flags & DSP_CPU_FLAG_NEON)) return;
+    c->store_clamped = store_clamped_neon;
+    c->store_signed_clamped = store_signed_clamped_neon;
+    c->add_clamped = add_clamped_neon;
+#else
+    (void)c, (void)cpu_flags;
+#endif
+}
+
+void simple_idct_dsp_init_arch(SimpleIdctDSPContext* c, unsigned cpu_flags) {
+#if defined(__ARM_NEON)
+    if (!(cpu_flags & DSP_CPU_FLAG_NEON)) return;
+    c->idct = simple_idct_neon;
+    c->idct_add = simple_idct_add_neon;
+#else
+    (void)c, (void)cpu_flags;
+#endif
+}
+
+void wmv_idct_dsp_init_arch(WmvIdctDSPContext* c, unsigned cpu_flags) {
+#if defined(__ARM_NEON)
+    if (!(cpu_flags & DSP_CPU_FLAG_NEON)) return;
+    c->idct_put = wmv_idct_put_neon;
+    c->idct_add = wmv_idct_add_neon;
+#else
+    (void)c, (void)cpu_flags;
+#endif
+}
+
+void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
+#if defined(__ARM_NEON)
+    if (!(cpu_flags & DSP_CPU_FLAG_NEON)) return;
+    c->inv_transform_8x8 = vc1_inv_transform_8x8_neon;
+    c->inv_transform_8x4_add = vc1_inv_transform_8x4_add_neon;
+    c->inv_transform_4x8_add = vc1_inv_transform_4x8_add_neon;
+    c->inv_transform_4x4_add = vc1_inv_transform_4x4_add_neon;
+    c->inv_transform_8x8_dc_add = vc1_inv_transform_8x8_dc_add_neon;
+    c->inv_transform_8x4_dc_add = vc1_inv_transform_8x4_dc_add_neon;
+    c->inv_transform_4x8_dc_add = vc1_inv_transform_4x8_dc_add_neon;
+    c->inv_transform_4x4_dc_add = vc1_inv_transform_4x4_dc_add_neon;
+#else
+    (void)c, (void)cpu_flags;
+#endif
+}
+
+void vc1_loopfilter_dsp_init_arch(Vc1LoopFilterDSPContext* c, unsigned cpu_flags) {
+#if defined(__ARM_NEON)
+    if (!(cpu_flags & DSP_CPU_FLAG_NEON)) return;
+    c->loop_filter_horz = vc1_loop_filter_horz_neon;
+    c->loop_filter_vert = vc1_loop_filter_vert_neon;
+    c->overlap_horz = vc1_overlap_horz_neon;
+    c->overlap_vert = vc1_overlap_vert_neon;
+#else
+    (void)c, (void)cpu_flags;
+#endif
+}
+
+void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
+#if defined(__ARM_NEON)
+    if (!(cpu_flags & DSP_CPU_FLAG_NEON)) return;
+#define MC_ROW(kind, dy) kind<1, dy>, kind<2, dy>, kind<3, dy>
+    // Slot 0 keeps the plain copy.
+    const QpelMcFn bicubic[15] = {
+        MC_ROW(mc_bicubic_qpel_8x8_neon, 0),
+        mc_bicubic_qpel_8x8_neon<0, 1>, MC_ROW(mc_bicubic_qpel_8x8_neon, 1),
+        mc_bicubic_qpel_8x8_neon<0, 2>, MC_ROW(mc_bicubic_qpel_8x8_neon, 2),
+        mc_bicubic_qpel_8x8_neon<0, 3>, MC_ROW(mc_bicubic_qpel_8x8_neon, 3),
+    };
+    const QpelMcFn bilinear[15] = {
+        MC_ROW(mc_bilinear_qpel_8x8_neon, 0),
+        mc_bilinear_qpel_8x8_neon<0, 1>, MC_ROW(mc_bilinear_qpel_8x8_neon, 1),
+        mc_bilinear_qpel_8x8_neon<0, 2>, MC_ROW(mc_bilinear_qpel_8x8_neon, 2),
+        mc_bilinear_qpel_8x8_neon<0, 3>, MC_ROW(mc_bilinear_qpel_8x8_neon, 3),
+    };
+#undef MC_ROW
+    for (int i = 1; i < 16; i++) {
+        c->mc_bicubic_qpel[i] = bicubic[i - 1];
+        c->mc_bilinear_qpel[i] = bilinear[i - 1];
+    }
+#else
+    (void)c, (void)cpu_flags;
+#endif
+}
+
+// No ARM forms yet.
+void intrax8_pred_dsp_init_arch(PixelOps*, unsigned) {}
+void mc_halfpel_dsp_init_arch(McHalfpelDSPContext*, unsigned) {}
+void picture_edges_dsp_init_arch(PictureEdgesDSPContext*, unsigned) {}
+void h263_deblock_dsp_init_arch(H263DeblockDSPContext*, unsigned) {}

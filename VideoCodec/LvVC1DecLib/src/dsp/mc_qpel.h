@@ -1,0 +1,22 @@
+// Quarter-sample prediction of 8x8 blocks: the bilinear (VC-1 chroma) and
+// four-tap (VC-1 luma) arrays of PixelOps, indexed dx + 4 * dy by the
+// quarter-sample fractions of the vector.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/pixel_ops.h"
+
+void mc_qpel_dsp_init(PixelOps* c);
+// Replaces the slots that the CPU flags allow (dsp/arm or dsp/x86).
+void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags);
+
+// The plain four-tap passes that the slots are made of, each checked on its
+// own; mode is the fractional position 1..3 along the pass. The single
+// passes saturate, the two-pass form goes through an 8-row by 11-column
+// int16 intermediate whose column 0 is source column -1.
+inline constexpr int kCubicTmpStride = 11;
+void cubic_horfilter_clip(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int mode, int rnd);
+void cubic_verfilter_clip(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int mode, int rnd);
+void cubic_verfilter_8to16(int16_t* tmp, const uint8_t* src, int src_stride, int mode, int shift, int rnd);
+void cubic_horfilter_16to8(uint8_t* dst, const int16_t* tmp, int dst_stride, int mode, int rnd);

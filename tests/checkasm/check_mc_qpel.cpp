@@ -1,0 +1,168 @@
+// Quarter-sample prediction against its per-sample references: every slot
+// of both arrays and the four-tap passes the plain slots are made of, both
+// rounding modes, strides wider than the block, and the bytes around each
+// block checked untouched.
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "check_mc_buffers.h"
+#include "checkasm.h"
+#include "dsp/mc_qpel.h"
+#include "reference/mc_ref.h"
+
+namespace {
+
+void check_qpel_fn(CheckRun* run, const char* name, QpelMcFn fn, int dx, int dy, bool bicubic, McBuffers* b) {
+    if (!check_func(run, fn, name)) return;
+    bool ok = true;
+    for (int it = 0; it < kIterations && ok; it++) {
+        fill_source(run, b, 8);
+        const int rnd = it & 1;
+        fn(b->dst_new, b->block(), b->src_stride, b->dst_stride, rnd);
+        if (bicubic)
+            ref_mc_bicubic(b->dst_ref, b->dst_stride, b->block(), b->src_stride, dx, dy, rnd);
+        else
+            ref_mc_bilinear(b->dst_ref, b->dst_stride, b->block(), b->src_stride, dx, dy, rnd);
+        ok = same_dst(*b);
+        if (!ok) std::printf("  %s: rnd %d src_stride %d dst_stride %d differs\n", name, rnd, b->src_stride, b->dst_stride);
+    }
+    check_result(run, name, ok);
+}
+
+void check_qpel_table(CheckRun* run, const char* kind, const QpelMcFn* table, bool bicubic, McBuffers* b) {
+    char name[64];
+    for (int i = 0; i < 16; i++) {
+        std::snprintf(name, sizeof(name), "%s[%d]", kind, i);
+        check_qpel_fn(run, name, table[i], i & 3, i >> 2, bicubic, b);
+    }
+}
+
+// Slot 0 of both arrays: a copy whatever the rounding control.
+void check_copy(CheckRun* run, QpelMcFn copy, McBuffers* b) {
+    if (check_func(run, copy, "mc_copy_8x8")) {
+        bool ok = true;
+        for (int it = 0; it < kIterations && ok; it++) {
+            fill_source(run, b, 8);
+            copy(b->dst_new, b->block(), b->src_stride, b->dst_stride, it & 1);
+            ref_mc_halfpel(b->dst_ref, b->dst_stride, b->block(), b->src_stride, 8, 0, 0);
+            ok = same_dst(*b);
+        }
+        check_result(run, "mc_copy_8x8", ok);
+    }
+}
+
+void check_cubic_passes(CheckRun* run, McBuffers* b) {
+    char name[64];
+    for (int mode = 1; mode <= 3; mode++) {
+        for (int vertical = 0; vertical < 2; vertical++) {
+            std::snprintf(name, sizeof(name), "%s mode %d", vertical ? "cubic_verfilter_clip" : "cubic_horfilter_clip", mode);
+            if (!check_func(run, vertical ? cubic_verfilter_clip : cubic_horfilter_clip, name)) continue;
+            bool ok = true;
+            for (int it = 0; it < kIterations && ok; it++) {
+                fill_source(run, b, 8);
+                const int rnd = it & 1;
+                if (vertical) {
+                    cubic_verfilter_clip(b->dst_new, b->block(), b->src_stride, b->dst_stride, mode, rnd);
+                    ref_mc_bicubic(b->dst_ref, b->dst_stride, b->block(), b->src_stride, 0, mode, rnd);
+                } else {
+                    cubic_horfilter_clip(b->dst_new, b->block(), b->src_stride, b->dst_stride, mode, rnd);
+                    ref_mc_bicubic(b->dst_ref, b->dst_stride, b->block(), b->src_stride, mode, 0, rnd);
+                }
+                ok = same_dst(*b);
+            }
+            check_result(run, name, ok);
+        }
+    }
+    // The intermediate itself, for every (dx, dy) pair that uses it.
+    for (int dy = 1; dy <= 3; dy++) {
+        for (int dx = 1; dx <= 3; dx++) {
+            std::snprintf(name, sizeof(name), "cubic_verfilter_8to16 dx %d dy %d", dx, dy);
+            if (!check_func(run, cubic_verfilter_8to16, name)) continue;
+            static const int sv[4] = {0, 5, 1, 5};
+            const int shift = (sv[dx] + sv[dy]) >> 1;
+            bool ok = true;
+            for (int it = 0; it < kIterations && ok; it++) {
+                fill_source(run, b, 8);
+                const int rnd = it & 1;
+                int16_t got[8 * kCubicTmpStride];
+                int16_t want[8][11];
+                cubic_verfilter_8to16(got, b->block(), b->src_stride, dy, shift, rnd);
+                ref_cubic_intermediate(want, b->block(), b->src_stride, dx, dy, rnd);
+                ok = std::memcmp(got, want, sizeof(want)) == 0;
+            }
+            check_result(run, name, ok);
+        }
+    }
+    // The horizontal pass over intermediates spanning their whole reachable
+    // range, including the saturating ends.
+    for (int mode = 1; mode <= 3; mode++) {
+        std::snprintf(name, sizeof(name), "cubic_horfilter_16to8 mode %d", mode);
+        if (!check_func(run, cubic_horfilter_16to8, name)) continue;
+        bool ok = true;
+        for (int it = 0; it < kIterations && ok; it++) {
+            fill_source(run, b, 8);
+            const int rnd = it & 1;
+            int16_t tmp[8][11];
+            for (auto& row : tmp)
+                for (auto& v : row) v = static_cast<int16_t>(static_cast<int>(check_rand(run) % 11264) - 2048);
+            cubic_horfilter_16to8(b->dst_new, &tmp[0][0], b->dst_stride, mode, rnd);
+            ref_cubic_horizontal16(b->dst_ref, b->dst_stride, tmp, mode, rnd);
+            ok = same_dst(*b);
+        }
+        check_result(run, name, ok);
+    }
+}
+
+struct BenchArg {
+    QpelMcFn fn;
+    McBuffers* b;
+};
+
+void bench_slot(void* p) {
+    auto* a = static_cast<BenchArg*>(p);
+    a->fn(a->b->dst_new, a->b->block(), a->b->src_stride, a->b->dst_stride, 0);
+}
+
+struct RefBenchArg {
+    int dx, dy;
+    bool bicubic;
+    McBuffers* b;
+};
+
+void bench_ref(void* p) {
+    auto* a = static_cast<RefBenchArg*>(p);
+    if (a->bicubic)
+        ref_mc_bicubic(a->b->dst_ref, a->b->dst_stride, a->b->block(), a->b->src_stride, a->dx, a->dy, 0);
+    else
+        ref_mc_bilinear(a->b->dst_ref, a->b->dst_stride, a->b->block(), a->b->src_stride, a->dx, a->dy, 0);
+}
+
+void bench_tables(CheckRun* run, const PixelOps& ops, McBuffers* b) {
+    fill_source(run, b, 8);
+    for (int bicubic = 0; bicubic < 2; bicubic++)
+        for (int i : {0, 1, 2, 5, 10, 15}) {
+            char name[64];
+            std::snprintf(name, sizeof(name), "%s[%d]", bicubic ? "mc_bicubic_qpel" : "mc_bilinear_qpel", i);
+            if (!check_wanted(run, name)) continue;
+            BenchArg a{bicubic ? ops.mc_bicubic_qpel[i] : ops.mc_bilinear_qpel[i], b};
+            RefBenchArg r{i & 3, i >> 2, bicubic != 0, b};
+            double t = check_time_ns(bench_slot, &a, 20000);
+            double tr = check_time_ns(bench_ref, &r, 20000);
+            std::printf("  %-22s %-6s %8.1f ns (reference %8.1f ns)\n", name, run->level, t, tr);
+        }
+}
+
+}  // namespace
+
+void checkasm_check_mc_qpel(CheckRun* run) {
+    static McBuffers buffers;
+    McBuffers* b = &buffers;
+    PixelOps ops{};
+    mc_qpel_dsp_init(&ops);
+    check_qpel_table(run, "mc_bilinear_qpel", ops.mc_bilinear_qpel, false, b);
+    check_qpel_table(run, "mc_bicubic_qpel", ops.mc_bicubic_qpel, true, b);
+    check_copy(run, ops.mc_bicubic_qpel[0], b);
+    check_cubic_passes(run, b);
+    if (run->bench) bench_tables(run, ops, b);
+}
