@@ -35,6 +35,18 @@ void set_field(int16_t (*field)[2], int32_t xy, int32_t w, int32_t one_mv, int32
     }
 }
 
+inline void pullback(int32_t p[2], int32_t mb_x, int32_t mb_y, int32_t mb_width, int32_t mb_height, int32_t n,
+                     int32_t one_mv) {
+    const int32_t qx = 64 * mb_x + ((n & 1) ? 32 : 0);
+    const int32_t qy = 64 * mb_y + ((n & 2) ? 32 : 0);
+    const int32_t low = one_mv ? -60 : -28;
+    const int32_t max_x = 64 * mb_width - 4, max_y = 64 * mb_height - 4;
+    if (qx + p[0] < low) p[0] = low - qx;
+    else if (qx + p[0] > max_x) p[0] = max_x - qx;
+    if (qy + p[1] < low) p[1] = low - qy;
+    else if (qy + p[1] > max_y) p[1] = max_y - qy;
+}
+
 }  // namespace
 
 Vc1MvData read_mvdata(Vc1DecoderState* v) {
@@ -79,14 +91,7 @@ void vc1_mv_median_predictor(const Vc1MvCandidates* c, int32_t p[2]) {
 
 void vc1_mv_pullback(int32_t p[2], int32_t mb_x, int32_t mb_y, int32_t mb_width, int32_t mb_height, int32_t n,
                      int32_t one_mv) {
-    const int32_t qx = 64 * mb_x + ((n & 1) ? 32 : 0);
-    const int32_t qy = 64 * mb_y + ((n & 2) ? 32 : 0);
-    const int32_t low = one_mv ? -60 : -28;
-    const int32_t max_x = 64 * mb_width - 4, max_y = 64 * mb_height - 4;
-    if (qx + p[0] < low) p[0] = low - qx;
-    else if (qx + p[0] > max_x) p[0] = max_x - qx;
-    if (qy + p[1] < low) p[1] = low - qy;
-    else if (qy + p[1] > max_y) p[1] = max_y - qy;
+    pullback(p, mb_x, mb_y, mb_width, mb_height, n, one_mv);
 }
 
 void predict_vc1_motion_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int32_t dmv_y, int32_t one_mv,
@@ -114,39 +119,49 @@ void predict_vc1_motion_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int
     else if (n == 2) off = 1;
     else off = -1;
 
+    // The candidates straight from the vector field: the median, pullback
+    // and hybrid choice below are the exported helpers' steps, inlined
+    // because every macroblock (skipped ones too) runs them.
     int16_t (*field)[2] = f.motion_val[0];
-    Vc1MvCandidates c{};
-    c.u_available = !(s->first_slice_line && n < 2);
-    c.l_available = !(s->mb_x == 0 && (n == 0 || n == 2));
-    c.one_mb_wide = s->mb_width == 1;
-    for (int32_t k = 0; k < 2; k++) {
-        c.l[k] = field[xy - 1][k];
-        if (c.u_available) {
-            c.u[k] = field[xy - w][k];
-            c.d[k] = field[xy - w + off][k];
-        }
-    }
+    const bool u_available = !(s->first_slice_line && n < 2);
+    const bool l_available = !(s->mb_x == 0 && (n == 0 || n == 2));
+    const int16_t* l = field[xy - 1];
+    const int16_t* u = field[xy - w];
     int32_t p[2];
-    vc1_mv_median_predictor(&c, p);
-    vc1_mv_pullback(p, s->mb_x, s->mb_y, s->mb_width, s->mb_height, n, one_mv);
+    if (u_available) {
+        if (s->mb_width == 1) {
+            p[0] = u[0];
+            p[1] = u[1];
+        } else {
+            const int16_t* d = field[xy - w + off];
+            p[0] = median3(u[0], d[0], l[0]);
+            p[1] = median3(u[1], d[1], l[1]);
+        }
+    } else if (l_available) {
+        p[0] = l[0];
+        p[1] = l[1];
+    } else {
+        p[0] = p[1] = 0;
+    }
+    pullback(p, s->mb_x, s->mb_y, s->mb_width, s->mb_height, n, one_mv);
 
-    if (c.u_available && c.l_available) {
+    if (u_available && l_available) {
         BitReader* gb = &s->gb;
-        int32_t sum = intra_flags[xy - w] ? iabs(p[0]) + iabs(p[1]) : iabs(p[0] - c.u[0]) + iabs(p[1] - c.u[1]);
+        int32_t sum = intra_flags[xy - w] ? iabs(p[0]) + iabs(p[1]) : iabs(p[0] - u[0]) + iabs(p[1] - u[1]);
         bool decided = false, use_u = false;
         if (sum > 32) {
             use_u = bitreader_read_bit(gb) != 0;
             decided = true;
         } else {
-            sum = intra_flags[xy - 1] ? iabs(p[0]) + iabs(p[1]) : iabs(p[0] - c.l[0]) + iabs(p[1] - c.l[1]);
+            sum = intra_flags[xy - 1] ? iabs(p[0]) + iabs(p[1]) : iabs(p[0] - l[0]) + iabs(p[1] - l[1]);
             if (sum > 32) {
                 use_u = bitreader_read_bit(gb) != 0;
                 decided = true;
             }
         }
         if (decided) {
-            p[0] = use_u ? c.u[0] : c.l[0];
-            p[1] = use_u ? c.u[1] : c.l[1];
+            p[0] = use_u ? u[0] : l[0];
+            p[1] = use_u ? u[1] : l[1];
         }
     }
 

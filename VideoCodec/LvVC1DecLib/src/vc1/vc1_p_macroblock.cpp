@@ -35,12 +35,6 @@ void filter_block_edges(const Vc1LoopFilterDSPContext& lf, const Vc1BlockPlace& 
     if (pu & 0xA) lf.loop_filter_vert(b.dst, b.stride, 8, pquant);
 }
 
-void clear_block_state(Vc1DecoderState* v, int32_t i) {
-    DecoderCore* s = &v->s;
-    s->dc_val[0][s->block_index[i]] = 0;
-    *vc1_intra_flag(v, i) = 0;
-}
-
 // What the macroblock header left for its blocks.
 struct MacroblockPlan {
     int32_t mquant;
@@ -161,10 +155,30 @@ bool decode_four_vector(Vc1DecoderState* v, int32_t mb_pos, MacroblockPlan* plan
     return true;
 }
 
+// No DC for intra neighbours and not intra, for all six blocks.
+void clear_blocks(Vc1DecoderState* v, int32_t mb_pos) {
+    DecoderCore* s = &v->s;
+    const int32_t* bi = s->block_index;
+    for (int32_t i = 0; i < 6; i++) s->dc_val[0][bi[i]] = 0;
+    for (int32_t i = 0; i < 4; i++) v->is_intra[0][bi[i]] = 0;
+    v->is_intra[1][mb_pos] = v->is_intra[2][mb_pos] = 0;
+}
+
+// Whether some block is intra or has coefficients: otherwise the
+// prediction is the whole macroblock.
+bool any_block_work(const MacroblockPlan& plan) {
+    for (int32_t i = 0; i < 6; i++)
+        if (plan.intra[i] | plan.coded[i]) return true;
+    return false;
+}
+
+// A skipped macroblock: no block work at all, only the vector prediction,
+// the prediction copy and the state later macroblocks read (no DC, not
+// intra, the vectors).
 void decode_skipped(Vc1DecoderState* v, int32_t mb_pos, int32_t four_mv) {
     DecoderCore* s = &v->s;
     DecodedFrame& f = s->current_picture_ptr->f;
-    for (int32_t i = 0; i < 6; i++) clear_block_state(v, i);
+    clear_blocks(v, mb_pos);
     f.qscale_table[mb_pos] = 0;
     s->mb_intra = 0;
     if (!four_mv) {
@@ -205,7 +219,7 @@ void decode_p_macroblock(Vc1DecoderState* v) {
     } else {
         MacroblockPlan plan{};
         const bool coded = four_mv ? decode_four_vector(v, mb_pos, &plan) : (decode_one_vector(v, mb_pos, &plan), true);
-        if (coded) pattern = decode_blocks(v, &plan, fi);
+        if (coded) pattern = any_block_work(plan) ? decode_blocks(v, &plan, fi) : (clear_blocks(v, mb_pos), 0u);
     }
     v->cbp[s->mb_x] = pattern;
 }

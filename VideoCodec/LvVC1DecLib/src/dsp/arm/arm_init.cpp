@@ -3,9 +3,14 @@
 // form (NEON, or ARMv6 media instructions on the ARMv6 build) goes into
 // dsp/arm/<family>_<isa>.cpp with its declaration in the matching header,
 // and one line below.
+#include "dsp/arm/block_store_armv6.h"
 #include "dsp/arm/block_store_neon.h"
+#include "dsp/arm/mc_armv6.h"
+#include "dsp/arm/mc_bicubic_armv6.h"
+#include "dsp/arm/mc_halfpel_neon.h"
 #include "dsp/arm/mc_qpel_neon.h"
 #include "dsp/arm/simple_idct_neon.h"
+#include "dsp/arm/vc1_itx_armv6.h"
 #include "dsp/arm/vc1_itx_neon.h"
 #include "dsp/arm/vc1_loopfilter_neon.h"
 #include "dsp/arm/wmv_idct_neon.h"
@@ -16,14 +21,20 @@
 #include "dsp/picture_edges.h"
 
 void block_store_dsp_init_arch(BlockStoreDSPContext* c, unsigned cpu_flags) {
+#if defined(__ARM_FEATURE_SIMD32)
+    if (cpu_flags & DSP_CPU_FLAG_ARMV6) {
+        c->store_clamped = store_clamped_armv6;
+        c->store_signed_clamped = store_signed_clamped_armv6;
+        c->add_clamped = add_clamped_armv6;
+    }
+#endif
 #if defined(__ARM_NEON)
     if (!(cpu_flags & DSP_CPU_FLAG_NEON)) return;
     c->store_clamped = store_clamped_neon;
     c->store_signed_clamped = store_signed_clamped_neon;
     c->add_clamped = add_clamped_neon;
-#else
-    (void)c, (void)cpu_flags;
 #endif
+    (void)c, (void)cpu_flags;
 }
 
 void simple_idct_dsp_init_arch(SimpleIdctDSPContext* c, unsigned cpu_flags) {
@@ -47,6 +58,18 @@ void wmv_idct_dsp_init_arch(WmvIdctDSPContext* c, unsigned cpu_flags) {
 }
 
 void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
+#if defined(__ARM_FEATURE_SIMD32)
+    if (cpu_flags & DSP_CPU_FLAG_ARMV6) {
+        c->inv_transform_8x8 = vc1_inv_transform_8x8_armv6;
+        c->inv_transform_8x4_add = vc1_inv_transform_8x4_add_armv6;
+        c->inv_transform_4x8_add = vc1_inv_transform_4x8_add_armv6;
+        c->inv_transform_4x4_add = vc1_inv_transform_4x4_add_armv6;
+        c->inv_transform_8x8_dc_add = vc1_inv_transform_8x8_dc_add_armv6;
+        c->inv_transform_8x4_dc_add = vc1_inv_transform_8x4_dc_add_armv6;
+        c->inv_transform_4x8_dc_add = vc1_inv_transform_4x8_dc_add_armv6;
+        c->inv_transform_4x4_dc_add = vc1_inv_transform_4x4_dc_add_armv6;
+    }
+#endif
 #if defined(__ARM_NEON)
     if (!(cpu_flags & DSP_CPU_FLAG_NEON)) return;
     c->inv_transform_8x8 = vc1_inv_transform_8x8_neon;
@@ -57,9 +80,8 @@ void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
     c->inv_transform_8x4_dc_add = vc1_inv_transform_8x4_dc_add_neon;
     c->inv_transform_4x8_dc_add = vc1_inv_transform_4x8_dc_add_neon;
     c->inv_transform_4x4_dc_add = vc1_inv_transform_4x4_dc_add_neon;
-#else
-    (void)c, (void)cpu_flags;
 #endif
+    (void)c, (void)cpu_flags;
 }
 
 void vc1_loopfilter_dsp_init_arch(Vc1LoopFilterDSPContext* c, unsigned cpu_flags) {
@@ -75,35 +97,58 @@ void vc1_loopfilter_dsp_init_arch(Vc1LoopFilterDSPContext* c, unsigned cpu_flags
 }
 
 void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
-#if defined(__ARM_NEON)
-    if (!(cpu_flags & DSP_CPU_FLAG_NEON)) return;
 #define MC_ROW(kind, dy) kind<1, dy>, kind<2, dy>, kind<3, dy>
+#define MC_SLOTS(kind) \
+    {MC_ROW(kind, 0), kind<0, 1>, MC_ROW(kind, 1), kind<0, 2>, MC_ROW(kind, 2), kind<0, 3>, MC_ROW(kind, 3)}
     // Slot 0 keeps the plain copy.
-    const QpelMcFn bicubic[15] = {
-        MC_ROW(mc_bicubic_qpel_8x8_neon, 0),
-        mc_bicubic_qpel_8x8_neon<0, 1>, MC_ROW(mc_bicubic_qpel_8x8_neon, 1),
-        mc_bicubic_qpel_8x8_neon<0, 2>, MC_ROW(mc_bicubic_qpel_8x8_neon, 2),
-        mc_bicubic_qpel_8x8_neon<0, 3>, MC_ROW(mc_bicubic_qpel_8x8_neon, 3),
-    };
-    const QpelMcFn bilinear[15] = {
-        MC_ROW(mc_bilinear_qpel_8x8_neon, 0),
-        mc_bilinear_qpel_8x8_neon<0, 1>, MC_ROW(mc_bilinear_qpel_8x8_neon, 1),
-        mc_bilinear_qpel_8x8_neon<0, 2>, MC_ROW(mc_bilinear_qpel_8x8_neon, 2),
-        mc_bilinear_qpel_8x8_neon<0, 3>, MC_ROW(mc_bilinear_qpel_8x8_neon, 3),
-    };
-#undef MC_ROW
-    for (int i = 1; i < 16; i++) {
-        c->mc_bicubic_qpel[i] = bicubic[i - 1];
-        c->mc_bilinear_qpel[i] = bilinear[i - 1];
+#if defined(__ARM_FEATURE_SIMD32)
+    if (cpu_flags & DSP_CPU_FLAG_ARMV6) {
+        const QpelMcFn bicubic[15] = MC_SLOTS(mc_bicubic_qpel_8x8_armv6);
+        const QpelMcFn bilinear[15] = MC_SLOTS(mc_bilinear_qpel_8x8_armv6);
+        for (int i = 1; i < 16; i++) {
+            c->mc_bicubic_qpel[i] = bicubic[i - 1];
+            c->mc_bilinear_qpel[i] = bilinear[i - 1];
+        }
     }
-#else
-    (void)c, (void)cpu_flags;
 #endif
+#if defined(__ARM_NEON)
+    if (cpu_flags & DSP_CPU_FLAG_NEON) {
+        const QpelMcFn bicubic[15] = MC_SLOTS(mc_bicubic_qpel_8x8_neon);
+        const QpelMcFn bilinear[15] = MC_SLOTS(mc_bilinear_qpel_8x8_neon);
+        c->mc_bicubic_qpel[0] = c->mc_bilinear_qpel[0] = mc_copy_8x8_neon;
+        for (int i = 1; i < 16; i++) {
+            c->mc_bicubic_qpel[i] = bicubic[i - 1];
+            c->mc_bilinear_qpel[i] = bilinear[i - 1];
+        }
+    }
+#endif
+#undef MC_SLOTS
+#undef MC_ROW
+    (void)c, (void)cpu_flags;
+}
+
+void mc_halfpel_dsp_init_arch(McHalfpelDSPContext* c, unsigned cpu_flags) {
+#if defined(__ARM_FEATURE_SIMD32)
+    if (cpu_flags & DSP_CPU_FLAG_ARMV6) {
+        c->put_16x16 = mc_put_halfpel_16x16_armv6;
+        c->put_8x8 = mc_put_halfpel_8x8_armv6;
+        c->average_16x16 = mc_average_16x16_armv6;
+        c->average_8x8 = mc_average_8x8_armv6;
+    }
+#endif
+#if defined(__ARM_NEON)
+    if (cpu_flags & DSP_CPU_FLAG_NEON) {
+        c->put_16x16 = mc_put_halfpel_16x16_neon;
+        c->put_8x8 = mc_put_halfpel_8x8_neon;
+        c->average_16x16 = mc_average_16x16_neon;
+        c->average_8x8 = mc_average_8x8_neon;
+    }
+#endif
+    (void)c, (void)cpu_flags;
 }
 
 // No ARM forms yet.
 void intrax8_pred_dsp_init_arch(PixelOps*, unsigned) {}
-void mc_halfpel_dsp_init_arch(McHalfpelDSPContext*, unsigned) {}
 void picture_edges_dsp_init_arch(PictureEdgesDSPContext*, unsigned) {}
 void h263_deblock_dsp_init_arch(H263DeblockDSPContext*, unsigned) {}
 

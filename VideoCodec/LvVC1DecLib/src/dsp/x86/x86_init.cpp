@@ -10,15 +10,86 @@
 #include "dsp/intrax8_pred.h"
 #include "dsp/mc_qpel.h"
 #include "dsp/vc1_itx.h"
+#include "dsp/x86/block_store_sse2.h"
+#include "dsp/x86/mc_qpel_sse2.h"
+#include "dsp/x86/vc1_itx_sse2.h"
+#include "dsp/x86/vc1_loopfilter_sse2.h"
+#include "dsp/x86/wmv_idct_sse2.h"
 
-// No x86 forms yet.
+#if defined(__SSE2__)
+
+void block_store_dsp_init_arch(BlockStoreDSPContext* c, unsigned cpu_flags) {
+    if (!(cpu_flags & DSP_CPU_FLAG_SSE2)) return;
+    c->store_clamped = store_clamped_sse2;
+    c->store_signed_clamped = store_signed_clamped_sse2;
+    c->add_clamped = add_clamped_sse2;
+}
+
+void wmv_idct_dsp_init_arch(WmvIdctDSPContext* c, unsigned cpu_flags) {
+    if (!(cpu_flags & DSP_CPU_FLAG_SSE2)) return;
+    c->idct_put = wmv_idct_put_sse2;
+    c->idct_add = wmv_idct_add_sse2;
+}
+
+void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
+    if (!(cpu_flags & DSP_CPU_FLAG_SSE2)) return;
+    c->inv_transform_8x8 = vc1_inv_transform_8x8_sse2;
+    c->inv_transform_8x4_add = vc1_inv_transform_8x4_add_sse2;
+    c->inv_transform_4x8_add = vc1_inv_transform_4x8_add_sse2;
+    c->inv_transform_4x4_add = vc1_inv_transform_4x4_add_sse2;
+    c->inv_transform_8x8_dc_add = vc1_inv_transform_8x8_dc_add_sse2;
+    c->inv_transform_8x4_dc_add = vc1_inv_transform_8x4_dc_add_sse2;
+    c->inv_transform_4x8_dc_add = vc1_inv_transform_4x8_dc_add_sse2;
+    c->inv_transform_4x4_dc_add = vc1_inv_transform_4x4_dc_add_sse2;
+}
+
+void vc1_loopfilter_dsp_init_arch(Vc1LoopFilterDSPContext* c, unsigned cpu_flags) {
+    if (!(cpu_flags & DSP_CPU_FLAG_SSE2)) return;
+    c->loop_filter_horz = vc1_loop_filter_horz_sse2;
+    c->loop_filter_vert = vc1_loop_filter_vert_sse2;
+    c->overlap_horz = vc1_overlap_horz_sse2;
+    c->overlap_vert = vc1_overlap_vert_sse2;
+}
+
+void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
+    if (!(cpu_flags & DSP_CPU_FLAG_SSE2)) return;
+#define MC_ROW(kind, dy) kind<1, dy>, kind<2, dy>, kind<3, dy>
+#define MC_SLOTS(kind) \
+    {mc_copy_8x8_sse2, MC_ROW(kind, 0), kind<0, 1>, MC_ROW(kind, 1), kind<0, 2>, MC_ROW(kind, 2), kind<0, 3>, MC_ROW(kind, 3)}
+    const QpelMcFn bicubic[16] = MC_SLOTS(mc_bicubic_qpel_8x8_sse2);
+    const QpelMcFn bilinear[16] = MC_SLOTS(mc_bilinear_qpel_8x8_sse2);
+    const QpelMcFn bicubic_ssse3[16] = MC_SLOTS(mc_bicubic_qpel_8x8_ssse3);
+#undef MC_SLOTS
+#undef MC_ROW
+    for (int i = 0; i < 16; i++) {
+        c->mc_bicubic_qpel[i] = bicubic[i];
+        c->mc_bilinear_qpel[i] = bilinear[i];
+        // pmaddubsw pays only where both passes run.
+        if ((cpu_flags & DSP_CPU_FLAG_SSSE3) && (i & 3) && (i >> 2)) c->mc_bicubic_qpel[i] = bicubic_ssse3[i];
+    }
+}
+
+void mc_halfpel_dsp_init_arch(McHalfpelDSPContext* c, unsigned cpu_flags) {
+    if (!(cpu_flags & DSP_CPU_FLAG_SSE2)) return;
+    c->put_16x16 = mc_put_halfpel_16x16_sse2;
+    c->put_8x8 = mc_put_halfpel_8x8_sse2;
+    c->average_16x16 = mc_average_16x16_sse2;
+    c->average_8x8 = mc_average_8x8_sse2;
+}
+
+#else
+
 void block_store_dsp_init_arch(BlockStoreDSPContext*, unsigned) {}
-void simple_idct_dsp_init_arch(SimpleIdctDSPContext*, unsigned) {}
 void wmv_idct_dsp_init_arch(WmvIdctDSPContext*, unsigned) {}
 void vc1_itx_dsp_init_arch(PixelOps*, unsigned) {}
 void vc1_loopfilter_dsp_init_arch(Vc1LoopFilterDSPContext*, unsigned) {}
 void mc_qpel_dsp_init_arch(PixelOps*, unsigned) {}
 void mc_halfpel_dsp_init_arch(McHalfpelDSPContext*, unsigned) {}
+
+#endif
+
+// No x86 forms yet.
+void simple_idct_dsp_init_arch(SimpleIdctDSPContext*, unsigned) {}
 void intrax8_pred_dsp_init_arch(PixelOps*, unsigned) {}
 void picture_edges_dsp_init_arch(PictureEdgesDSPContext*, unsigned) {}
 void h263_deblock_dsp_init_arch(H263DeblockDSPContext*, unsigned) {}

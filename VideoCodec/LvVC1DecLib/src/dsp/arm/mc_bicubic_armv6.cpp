@@ -1,0 +1,197 @@
+// ARMv6 form of the VC-1 four-tap quarter-sample prediction. Single passes
+// work on four samples per word: even and odd bytes widened into 16-bit
+// pairs, scaled by plain multiplies (each lane stays below 2^16), the
+// negative taps subtracted from a bias that keeps every lane positive, then
+// shifted, unbiased and saturated per lane (usat16). The horizontal pass
+// over the 16-bit intermediate of the two-pass form takes adjacent pairs
+// straight into dual multiply-adds. Loads never reach past what the plain
+// form reads.
+#if defined(__ARM_FEATURE_SIMD32)
+
+#include "dsp/arm/mc_bicubic_armv6.h"
+
+#include <arm_acle.h>
+
+#include <cstring>
+
+#include "dsp/mc_cubic_taps.h"
+
+namespace {
+
+inline uint32_t load32(const void* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void store32(void* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+inline uint32_t even16(uint32_t v) { return __uxtb16(v); }
+inline uint32_t odd16(uint32_t v) { return __uxtb16((v >> 8) | (v << 24)); }
+
+// Keeps every lane of a four-tap sum positive: at least the largest
+// negative part (7 * 255), a multiple of every shift's unit.
+constexpr uint32_t kBias = 2048;
+
+// The large taps of the quarter positions (53, 18) as multipliers held in
+// registers: one multiply-accumulate each, where a constant multiply would
+// become a chain of shifted adds. The small taps stay constants (a shifted
+// operand or one add).
+template <int mode>
+struct TapRegs {
+    uint32_t t1 = cubic::Taps<mode>::t1, t2 = cubic::Taps<mode>::t2;
+    TapRegs() {
+        if constexpr (mode != 2) asm("" : "+r"(t1), "+r"(t2));
+    }
+};
+
+// Biased lane sums t0 * a + t1 * b + t2 * c + t3 * d + kBias + r of two
+// 16-bit lanes.
+template <int mode>
+inline uint32_t taps(const TapRegs<mode>& k, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t bias_r) {
+    using T = cubic::Taps<mode>;
+    const uint32_t pos = bias_r + k.t1 * b + k.t2 * c;
+    return pos - (static_cast<uint32_t>(-T::t0) * a + static_cast<uint32_t>(-T::t3) * d);
+}
+
+// (lanes >> shift) - kBias >> shift as signed 16-bit lanes.
+template <int shift>
+inline uint32_t unbias(uint32_t lanes) {
+    const uint32_t mask = (0xFFFFu >> shift) * 0x00010001u;
+    const uint32_t b = (kBias >> shift) * 0x00010001u;
+    return __ssub16((lanes >> shift) & mask, b);
+}
+
+inline uint32_t pack_bytes(uint32_t even, uint32_t odd) { return __usat16(even, 8) | (__usat16(odd, 8) << 8); }
+
+template <int mode>
+void horfilter_clip(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
+    constexpr int s = cubic::Taps<mode>::shift;
+    const uint32_t br = (kBias + (1u << (s - 1)) - static_cast<uint32_t>(rnd)) * 0x00010001u;
+    const TapRegs<mode> k;
+    for (int y = 0; y < 8; y++, src += src_stride, dst += dst_stride) {
+#pragma GCC unroll 2
+        for (int x = 0; x < 8; x += 4) {
+            const uint8_t* p = src + x;
+            const uint32_t em1 = even16(load32(p - 1)), e0 = even16(load32(p)), e1 = even16(load32(p + 1));
+            const uint32_t w2 = load32(p + 2);
+            const uint32_t e2 = even16(w2), o2 = odd16(w2);
+            // Outputs x, x + 2 take (s[-1], s0, s1, s2) from the even lanes;
+            // x + 1, x + 3 the same shifted by one: odd lanes of -1..1 are the
+            // even lanes of 0..2.
+            const uint32_t ev = unbias<s>(taps(k, em1, e0, e1, e2, br));
+            const uint32_t od = unbias<s>(taps(k, e0, e1, e2, o2, br));
+            store32(dst + x, pack_bytes(ev, od));
+        }
+    }
+}
+
+// The rounding sense is the reverse of the horizontal-only pass.
+template <int mode>
+void verfilter_clip(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
+    constexpr int s = cubic::Taps<mode>::shift;
+    const uint32_t br = (kBias + (1u << (s - 1)) - 1 + static_cast<uint32_t>(rnd)) * 0x00010001u;
+    const TapRegs<mode> k;
+    for (int x = 0; x < 8; x += 4) {
+        const uint8_t* p = src + x - src_stride;
+        uint8_t* d = dst + x;
+        uint32_t w = load32(p);
+        uint32_t ae = even16(w), ao = odd16(w);
+        w = load32(p + src_stride);
+        uint32_t be = even16(w), bo = odd16(w);
+        w = load32(p + 2 * src_stride);
+        uint32_t ce = even16(w), co = odd16(w);
+        p += 3 * src_stride;
+        for (int y = 0; y < 8; y++, p += src_stride, d += dst_stride) {
+            w = load32(p);
+            const uint32_t de = even16(w), dd = odd16(w);
+            store32(d, pack_bytes(unbias<s>(taps(k, ae, be, ce, de, br)), unbias<s>(taps(k, ao, bo, co, dd, br))));
+            ae = be, ao = bo, be = ce, bo = co, ce = de, co = dd;
+        }
+    }
+}
+
+// Vertical pass into 16-bit rows: tmp[y * 12 + c] is source column c - 1,
+// c = 0..10 (column groups -1..2, 3..6 and 6..9: the last overlaps so that
+// nothing right of column 9 is read).
+template <int mode, int shift>
+void verfilter_8to16(int16_t* tmp, const uint8_t* src, int src_stride, int rnd) {
+    const uint32_t br = (kBias + (1u << (shift - 1)) + static_cast<uint32_t>(rnd) - 1) * 0x00010001u;
+    const TapRegs<mode> k;
+    static constexpr int kGroups[3] = {-1, 3, 6};
+    for (int g = 0; g < 3; g++) {
+        const int col = kGroups[g];
+        const uint8_t* p = src + col - src_stride;
+        int16_t* t = tmp + col + 1;
+        uint32_t w = load32(p);
+        uint32_t ae = even16(w), ao = odd16(w);
+        w = load32(p + src_stride);
+        uint32_t be = even16(w), bo = odd16(w);
+        w = load32(p + 2 * src_stride);
+        uint32_t ce = even16(w), co = odd16(w);
+        p += 3 * src_stride;
+        for (int y = 0; y < 8; y++, p += src_stride, t += 12) {
+            w = load32(p);
+            const uint32_t de = even16(w), dd = odd16(w);
+            const uint32_t ev = unbias<shift>(taps(k, ae, be, ce, de, br));  // columns col, col + 2
+            const uint32_t od = unbias<shift>(taps(k, ao, bo, co, dd, br));  // col + 1, col + 3
+            store32(t, (ev & 0xFFFFu) | (od << 16));
+            store32(t + 2, (ev >> 16) | (od & 0xFFFF0000u));
+            ae = be, ao = bo, be = ce, bo = co, ce = de, co = dd;
+        }
+    }
+}
+
+constexpr int16x2_t k2(int lo, int hi) {
+    return static_cast<int16x2_t>((static_cast<uint32_t>(hi) << 16) | (static_cast<uint32_t>(lo) & 0xFFFFu));
+}
+
+template <int mode>
+void horfilter_16to8(uint8_t* dst, const int16_t* tmp, int dst_stride, int rnd) {
+    using T = cubic::Taps<mode>;
+    const int32_t r = 64 - rnd;
+    for (int y = 0; y < 8; y++, tmp += 12, dst += dst_stride) {
+#pragma GCC unroll 8
+        for (int x = 0; x < 8; x++) {
+            const int32_t v = __smlad(static_cast<int16x2_t>(load32(tmp + x)), k2(T::t0, T::t1),
+                                      __smlad(static_cast<int16x2_t>(load32(tmp + x + 2)), k2(T::t2, T::t3), r));
+            dst[x] = static_cast<uint8_t>(__usat(v >> 7, 8));
+        }
+    }
+}
+
+}  // namespace
+
+template <int dx, int dy>
+void mc_bicubic_qpel_8x8_armv6(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
+    static_assert(dx >= 0 && dx <= 3 && dy >= 0 && dy <= 3 && dx + dy > 0);
+    if constexpr (dy == 0) {
+        horfilter_clip<dx>(dst, src, src_stride, dst_stride, rnd);
+    } else if constexpr (dx == 0) {
+        verfilter_clip<dy>(dst, src, src_stride, dst_stride, rnd);
+    } else {
+        alignas(4) int16_t tmp[8 * 12];
+        verfilter_8to16<dy, cubic::two_pass_shift(dx, dy)>(tmp, src, src_stride, rnd);
+        horfilter_16to8<dx>(dst, tmp, dst_stride, rnd);
+    }
+}
+
+#define MC_BICUBIC_ARMV6_INSTANCE(dx, dy) \
+    template void mc_bicubic_qpel_8x8_armv6<dx, dy>(uint8_t*, const uint8_t*, int, int, int);
+MC_BICUBIC_ARMV6_INSTANCE(1, 0)
+MC_BICUBIC_ARMV6_INSTANCE(2, 0)
+MC_BICUBIC_ARMV6_INSTANCE(3, 0)
+MC_BICUBIC_ARMV6_INSTANCE(0, 1)
+MC_BICUBIC_ARMV6_INSTANCE(1, 1)
+MC_BICUBIC_ARMV6_INSTANCE(2, 1)
+MC_BICUBIC_ARMV6_INSTANCE(3, 1)
+MC_BICUBIC_ARMV6_INSTANCE(0, 2)
+MC_BICUBIC_ARMV6_INSTANCE(1, 2)
+MC_BICUBIC_ARMV6_INSTANCE(2, 2)
+MC_BICUBIC_ARMV6_INSTANCE(3, 2)
+MC_BICUBIC_ARMV6_INSTANCE(0, 3)
+MC_BICUBIC_ARMV6_INSTANCE(1, 3)
+MC_BICUBIC_ARMV6_INSTANCE(2, 3)
+MC_BICUBIC_ARMV6_INSTANCE(3, 3)
+#undef MC_BICUBIC_ARMV6_INSTANCE
+
+#endif

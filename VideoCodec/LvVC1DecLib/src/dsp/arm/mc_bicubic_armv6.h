@@ -1,0 +1,7 @@
+// ARMv6 media-instruction form of the four-tap quarter-sample kernels.
+#pragma once
+
+#include <cstdint>
+
+template <int dx, int dy>
+void mc_bicubic_qpel_8x8_armv6(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd);

@@ -1,0 +1,8 @@
+// SSE2 forms of the saturating block stores (x86 builds).
+#pragma once
+
+#include <cstdint>
+
+void store_clamped_sse2(const int16_t* block, uint8_t* dst, int stride);
+void store_signed_clamped_sse2(const int16_t* block, uint8_t* dst, int stride);
+void add_clamped_sse2(const int16_t* block, uint8_t* dst, int stride);

@@ -1,0 +1,146 @@
+// SSSE3 forms of the VC-1 four-tap prediction: pmaddubsw multiplies
+// interleaved sample pairs by their pair of taps and adds them in one step.
+// Each pair sum lies within -1020..13515, so nothing saturates and the
+// results equal the plain form's. The horizontal pass over the 16-bit
+// intermediate of the two-pass form stays the SSE2 one (32-bit sums).
+#if defined(__x86_64__) || defined(__i386__)
+#pragma GCC target("ssse3")
+
+#include <tmmintrin.h>
+
+#include "dsp/mc_cubic_taps.h"
+#include "dsp/x86/mc_qpel_sse2.h"
+
+namespace {
+
+template <int mode>
+inline __m128i taps01() {
+    using T = cubic::Taps<mode>;
+    return _mm_set1_epi16(static_cast<int16_t>((T::t1 << 8) | (T::t0 & 0xFF)));
+}
+template <int mode>
+inline __m128i taps23() {
+    using T = cubic::Taps<mode>;
+    return _mm_set1_epi16(static_cast<int16_t>((T::t3 * 256) | (T::t2 & 0xFF)));
+}
+
+inline __m128i loadl(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+inline void store8(uint8_t* p, __m128i v16) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v16, v16));
+}
+
+// Samples -1..9 of a row: bytes 0..7 hold -1..6, bytes 8..15 hold 2..9
+// (two loads, nothing read right of 9).
+inline __m128i row11(const uint8_t* p) { return _mm_unpacklo_epi64(loadl(p - 1), loadl(p + 2)); }
+
+// Horizontal four-tap sums of eight outputs from row11 (16-bit).
+template <int mode>
+inline __m128i hsum(__m128i v) {
+    const __m128i pa = _mm_setr_epi8(0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 13);
+    const __m128i pb = _mm_setr_epi8(2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 13, 13, 14, 14, 15);
+    return _mm_add_epi16(_mm_maddubs_epi16(_mm_shuffle_epi8(v, pa), taps01<mode>()),
+                         _mm_maddubs_epi16(_mm_shuffle_epi8(v, pb), taps23<mode>()));
+}
+
+template <int mode>
+void horfilter_clip(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
+    constexpr int s = cubic::Taps<mode>::shift;
+    const __m128i r = _mm_set1_epi16(static_cast<int16_t>((1 << (s - 1)) - rnd));
+    for (int y = 0; y < 8; y++, src += src_stride, dst += dst_stride)
+        store8(dst, _mm_srai_epi16(_mm_add_epi16(hsum<mode>(row11(src)), r), s));
+}
+
+// Vertical passes over n-column groups of 8: (row y-1, row y) and
+// (row y+1, row y+2) interleaved; the second pair is the first of two rows on.
+template <int mode>
+void verfilter_clip(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
+    constexpr int s = cubic::Taps<mode>::shift;
+    const __m128i r = _mm_set1_epi16(static_cast<int16_t>((1 << (s - 1)) - 1 + rnd));
+    const __m128i k01 = taps01<mode>(), k23 = taps23<mode>();
+    __m128i rows[11];
+    for (int y = 0; y < 11; y++) rows[y] = loadl(src + (y - 1) * src_stride);
+    for (int y = 0; y < 8; y++, dst += dst_stride) {
+        const __m128i ab = _mm_unpacklo_epi8(rows[y], rows[y + 1]);
+        const __m128i cd = _mm_unpacklo_epi8(rows[y + 2], rows[y + 3]);
+        const __m128i v = _mm_add_epi16(_mm_maddubs_epi16(ab, k01), _mm_maddubs_epi16(cd, k23));
+        store8(dst, _mm_srai_epi16(_mm_add_epi16(v, r), s));
+    }
+}
+
+template <int mode>
+void verfilter_8to16(int16_t* tmp, const uint8_t* src, int src_stride, int shift, int rnd) {
+    const __m128i r = _mm_set1_epi16(static_cast<int16_t>((1 << (shift - 1)) + rnd - 1));
+    const __m128i sh = _mm_cvtsi32_si128(shift);
+    const __m128i k01 = taps01<mode>(), k23 = taps23<mode>();
+    __m128i lo[11], hi[11];  // columns -1..6 and 2..9 of rows -1..9
+    for (int y = 0; y < 11; y++) {
+        const uint8_t* p = src + (y - 1) * src_stride;
+        lo[y] = loadl(p - 1);
+        hi[y] = loadl(p + 2);
+    }
+    for (int y = 0; y < 8; y++, tmp += 16) {
+        const __m128i vl = _mm_add_epi16(_mm_maddubs_epi16(_mm_unpacklo_epi8(lo[y], lo[y + 1]), k01),
+                                         _mm_maddubs_epi16(_mm_unpacklo_epi8(lo[y + 2], lo[y + 3]), k23));
+        const __m128i vh = _mm_add_epi16(_mm_maddubs_epi16(_mm_unpacklo_epi8(hi[y], hi[y + 1]), k01),
+                                         _mm_maddubs_epi16(_mm_unpacklo_epi8(hi[y + 2], hi[y + 3]), k23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tmp + 3), _mm_sra_epi16(_mm_add_epi16(vh, r), sh));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tmp), _mm_sra_epi16(_mm_add_epi16(vl, r), sh));
+    }
+}
+
+template <int mode>
+void horfilter_16to8(uint8_t* dst, const int16_t* tmp, int dst_stride, int rnd) {
+    using T = cubic::Taps<mode>;
+    const __m128i k01 = _mm_set1_epi32(static_cast<int32_t>((T::t1 << 16) | (T::t0 & 0xFFFF)));
+    const __m128i k23 = _mm_set1_epi32(static_cast<int32_t>((T::t3 * 65536) | (T::t2 & 0xFFFF)));
+    const __m128i r = _mm_set1_epi32(64 - rnd);
+    for (int y = 0; y < 8; y++, tmp += 16, dst += dst_stride) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tmp));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tmp + 1));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tmp + 2));
+        const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tmp + 3));
+        __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(v0, v1), k01),
+                                   _mm_madd_epi16(_mm_unpacklo_epi16(v2, v3), k23));
+        __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(v0, v1), k01),
+                                   _mm_madd_epi16(_mm_unpackhi_epi16(v2, v3), k23));
+        lo = _mm_srai_epi32(_mm_add_epi32(lo, r), 7);
+        hi = _mm_srai_epi32(_mm_add_epi32(hi, r), 7);
+        store8(dst, _mm_packs_epi32(lo, hi));
+    }
+}
+
+}  // namespace
+
+template <int dx, int dy>
+void mc_bicubic_qpel_8x8_ssse3(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
+    if constexpr (dy == 0) {
+        horfilter_clip<dx>(dst, src, src_stride, dst_stride, rnd);
+    } else if constexpr (dx == 0) {
+        verfilter_clip<dy>(dst, src, src_stride, dst_stride, rnd);
+    } else {
+        alignas(16) int16_t tmp[8 * 16 + 8];
+        verfilter_8to16<dy>(tmp, src, src_stride, cubic::two_pass_shift(dx, dy), rnd);
+        horfilter_16to8<dx>(dst, tmp, dst_stride, rnd);
+    }
+}
+
+#define MC_QPEL_SSSE3_INSTANCE(dx, dy) \
+    template void mc_bicubic_qpel_8x8_ssse3<dx, dy>(uint8_t*, const uint8_t*, int, int, int);
+MC_QPEL_SSSE3_INSTANCE(1, 0)
+MC_QPEL_SSSE3_INSTANCE(2, 0)
+MC_QPEL_SSSE3_INSTANCE(3, 0)
+MC_QPEL_SSSE3_INSTANCE(0, 1)
+MC_QPEL_SSSE3_INSTANCE(1, 1)
+MC_QPEL_SSSE3_INSTANCE(2, 1)
+MC_QPEL_SSSE3_INSTANCE(3, 1)
+MC_QPEL_SSSE3_INSTANCE(0, 2)
+MC_QPEL_SSSE3_INSTANCE(1, 2)
+MC_QPEL_SSSE3_INSTANCE(2, 2)
+MC_QPEL_SSSE3_INSTANCE(3, 2)
+MC_QPEL_SSSE3_INSTANCE(0, 3)
+MC_QPEL_SSSE3_INSTANCE(1, 3)
+MC_QPEL_SSSE3_INSTANCE(2, 3)
+MC_QPEL_SSSE3_INSTANCE(3, 3)
+#undef MC_QPEL_SSSE3_INSTANCE
+
+#endif

@@ -1,0 +1,205 @@
+// SSE2 forms of the VC-1 inverse transforms. Both passes run with one block
+// line per lane: the block is transposed so that a vector holds one input
+// of eight lines, the products and sums are 32-bit (pmaddwd on interleaved
+// input pairs), so every 16-bit input gives the plain form's result. The
+// 16-bit intermediate wraps as the plain form's does; the final sums
+// saturate only on the way into the 8-bit store.
+#if defined(__SSE2__)
+
+#include "dsp/x86/vc1_itx_sse2.h"
+
+#include <emmintrin.h>
+
+namespace {
+
+struct Wide {
+    __m128i lo, hi;  // lanes 0..3 and 4..7 as 32-bit sums
+};
+
+inline __m128i pair(int a, int b) { return _mm_set1_epi32(static_cast<int32_t>((b * 65536) + (a & 0xFFFF))); }
+
+inline Wide madd2(__m128i x, __m128i y, __m128i kxy) {
+    return {_mm_madd_epi16(_mm_unpacklo_epi16(x, y), kxy), _mm_madd_epi16(_mm_unpackhi_epi16(x, y), kxy)};
+}
+inline Wide add(Wide a, Wide b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
+inline Wide sub(Wide a, Wide b) { return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)}; }
+
+// The 8-point transform of eight lanes; s[k] holds input k of every lane.
+inline __attribute__((always_inline)) void t8(const __m128i s[8], Wide out[8]) {
+    const Wide t1 = madd2(s[0], s[4], pair(12, 12)), t2 = madd2(s[0], s[4], pair(12, -12));
+    const Wide t3 = madd2(s[2], s[6], pair(16, 6)), t4 = madd2(s[2], s[6], pair(6, -16));
+    const Wide a0 = add(t1, t3), a1 = add(t2, t4), a2 = sub(t2, t4), a3 = sub(t1, t3);
+    const Wide b0 = add(madd2(s[1], s[3], pair(16, 15)), madd2(s[5], s[7], pair(9, 4)));
+    const Wide b1 = add(madd2(s[1], s[3], pair(15, -4)), madd2(s[5], s[7], pair(-16, -9)));
+    const Wide b2 = add(madd2(s[1], s[3], pair(9, -16)), madd2(s[5], s[7], pair(4, 15)));
+    const Wide b3 = add(madd2(s[1], s[3], pair(4, -9)), madd2(s[5], s[7], pair(15, -16)));
+    out[0] = add(a0, b0);
+    out[1] = add(a1, b1);
+    out[2] = add(a2, b2);
+    out[3] = add(a3, b3);
+    out[4] = sub(a3, b3);
+    out[5] = sub(a2, b2);
+    out[6] = sub(a1, b1);
+    out[7] = sub(a0, b0);
+}
+
+inline __attribute__((always_inline)) void t4(const __m128i s[4], Wide out[4]) {
+    const Wide t1 = madd2(s[0], s[2], pair(17, 17)), t2 = madd2(s[0], s[2], pair(17, -17));
+    const Wide t3 = madd2(s[1], s[3], pair(22, 10)), t4v = madd2(s[1], s[3], pair(-10, 22));
+    out[0] = add(t1, t3);
+    out[1] = sub(t2, t4v);
+    out[2] = add(t2, t4v);
+    out[3] = sub(t1, t3);
+}
+
+template <int shift>
+inline __m128i round_shift(__m128i v, int bias) {
+    return _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(bias)), shift);
+}
+
+// Keeps the low 16 bits of each sum, as a store into int16_t does.
+inline __m128i narrow_wrap(Wide w) {
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(w.lo, 16), 16), _mm_srai_epi32(_mm_slli_epi32(w.hi, 16), 16));
+}
+
+inline void transpose8(__m128i r[8]) {
+    const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    r[0] = _mm_unpacklo_epi64(b0, b4);
+    r[1] = _mm_unpackhi_epi64(b0, b4);
+    r[2] = _mm_unpacklo_epi64(b1, b5);
+    r[3] = _mm_unpackhi_epi64(b1, b5);
+    r[4] = _mm_unpacklo_epi64(b2, b6);
+    r[5] = _mm_unpackhi_epi64(b2, b6);
+    r[6] = _mm_unpacklo_epi64(b3, b7);
+    r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// Loads `rows` lines of `width` coefficients (stride 8) and returns the
+// intermediate of the first pass as its rows: v[y] lane x. Unused lines and
+// columns are zero.
+template <int width, int rows>
+inline __attribute__((always_inline)) void first_pass(const int16_t* block, __m128i v[8]) {
+    const __m128i zero = _mm_setzero_si128();
+    for (int y = 0; y < 8; y++) {
+        if (y >= rows)
+            v[y] = zero;
+        else if (width == 8)
+            v[y] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * y));
+        else
+            v[y] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + 8 * y));
+    }
+    transpose8(v);  // v[k]: input k of every line
+    Wide out[8];
+    if (width == 8) {
+        t8(v, out);
+    } else {
+        t4(v, out);
+        for (int k = 4; k < 8; k++) out[k] = {zero, zero};
+    }
+    for (int k = 0; k < 8; k++) {
+        out[k].lo = round_shift<3>(out[k].lo, 4);
+        out[k].hi = round_shift<3>(out[k].hi, 4);
+        v[k] = k < width ? narrow_wrap(out[k]) : zero;
+    }
+    transpose8(v);  // v[y]: line y, lane x
+}
+
+// Second pass over the columns: out[y] for the `height` output lines.
+template <int height>
+inline __attribute__((always_inline)) void second_pass(const __m128i v[8], Wide out[8]) {
+    if (height == 8) {
+        t8(v, out);
+        for (int y = 0; y < 8; y++) {
+            const int bias = y < 4 ? 64 : 65;
+            out[y].lo = round_shift<7>(out[y].lo, bias);
+            out[y].hi = round_shift<7>(out[y].hi, bias);
+        }
+    } else {
+        t4(v, out);
+        for (int y = 0; y < 4; y++) {
+            out[y].lo = round_shift<7>(out[y].lo, 64);
+            out[y].hi = round_shift<7>(out[y].hi, 64);
+        }
+    }
+}
+
+template <int width, int height>
+void transform_add(uint8_t* dst, int stride, const int16_t* block) {
+    __m128i v[8];
+    first_pass<width, height>(block, v);
+    Wide out[8];
+    second_pass<height>(v, out);
+    const __m128i zero = _mm_setzero_si128();
+    for (int y = 0; y < height; y++, dst += stride) {
+        const __m128i res = _mm_packs_epi32(out[y].lo, out[y].hi);
+        if (width == 8) {
+            const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero);
+            const __m128i s = _mm_adds_epi16(d, res);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(s, s));
+        } else {
+            int32_t word;
+            __builtin_memcpy(&word, dst, 4);
+            const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero);
+            const __m128i s = _mm_adds_epi16(d, res);
+            word = _mm_cvtsi128_si32(_mm_packus_epi16(s, s));
+            __builtin_memcpy(dst, &word, 4);
+        }
+    }
+}
+
+void dc_add(uint8_t* dst, int stride, int width, int height, int v) {
+    const int m = v < 0 ? (v < -255 ? 255 : -v) : (v > 255 ? 255 : v);
+    const __m128i k = _mm_set1_epi8(static_cast<char>(m));
+    for (int y = 0; y < height; y++, dst += stride) {
+        if (width == 8) {
+            const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), v < 0 ? _mm_subs_epu8(d, k) : _mm_adds_epu8(d, k));
+        } else {
+            int32_t word;
+            __builtin_memcpy(&word, dst, 4);
+            const __m128i d = _mm_cvtsi32_si128(word);
+            word = _mm_cvtsi128_si32(v < 0 ? _mm_subs_epu8(d, k) : _mm_adds_epu8(d, k));
+            __builtin_memcpy(dst, &word, 4);
+        }
+    }
+}
+
+}  // namespace
+
+void vc1_inv_transform_8x8_sse2(int16_t* block) {
+    __m128i v[8];
+    first_pass<8, 8>(block, v);
+    Wide out[8];
+    second_pass<8>(v, out);
+    for (int y = 0; y < 8; y++) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * y), narrow_wrap(out[y]));
+}
+
+void vc1_inv_transform_8x4_add_sse2(uint8_t* dst, int stride, int16_t* block) { transform_add<8, 4>(dst, stride, block); }
+void vc1_inv_transform_4x8_add_sse2(uint8_t* dst, int stride, int16_t* block) { transform_add<4, 8>(dst, stride, block); }
+void vc1_inv_transform_4x4_add_sse2(uint8_t* dst, int stride, int16_t* block) { transform_add<4, 4>(dst, stride, block); }
+
+void vc1_inv_transform_8x8_dc_add_sse2(uint8_t* dst, int stride, int16_t* block) {
+    const int x = (3 * block[0] + 1) >> 1;
+    dc_add(dst, stride, 8, 8, (3 * x + 16) >> 5);
+}
+void vc1_inv_transform_8x4_dc_add_sse2(uint8_t* dst, int stride, int16_t* block) {
+    const int x = (3 * block[0] + 1) >> 1;
+    dc_add(dst, stride, 8, 4, (17 * x + 64) >> 7);
+}
+void vc1_inv_transform_4x8_dc_add_sse2(uint8_t* dst, int stride, int16_t* block) {
+    const int x = (17 * block[0] + 4) >> 3;
+    dc_add(dst, stride, 4, 8, (12 * x + 64) >> 7);
+}
+void vc1_inv_transform_4x4_dc_add_sse2(uint8_t* dst, int stride, int16_t* block) {
+    const int x = (17 * block[0] + 4) >> 3;
+    dc_add(dst, stride, 4, 4, (17 * x + 64) >> 7);
+}
+
+#endif
