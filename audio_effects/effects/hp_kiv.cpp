@@ -131,8 +131,8 @@ int32_t Vireo_Process_HP_Kiv(int16_t *frames, int32_t n)
 
     constexpr int32_t kSectionTaps = 8;
     constexpr int32_t kDriveGain = 8153;   // Q11: overdrive of the bass copy
-    constexpr int32_t kMidGain = 4115;     // Q14
-    constexpr int32_t kDirectGain = 11626; // Q14
+    constexpr int16_t kMidGain = 4115;     // Q14
+    constexpr int16_t kDirectGain = 11626; // Q14
     const int32_t fs = rate_index(VIREO_IF_gFsIdx);
     const int32_t s = table_index(VIREO_IF_gEffect_Str, 6);
     const int32_t bass = table_index(VIREO_IF_gBass_Str, 9);
@@ -168,11 +168,13 @@ int32_t Vireo_Process_HP_Kiv(int16_t *frames, int32_t n)
         lineL.step();
         lineR.step();
 
-        const int32_t m = MULT16_32_Q14(kMidGain, ADD32(dR, dL));
-        const int32_t sd = MULT16_32_Q14(gSide, SUB32(dL, dR));
+        // The delayed pair holds half-level samples: their sums and
+        // differences stay below 2^16, so the narrow forms apply.
+        const int32_t m = MULT16_17_Q14(kMidGain, ADD32(dR, dL));
+        const int32_t sd = MULT16_17_Q14(gSide, SUB32(dL, dR));
 
-        f[0] = SATURATE16(ADD32(ADD32(ADD32(ADD32(bd, m), sd), bh), MULT16_32_Q14(kDirectGain, dL)));
-        f[1] = SATURATE16(ADD32(ADD32(SUB32(ADD32(m, MULT16_32_Q14(kDirectGain, dR)), sd), bd), bh));
+        f[0] = SATURATE16(MAC16_17_Q14(ADD32(ADD32(ADD32(bd, m), sd), bh), kDirectGain, dL));
+        f[1] = SATURATE16(ADD32(ADD32(SUB32(MAC16_17_Q14(m, kDirectGain, dR), sd), bd), bh));
     }
 
     VIREO_gKIV_GroupDelayoffset = lineL.at;

@@ -7,25 +7,15 @@ using namespace qor_fixed;
 namespace {
 
 constexpr int kSix = 6;
-enum : int { kFrontLeft = 0, kFrontRight = 1, kCentre = 2, kLfe = 3, kSurroundLeft = 4, kSurroundRight = 5 };
+enum : int { kFrontLeft = 0, kFrontRight = 1 };
 constexpr int32_t kSelectorLastChannel = 6;  // selectors 3 ... 6 pick channels 2 ... 5
-
-inline int16_t limit_wide(int64_t v) { return static_cast<int16_t>(v < -32767 ? -32767 : (v > 32767 ? 32767 : v)); }
 
 }  // namespace
 
 void vireo_downmix_into(const int16_t *from, int16_t *out, int32_t frontGain, int32_t surroundGain,
                         int32_t centreGain, int32_t lfeGain, int32_t frames) {
-    for (int32_t i = 0; i < frames; ++i) {
-        const int16_t *in = from + kSix * i;
-        const int64_t common = static_cast<int64_t>(lfeGain) * in[kLfe] + static_cast<int64_t>(centreGain) * in[kCentre];
-        const int64_t left =
-            (static_cast<int64_t>(frontGain) * in[kFrontLeft] + static_cast<int64_t>(surroundGain) * in[kSurroundLeft] + common) >> Q14;
-        const int64_t right =
-            (common + static_cast<int64_t>(frontGain) * in[kFrontRight] + static_cast<int64_t>(surroundGain) * in[kSurroundRight]) >> Q14;
-        out[2 * i] = limit_wide(left);
-        out[2 * i + 1] = limit_wide(right);
-    }
+    for (int32_t i = 0; i < frames; ++i)
+        vireo_downmix_frame(from + kSix * i, out + 2 * i, frontGain, surroundGain, centreGain, lfeGain);
 }
 
 extern "C" void Downmix6chTo2ch_16bit(int16_t *buffer, int32_t frontGain, int32_t surroundGain, int32_t centreGain,

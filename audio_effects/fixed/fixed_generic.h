@@ -4,6 +4,7 @@
 // 32-bit arithmetic, which gives those bits without signed overflow.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 namespace qor_fixed {
@@ -58,10 +59,30 @@ inline int32_t MULT16_16(int16_t a, int16_t b) { return static_cast<int32_t>(a) 
 inline int32_t MAC16_16(int32_t c, int16_t a, int16_t b) { return ADD32(c, MULT16_16(a, b)); }
 inline int32_t MULT16_16_Q15(int16_t a, int16_t b) { return MULT16_16(a, b) >> Q15; }
 
+// Full-precision forms: (a b) >> 16 of the exact product, which always fits
+// 32 bits.
+inline int32_t MULT16_32_Q16(int16_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> Q16); }
+inline int32_t MAC16_32_Q16(int32_t c, int16_t a, int32_t b) { return ADD32(c, MULT16_32_Q16(a, b)); }
+
+// b below 2^16 in magnitude (a sample, or the sum of two half-level
+// samples): the product never wraps, so the Q14 product is exact.
+inline int32_t MULT16_17_Q14(int16_t a, int32_t b) { return MULT16_32_Q14(a, b); }
+inline int32_t MAC16_17_Q14(int32_t c, int16_t a, int32_t b) { return ADD32(c, MULT16_17_Q14(a, b)); }
+
+// Saturating 32-bit add.
+inline int32_t QADD32(int32_t a, int32_t b)
+{
+    const int64_t s = static_cast<int64_t>(a) + b;
+    return static_cast<int32_t>(s > INT32_MAX ? INT32_MAX : (s < INT32_MIN ? INT32_MIN : s));
+}
+
 inline int32_t LIMIT32(int32_t a, int32_t lo, int32_t hi) { return a < lo ? lo : (a > hi ? hi : a); }
 inline int16_t SATURATE16(int32_t a) { return static_cast<int16_t>(LIMIT32(a, -32768, 32767)); }
 // Several outputs stop at -32767 so that negating them never overflows.
 inline int16_t SATURATE16_SYM(int32_t a) { return static_cast<int16_t>(LIMIT32(a, -32767, 32767)); }
+
+// The sum of two 16-bit values, saturated to 16 bits.
+inline int16_t ADD16_SAT(int16_t a, int16_t b) { return SATURATE16(static_cast<int32_t>(a) + b); }
 
 }  // namespace generic
 }  // namespace qor_fixed

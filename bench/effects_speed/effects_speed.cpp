@@ -1,5 +1,6 @@
 // Speed of each effect mode on 48 kHz content, one core: times faster than
-// real time and the cost of one 1024-frame buffer.
+// real time and the cost of one 1024-frame buffer, the best of a few rounds
+// (a shared machine only ever slows a round down).
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +12,8 @@ int main()
 {
     constexpr int kRate = 48000;
     constexpr int kFrames = 1024;
-    constexpr int kSeconds = 60;
+    constexpr int kSeconds = 20;
+    constexpr int kRounds = 3;
     constexpr int kBuffers = kRate * kSeconds / kFrames;
     const struct { int mode, channels; const char *name; } modes[] = {
         {0, 2, "bypass"},        {1, 2, "spatialiser"}, {2, 2, "live room"},
@@ -31,14 +33,18 @@ int main()
         VireoSetParam(m.mode, 3, 3);
         buf = source;
         VireoSound_Process(buf.data(), kFrames);  // takes the mode change out of the timing
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kBuffers; ++i) {
-            buf = source;
-            VireoSound_Process(buf.data(), kFrames);
+        double best = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < kBuffers; ++i) {
+                buf = source;
+                VireoSound_Process(buf.data(), kFrames);
+            }
+            const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (round == 0 || sec < best) best = sec;
         }
-        const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const double audio = double(kBuffers) * kFrames / kRate;
-        std::printf("%-18s %6d %14.1f %14.2f\n", m.name, m.channels, audio / sec, sec * 1e6 / kBuffers);
+        std::printf("%-18s %6d %14.1f %14.2f\n", m.name, m.channels, audio / best, best * 1e6 / kBuffers);
     }
     return 0;
 }

@@ -130,6 +130,11 @@ QOR_SAL_EXPORT int32_t SalRegisterFunction(uint32_t uId, SalFunction pfnFunction
 // The load-time content of every slot: warns through the print slot (when
 // something real is there) and returns 1.
 QOR_SAL_EXPORT int32_t SalUnimplemented(void);
+// True for a slot that still holds SalUnimplemented. Callers then call
+// SalUnimplemented itself (through its own type) instead of the slot type.
+static inline int SalSlotIsEmpty(SalFunction pfn) {
+    return pfn == (SalFunction)&SalUnimplemented;
+}
 // What a negative debug level puts in the print and output slots.
 QOR_SAL_EXPORT void SalSilentPrint(const char* pFormat, ...);
 QOR_SAL_EXPORT const char* SalSilentOutput(const char* pText);

@@ -52,7 +52,9 @@ void qorSALBody_DebugPrintf(const char* pFormat, ...) {
 }
 
 const char* qorSALBody_DebugOutputString(const char* pText) {
-    const uint32_t tick = qor::sal::slot_as<SalTickFn>(g_pfnSalTime[SAL_TIME_TICK])();
+    const SalFunction time = g_pfnSalTime[SAL_TIME_TICK];
+    const uint32_t tick = SalSlotIsEmpty(time) ? static_cast<uint32_t>(SalUnimplemented())
+                                               : qor::sal::slot_as<SalTickFn>(time)();
     __android_log_print(ANDROID_LOG_INFO, "QORPLAYER", "[Time %u] %s", unsigned(tick),
                         pText ? pText : "");
     return pText;
@@ -76,7 +78,11 @@ void RendererTrace(int32_t nCategory, int32_t nLevel, const char* pFormat, ...) 
     vsnprintf(line + n + 2, limit + 1, pFormat, ap);
     va_end(ap);
     line[kLineBytes - 1] = '\0';
-    qor::sal::slot_as<SalDebugOutputFn>(g_pfnSalDebug[SAL_DEBUG_OUTPUT])(line);
+    const SalFunction output = g_pfnSalDebug[SAL_DEBUG_OUTPUT];
+    if (SalSlotIsEmpty(output))
+        SalUnimplemented();
+    else
+        qor::sal::slot_as<SalDebugOutputFn>(output)(line);
 }
 
 }  // extern "C"

@@ -81,7 +81,7 @@ int32_t SalRegisterFunction(uint32_t uId, SalFunction pfnFunction, SalFunction* 
 
 int32_t SalUnimplemented(void) {
     const SalFunction print = g_pfnSalDebug[SAL_DEBUG_PRINT];
-    if (print != SAL_U) {
+    if (!SalSlotIsEmpty(print)) {
         qor::sal::slot_as<SalDebugPrintFn>(print)(
             "\r\n[qorSAL] Error(may be halted) : Unimplemented function is called.\r\n");
     }

@@ -264,6 +264,39 @@ TEST(SurroundMulti, OneSecondOfNoiseAtEveryRowIsRepeatableAndLimited) {
     }
 }
 
+TEST(SurroundMulti, WholeProcessIsThePairChainsThenTheDownmix) {
+    // The 5.1 process (which may run its three chains side by side) against
+    // its definition through the exported pieces, one after another: the same
+    // output and the same scratch in the 5.1 frames, at every rate, from loud
+    // noise, over calls of several lengths (later calls show the state).
+    const int32_t calls[] = {1, 7, 1024, 2000, 2968, 3000};
+    const uint32_t rates[] = {8000, 11025, 16000, 22050, 24000, 32000, 44100, 48000};
+    for (uint32_t rate : rates) {
+        SCOPED_TRACE(rate);
+        const auto in = noise(static_cast<size_t>(6) * 9000, rate + 5);
+        fresh_engine(rate, 6);
+        const VireoVsHp51Vars start = g_eVSHP51chVars;
+        auto whole = in;
+        for (int32_t at = 0, k = 0; k < 6; at += calls[k++])
+            Vireo_Process_HP_VirtualSurround_Multi(whole.data() + 6 * at, calls[k]);
+
+        g_eVSHP51chVars = start;
+        auto pieces = in;
+        VireoVsHp51Vars &v = g_eVSHP51chVars;
+        for (int32_t at = 0, k = 0; k < 6; at += calls[k++]) {
+            const int32_t n = calls[k];
+            int16_t *f = pieces.data() + 6 * at;
+            g_nShortCntToNextSmp = 5;
+            ProcessPAVA2ch_16bit(f, v.params[VIREO_HP51_FRONT], &v.state[VIREO_HP51_FRONT], v.inputGain, n);
+            ProcessPAVA2ch_16bit(f + 4, v.params[VIREO_HP51_SURROUND], &v.state[VIREO_HP51_SURROUND], v.inputGain, n);
+            ProcessPAVA2ch_16bit1chTo2(f + 2, f, v.params[VIREO_HP51_CENTRE], &v.state[VIREO_HP51_CENTRE], v.inputGain,
+                                       v.centreGain, n);
+            Downmix6chTo2ch_16bit(f, v.downmixFrontGain, v.downmixSurroundGain, 0, v.downmixLfeGain, n);
+        }
+        ASSERT_EQ(whole, pieces);
+    }
+}
+
 TEST(SurroundMulti, PairChainOutputStopsAtMinus32767) {
     fresh_engine(48000, 6);
     for (int16_t x : {static_cast<int16_t>(-32768), static_cast<int16_t>(32767)}) {

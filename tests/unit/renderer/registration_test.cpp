@@ -105,6 +105,22 @@ TEST_F(RendererCreate, NegativeDebugLevelSilencesThePlugIn) {
     EXPECT_EQ(log.count("[AudioRenderer"), 0);
 }
 
+TEST_F(RendererCreate, EmptyServiceSlotsAreAnsweredThroughThePlaceholdersOwnType) {
+    // As before the first create (or with a host that registered nothing):
+    // the placeholder in the print, memory and tick slots. The renderer must
+    // not call it as an allocator (its answer 1 is no block) or as a printer.
+    create(1);
+    for (uint32_t id : {SAL_ID_DEBUG_PRINT, SAL_ID_MEM_ALLOC, SAL_ID_MEM_FREE, SAL_ID_TICK})
+        ASSERT_EQ(SalRegisterFunction(id, as_slot(&SalUnimplemented), nullptr), 0);
+    log.clear();
+    EXPECT_EQ(qorRALBody_Audio_SetVolume(0.5f), 0);
+    void* ud = reinterpret_cast<void*>(1);
+    EXPECT_EQ(qorRALBody_Audio_init(1, 44100, 2, 16, 1024, &ud), -1);  // no memory to be had
+    EXPECT_TRUE(log.contains("Ral_Audio_init - malloc() Fail"));
+    EXPECT_EQ(log.count("gain("), 0);  // nothing printed through the empty print slot
+    EXPECT_EQ(qorRALBody_Audio_VireoInit(), 0);
+}
+
 TEST_F(RendererCreate, PropertiesAndAudioEnable) {
     create(1);
     uint32_t answer = 99;

@@ -10,8 +10,8 @@
 
 extern "C" {
 float g_fGain = 1.0f;
-uint32_t g_uiGain8 = 127;
-uint32_t g_uiGain16 = 32767;
+uint32_t g_uiGain8 = kGain8Unity;
+uint32_t g_uiGain16 = kGain16Unity;
 }
 
 namespace {
@@ -34,7 +34,7 @@ void free_speed_buffers(int32_t stagingLine, int32_t outLine) {
 void prepare_speed_stage(AudioRendererInfo* info, int32_t* result) {
     RalControlBlock& cb = g_stRalControl;
     const uint32_t channels = info->m_uNumOfChannels;
-    const uint16_t pscChannels = static_cast<uint16_t>(channels == 6 ? 2 : channels);
+    const uint16_t pscChannels = static_cast<uint16_t>(channels == kFiveOneChannels ? kStereoChannels : channels);
     // A block length that does not fit 16 bits must not wrap into an accepted one.
     const uint32_t spc = info->m_uNumOfSamplesPerChannel;
     const uint16_t block = static_cast<uint16_t>(spc > 0xFFFFu ? 0xFFFFu : spc);
@@ -78,7 +78,7 @@ void prepare_speed_stage(AudioRendererInfo* info, int32_t* result) {
 
 uint16_t ral_block_bytes(uint32_t n, uint32_t channels) {
     // Six channels reach the speed stage already mixed down to stereo.
-    const uint32_t bytes = channels == 6 ? n * 4 : n * channels * 2;
+    const uint32_t bytes = channels == kFiveOneChannels ? n * kStereoChannels * kPcm16Bytes : n * channels * kPcm16Bytes;
     return static_cast<uint16_t>(bytes);
 }
 
@@ -247,14 +247,14 @@ int32_t qorRALBody_Audio_consumeBuffer(uint8_t* buffer, uint32_t size, uint32_t,
             if (info->m_uBitsPerSample == 8) {
                 const uint32_t g = g_uiGain8;
                 for (uint32_t i = 0; i < size; ++i)
-                    buffer[i] = static_cast<uint8_t>((static_cast<uint32_t>(buffer[i]) * g) / 127u);
+                    buffer[i] = static_cast<uint8_t>((static_cast<uint32_t>(buffer[i]) * g) / kGain8Unity);
             } else if (info->m_uBitsPerSample == 16) {
                 const int32_t g = static_cast<int32_t>(g_uiGain16);
                 const uint32_t count = size / 2;
                 for (uint32_t i = 0; i < count; ++i) {
                     int16_t s;
                     std::memcpy(&s, buffer + 2 * i, 2);
-                    s = static_cast<int16_t>((static_cast<int32_t>(s) * g) / 32767);
+                    s = static_cast<int16_t>((static_cast<int32_t>(s) * g) / static_cast<int32_t>(kGain16Unity));
                     std::memcpy(buffer + 2 * i, &s, 2);
                 }
             }
@@ -269,7 +269,7 @@ int32_t qorRALBody_Audio_consumeBuffer(uint8_t* buffer, uint32_t size, uint32_t,
             // Without the speed stage the buffer plays at normal speed, with its
             // effects (5.1 is stereo by now); a speed stage lost in this very
             // buffer is reported once, here.
-            if (info->m_uNumOfChannels == 6) size /= 3;
+            if (info->m_uNumOfChannels == kFiveOneChannels) size /= kFiveOneToStereo;
             result = speedWasReady ? 1 : 0;
         }
 
@@ -408,12 +408,12 @@ int32_t qorRALBody_Audio_SetVolume(float gain) {
         g_uiGain8 = 0;
     } else if (gain > 1.0f) {
         g_fGain = 1.0f;
-        g_uiGain16 = 32767;
-        g_uiGain8 = 127;
+        g_uiGain16 = kGain16Unity;
+        g_uiGain8 = kGain8Unity;
     } else {
         g_fGain = gain;
-        g_uiGain16 = static_cast<uint32_t>(gain * 32767.0f);
-        g_uiGain8 = static_cast<uint32_t>(gain * 127.0f);
+        g_uiGain16 = static_cast<uint32_t>(gain * static_cast<float>(kGain16Unity));
+        g_uiGain8 = static_cast<uint32_t>(gain * static_cast<float>(kGain8Unity));
     }
     return 0;
 }

@@ -41,7 +41,6 @@ struct RalControlBlock {
     uint16_t m_usStagedBytes;
     uint8_t* m_pStaging;     // 2 x m_uBufferSize
     uint8_t* m_pSpeedOut;    // m_uBufferSize
-    uint32_t m_uParamWord;   // written, never read
     uint32_t m_uEffectChanged;
     float m_fEffectVolume;
     uint32_t m_uOutputPath;
@@ -59,6 +58,16 @@ extern RalControlBlock g_stRalControl;
 extern QorRalEventCallback g_fnCallback;
 
 constexpr uint32_t kRalUnset = 0xFFFFFFFFu;
+
+// 5.1 streams reach the speed stage and the track mixed down to stereo, a
+// third of their bytes.
+constexpr uint32_t kFiveOneChannels = 6;
+constexpr uint32_t kStereoChannels = 2;
+constexpr uint32_t kFiveOneToStereo = kFiveOneChannels / kStereoChannels;
+constexpr uint32_t kPcm16Bytes = 2;
+// Full-scale gain words of the software gain (gain 1.0).
+constexpr uint32_t kGain16Unity = 32767;
+constexpr uint32_t kGain8Unity = 127;
 
 // Trace categories of the renderer.
 enum : int32_t { kRalCatLifecycle = 3, kRalCatHandle = 11, kRalCatState = 16 };

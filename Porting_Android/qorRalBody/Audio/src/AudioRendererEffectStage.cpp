@@ -12,7 +12,7 @@ namespace {
 int32_t effect_frames(const uint8_t* buffer, uint32_t size, const AudioRendererInfo* info) {
     uint32_t frames = info->m_uNumOfSamplesPerChannel;
     if (buffer != info->m_pBuffer) {
-        const uint32_t frameBytes = info->m_uNumOfChannels * 2;
+        const uint32_t frameBytes = info->m_uNumOfChannels * kPcm16Bytes;
         const uint32_t held = frameBytes ? size / frameBytes : 0;
         if (held < frames) frames = held;
     }
@@ -22,7 +22,7 @@ int32_t effect_frames(const uint8_t* buffer, uint32_t size, const AudioRendererI
 // Bytes per frame the engine reads and writes: channel counts it does not
 // know run as stereo.
 uint32_t touched_frame_bytes(uint32_t channels) {
-    return (channels == 1 || channels == 6 ? channels : 2) * sizeof(int16_t);
+    return (channels == 1 || channels == kFiveOneChannels ? channels : kStereoChannels) * kPcm16Bytes;
 }
 
 // The engine works on 16-bit words. A buffer at an odd address is processed

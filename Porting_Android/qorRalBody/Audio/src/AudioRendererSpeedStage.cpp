@@ -13,11 +13,11 @@ int32_t qorRALBody_Audio_internalVireoSpeedControl(uint8_t* buffer, uint32_t siz
         ral_trace(kRalCatHandle, 0, "[AudioRenderer %d] Handle is NULL.", 535);
         return 0;
     }
-    const bool sixChannels = info->m_uNumOfChannels == 6;
+    const bool sixChannels = info->m_uNumOfChannels == kFiveOneChannels;
     // Six channels were mixed down to stereo by the effect stage.
-    int32_t m = sixChannels ? static_cast<int32_t>(size) / 3 : static_cast<int32_t>(size);
+    int32_t m = sixChannels ? static_cast<int32_t>(size) / static_cast<int32_t>(kFiveOneToStereo) : static_cast<int32_t>(size);
     const uint32_t writeLength = sixChannels
-                                     ? info->m_uNumOfSamplesPerChannel * 2 * (info->m_uBitsPerSample >> 3)
+                                     ? info->m_uNumOfSamplesPerChannel * kStereoChannels * (info->m_uBitsPerSample >> 3)
                                      : info->m_uBufferSize;
     if (!cb.m_uSpeedReady) return 1;
 

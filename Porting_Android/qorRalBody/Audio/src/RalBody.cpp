@@ -121,7 +121,6 @@ int32_t qorRALBody_Audio_VireoSetParam(uint32_t mode, uint32_t effectStrength, u
     cb.m_uEffectMode = mode;
     cb.m_uEffectStrength = effectStrength;
     cb.m_uBassStrength = bassStrength;
-    cb.m_uParamWord = 1;
     cb.m_uEffectChanged = 1;
     return 0;
 }

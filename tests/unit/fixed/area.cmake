@@ -1,0 +1,1 @@
+target_link_libraries(${QOR_TEST_TARGET} PRIVATE qor_fixed)
