@@ -4,14 +4,14 @@
 option(QOR_FUZZ "build libFuzzer targets (clang only)" OFF)
 
 add_executable(fuzz_bitstream_driver fuzz/fuzz_bitstream.cpp fuzz/fuzz_driver_main.cpp)
-target_link_libraries(fuzz_bitstream_driver PRIVATE lvvc1dec)
+target_link_libraries(fuzz_bitstream_driver PRIVATE lvvc1dec_internal)
 add_test(NAME fuzz_bitstream_driver COMMAND fuzz_bitstream_driver)
 set_tests_properties(fuzz_bitstream_driver PROPERTIES TIMEOUT 600)
 
 # A whole engine-driven session: registration-free entry points of the front
 # over the real decoder library.
 add_executable(fuzz_session_driver fuzz/fuzz_session.cpp fuzz/fuzz_driver_main.cpp)
-target_link_libraries(fuzz_session_driver PRIVATE qorcal_front lvvc1dec qor_android_log)
+target_link_libraries(fuzz_session_driver PRIVATE qorcal_front lvvc1dec_internal qor_android_log)
 add_test(NAME fuzz_session_driver COMMAND fuzz_session_driver)
 set_tests_properties(fuzz_session_driver PROPERTIES TIMEOUT 600)
 

@@ -6,8 +6,9 @@
 
 #include "dsp/mc_qpel.h"
 #include "dsp/vc1_itx.h"
+#include "vc1/vc1_picture_header.h"
+#include "vc1/vc1_sequence.h"
 #include "encoder_state.h"
-#include "vc1/vc1_headers.h"
 
 namespace vc1write {
 namespace {

@@ -9,8 +9,9 @@
 
 #include "codes.h"
 #include "encoder_state.h"
-#include "vc1/vc1_block.h"
-#include "vc1/vc1_headers.h"
+#include "vc1/vc1_coefficients.h"
+#include "vc1/vc1_sequence.h"
+#include "vc1/vc1_mc_predict.h"
 #include "vc1/vc1_mc_kernels.h"
 
 namespace vc1write {

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "bitstream/vc1_code_tables_generated.h"
-#include "vc1/vc1_b_macroblock.h"
-#include "vc1/vc1_block.h"
-#include "vc1/vc1_headers.h"
-#include "vc1/vc1_inter.h"
+#include "vc1/vc1_coefficients.h"
+#include "vc1/vc1_intra_block.h"
+#include "vc1/vc1_p_macroblock.h"
+#include "vc1/vc1_picture_header.h"
 #include "vc1/vc1_loops.h"
 
 namespace {
@@ -244,7 +244,7 @@ void decode_picture_blocks(Vc1DecoderState* v) {
             break;
         case PICTURE_B:
             if (!v->bi_type) {
-                decode_b_picture(v);
+                v->decode_b_picture(v);
                 break;
             }
             if (v->profile == VC1_PROFILE_ADVANCED) decode_i_picture_adv(v);

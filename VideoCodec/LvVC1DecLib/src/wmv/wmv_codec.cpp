@@ -1,17 +1,16 @@
 // WMV1 and WMV2 codec entries: both run the H.263-family frame driver.
-#include "frame/codec_entries.h"
-#include "wmv/h263_open.h"
+#include "wmv/wmv_codec.h"
+
 #include "wmv/h263dec.h"
+#include "wmv/wmv1dec.h"
 #include "wmv/wmv2dec.h"
 
 const int32_t kWmv1PrivateSize = sizeof(DecoderCore);
 const int32_t kWmv2PrivateSize = sizeof(Wmv2State);
 
-int32_t wmv1_decode_init(CodecContext* ctx) { return wmv1_open(ctx); }
-int32_t wmv1_decode_end(CodecContext* ctx) { return h263dec_close(ctx); }
-int32_t wmv2_decode_init(CodecContext* ctx) { return wmv2_open(ctx); }
-int32_t wmv2_decode_end(CodecContext* ctx) { return wmv2_close(ctx); }
-int32_t h263_decode_frame(CodecContext* ctx, DecodedFrame* frame, int32_t* picture_produced,
-                          const CodecPacket* packet) {
-    return h263dec_decode_picture(ctx, frame, picture_produced, packet);
-}
+namespace {
+int32_t wmv1_decode_init(CodecContext* ctx) { return wmv1_open(ctx, DECODER_VERSION_WMV1); }
+}  // namespace
+
+const CodecEntries kWmv1Entries = {wmv1_decode_init, h263dec_close, h263dec_decode_picture};
+const CodecEntries kWmv2Entries = {wmv2_open, wmv2_close, h263dec_decode_picture};

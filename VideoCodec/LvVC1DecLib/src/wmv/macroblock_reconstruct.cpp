@@ -2,8 +2,10 @@
 // once its six coefficient blocks and its state are decoded.
 #include <algorithm>
 
-#include "core/decoder_core.h"
-#include "dsp/kernel_contract.h"
+#include "wmv/macroblock_reconstruct.h"
+
+#include "common/decoder_core.h"
+#include "dsp/sample_math.h"
 
 namespace {
 // Neighbouring intra predictors must not leak into an inter macroblock.
@@ -73,7 +75,7 @@ void dequantise_intra(const DecoderCore* core, int16_t* block, int n) {
 }
 }  // namespace
 
-void core_reconstruct_macroblock(DecoderCore* core, int16_t (*blocks)[64]) {
+void h263_reconstruct_macroblock(DecoderCore* core, int16_t (*blocks)[64]) {
     PictureSlot* cur = core->current_picture_ptr;
     const int32_t mb_xy = core->mb_y * core->mb_stride + core->mb_x;
     cur->f.qscale_table[mb_xy] = static_cast<int8_t>(core->qscale);

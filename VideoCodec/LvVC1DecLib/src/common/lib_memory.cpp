@@ -1,4 +1,4 @@
-#include "frame/lib_memory.h"
+#include "common/lib_memory.h"
 
 #include <cstdint>
 #include <cstdlib>

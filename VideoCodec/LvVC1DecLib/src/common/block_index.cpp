@@ -1,5 +1,5 @@
 // Per-row block indices and destination pointers of the macroblock loop.
-#include "core/decoder_core.h"
+#include "common/decoder_core.h"
 
 void core_init_block_index(DecoderCore* core) {
     const int32_t x = core->mb_x, y = core->mb_y;

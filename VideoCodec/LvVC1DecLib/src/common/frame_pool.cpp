@@ -1,12 +1,12 @@
 // Picture-buffer pool: allocated and set to 128 once per codec open, then
 // handed out and returned as a stack so that nothing allocates while decoding.
-#include "frame/frame_pool.h"
+#include "common/frame_pool.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "frame/image_geometry.h"
-#include "frame/lib_memory.h"
+#include "common/image_geometry.h"
+#include "common/lib_memory.h"
 
 uint32_t g_lv_picture_buffer_count = 4;
 

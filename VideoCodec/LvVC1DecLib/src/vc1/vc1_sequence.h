@@ -1,4 +1,5 @@
-// Sequence, entry-point and picture headers and bitplanes of VC-1.
+// VC-1 sequence and entry-point headers, the codec configuration, and the
+// in-stream size check.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,6 @@ extern const uint8_t kVc1Simple8x4Scan[32];
 extern const uint8_t kVc1Simple4x8Scan[32];
 extern const uint8_t kVc1Adv8x4Scan[32];
 extern const uint8_t kVc1Adv4x8Scan[32];
-// BFRACTION values by code: 0..6 from the 3-bit code, 7 + v from the 7-bit one.
-extern const int16_t kVc1BfractionTable[21];
 
 int32_t vc1_parse_sequence_header(CodecContext* ctx, Vc1DecoderState* v, BitReader* gb);
 // 0, -1, or -2 when the entry point carries a coded size other than the context's.
@@ -26,18 +25,3 @@ void vc1_peek_sequence_size(const uint8_t* payload, int32_t size, int32_t* width
                             int32_t* has_size);
 void vc1_peek_entry_point(Vc1DecoderState* v, const uint8_t* payload, int32_t size, int32_t* width,
                           int32_t* height, int32_t* has_size);
-
-// Picture headers, from the core's bit reader.
-int32_t vc1_parse_frame_header(Vc1DecoderState* v, BitReader* gb);
-int32_t vc1_parse_frame_header_adv(Vc1DecoderState* v, BitReader* gb);
-int32_t vc1_parse_vopdquant(Vc1DecoderState* v);
-void vc1_build_intensity_tables(Vc1DecoderState* v);
-
-// Bitplane into plane (macroblock geometry of the core): mode * 2 + INVERT,
-// or -1 on an invalid code. *is_raw says the bits come per macroblock.
-int32_t vc1_decode_bitplane(uint8_t* plane, int32_t* is_raw, Vc1DecoderState* v);
-void vc1_decode_rowskip(uint8_t* plane, int32_t width, int32_t height, int32_t pitch, BitReader* gb);
-void vc1_decode_colskip(uint8_t* plane, int32_t width, int32_t height, int32_t pitch, BitReader* gb);
-
-// MQUANT of the current macroblock.
-int32_t read_mquant(Vc1DecoderState* v);

@@ -17,8 +17,11 @@ struct CodecEntries {
                             const CodecPacket* packet);
 };
 
+// The codec kinds of the API and the plug-in.
+enum CodecKind { CODEC_KIND_WMV1 = 1, CODEC_KIND_WMV2 = 2, CODEC_KIND_WMV3 = 3, CODEC_KIND_WVC1 = 4 };
+
 struct CodecDescriptor {
-    int32_t codec_id;      // 1 WMV1, 2 WMV2, 3 WMV3, 4 WVC1
+    int32_t codec_id;      // CodecKind
     int32_t private_size;  // bytes of the codec's decoder record
     const CodecEntries* entries;
 };
@@ -79,8 +82,6 @@ struct CodecPacket {
     const uint8_t* data;
     int32_t size;
 };
-
-const CodecDescriptor* codec_descriptor_for_kind(int32_t codec_kind);
 
 CodecContext* codec_context_create();
 void codec_context_free(CodecContext* ctx);

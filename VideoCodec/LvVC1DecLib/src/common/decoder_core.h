@@ -8,7 +8,7 @@
 #include "bitstream/bit_reader.h"
 #include "dsp/dsp_context.h"
 #include "dsp/pixel_ops.h"
-#include "frame/codec_context.h"
+#include "common/codec_context.h"
 
 // One entry of the picture array: the public head, then the allocation
 // bases of the side tables, which belong to the slot, not to its buffer.
@@ -26,6 +26,10 @@ enum { PICTURE_REFERENCE = 3 };
 enum { MV_TYPE_16X16 = 0, MV_TYPE_8X8 = 1 };
 enum { MV_DIR_FORWARD = 1, MV_DIR_BACKWARD = 2 };
 enum { MB_TYPE_SKIP = 0x800 };
+// mb_type of a coded forward-predicted 16x16 macroblock (WMV1/WMV2 P pictures).
+inline constexpr uint32_t MB_TYPE_INTER_16X16 = 0x3008;
+// decoder_version: the WMV1/WMV2 syntax generation; other codecs leave it 0.
+enum { DECODER_VERSION_NONE = 0, DECODER_VERSION_WMV1 = 4, DECODER_VERSION_WMV2 = 5 };
 
 struct DecoderCore;
 using DecodeMacroblockFn = int32_t (*)(DecoderCore* core, int16_t (*blocks)[64]);
@@ -34,12 +38,15 @@ using PredictMotionFn = void (*)(DecoderCore* core, uint8_t* dest_y, uint8_t* de
                                  uint8_t* const ref[3], int mx, int my);
 using AddResidualFn = void (*)(DecoderCore* core, int16_t (*blocks)[64], uint8_t* dest_y, uint8_t* dest_cb,
                                uint8_t* dest_cr);
+// Codec hooks of the H.263-family frame driver: the picture header, and the
+// part read after the frame start (WMV2; 1 when it decoded the whole picture).
+using ReadHeaderFn = int32_t (*)(DecoderCore* core);
 
 struct DecoderCore {
     CodecContext* ctx;
     BitReader gb;  // the picture being parsed
     int32_t flags;
-    int32_t decoder_version;  // 4 WMV1, 5 WMV2, 0 others
+    int32_t decoder_version;  // DECODER_VERSION_*
 
     // Geometry.
     int32_t width, height;
@@ -112,6 +119,8 @@ struct DecoderCore {
     DecodeMacroblockFn decode_mb;
     PredictMotionFn predict_motion;  // used while quarter_sample is set
     AddResidualFn add_residual;      // null: WMV inverse DCT per coded block
+    ReadHeaderFn read_picture_header;
+    ReadHeaderFn read_secondary_header;  // null: none
 
     // WMV1 picture and block coding state; WMV2 runs the same block layer,
     // so it lives here rather than in a codec's own record.
@@ -146,13 +155,10 @@ extern const uint8_t kAlternateVerticalScan[64];
 void core_set_defaults(DecoderCore* core);
 int32_t core_init(DecoderCore* core);
 void core_teardown(DecoderCore* core);
-int32_t core_find_unused_slot(DecoderCore* core, int32_t shared);
-int32_t core_frame_start(DecoderCore* core, CodecContext* ctx);
-void core_frame_end(DecoderCore* core);
 void core_set_qscale(DecoderCore* core, int32_t qscale);
-// Block indices and destinations name the macroblock left of mb_x; the
-// macroblock loop advances them before each macroblock.
-void core_init_block_index(DecoderCore* core);
-void core_update_block_index(DecoderCore* core);
-void core_reconstruct_macroblock(DecoderCore* core, int16_t (*blocks)[64]);
-int32_t core_alloc_picture_buffer(DecoderCore* core, PictureSlot* slot);
+// Opens the core of ctx->priv at the context's coded size with the default
+// tables: 0, or -1 when it cannot be initialised. Every codec opens so.
+int32_t core_open(CodecContext* ctx, int32_t decoder_version);
+
+#include "common/block_index.h"
+#include "common/picture_slots.h"

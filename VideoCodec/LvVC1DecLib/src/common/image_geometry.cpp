@@ -1,5 +1,5 @@
 // Plane geometry of 4:2:0 picture buffers.
-#include "frame/image_geometry.h"
+#include "common/image_geometry.h"
 
 void align_dimensions(const CodecContext*, int32_t* width, int32_t* height, int32_t alignments[4]) {
     *width = (*width + 15) & ~15;

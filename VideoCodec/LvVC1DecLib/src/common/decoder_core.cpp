@@ -1,11 +1,31 @@
-// Initialisation and teardown of the decoder core. Everything a decoder
-// needs while decoding is allocated here, once per codec open.
+// The decoder core: its constant tables, defaults, quantiser state, and the
+// initialisation and teardown. Everything a decoder needs while decoding is
+// allocated here, once per codec open.
 #include <cstdint>
 #include <cstring>
 
-#include "core/decoder_core.h"
-#include "frame/frame_pool.h"
-#include "frame/lib_memory.h"
+#include "common/decoder_core.h"
+#include "common/frame_pool.h"
+#include "common/lib_memory.h"
+
+const uint8_t kDefaultDcScale[32] = {8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
+                                     8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
+
+const uint8_t kIdentityQscale[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                     16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+
+// Alternate scans of MPEG-4 Visual (ISO/IEC 14496-2).
+const uint8_t kAlternateHorizontalScan[64] = {
+    0,  1,  2,  3,  8,  9,  16, 17, 10, 11, 4,  5,  6,  7,  15, 14, 13, 12, 19, 18, 24, 25,
+    32, 33, 26, 27, 20, 21, 22, 23, 28, 29, 30, 31, 34, 35, 40, 41, 48, 49, 42, 43, 36, 37,
+    38, 39, 44, 45, 46, 47, 50, 51, 56, 57, 58, 59, 52, 53, 54, 55, 60, 61, 62, 63,
+};
+
+const uint8_t kAlternateVerticalScan[64] = {
+    0,  8,  16, 24, 1,  9,  2,  10, 17, 25, 32, 40, 48, 56, 57, 49, 41, 33, 26, 18, 3,  11,
+    4,  12, 19, 27, 34, 42, 50, 58, 35, 43, 51, 59, 20, 28, 5,  13, 6,  14, 21, 29, 36, 44,
+    52, 60, 37, 45, 53, 61, 22, 30, 7,  15, 23, 31, 38, 46, 54, 62, 39, 47, 55, 63,
+};
 
 namespace {
 // Cleared block of at least one byte, so that a 0 x 0 core still owns
@@ -59,10 +79,6 @@ void build_scan(DecoderCore* core, ScanOrder* scan, const uint8_t* source) {
     scan_order_setup(core->ops.coeff_permutation, scan, source);
 }
 }  // namespace
-
-int32_t core_alloc_picture_buffer(DecoderCore* core, PictureSlot* slot) {
-    return frame_pool_alloc_picture(core->ctx, &core->linesize, &core->uvlinesize, &slot->f);
-}
 
 int32_t core_init(DecoderCore* core) {
     core->mb_height = (core->height + 15) / 16;
@@ -184,4 +200,32 @@ void core_teardown(DecoderCore* core) {
     core->linesize = core->uvlinesize = 0;
     core->context_initialized = 0;
     if (core->ctx) frame_pool_free_all(core->ctx);
+}
+
+void core_set_defaults(DecoderCore* core) {
+    core->y_dc_scale_table = kDefaultDcScale;
+    core->c_dc_scale_table = kDefaultDcScale;
+    core->chroma_qscale_table = kIdentityQscale;
+}
+
+void core_set_qscale(DecoderCore* core, int32_t qscale) {
+    if (qscale < 1) qscale = 1;
+    if (qscale > 31) qscale = 31;
+    core->qscale = qscale;
+    core->chroma_qscale = core->chroma_qscale_table[qscale];
+    core->y_dc_scale = core->y_dc_scale_table[qscale];
+    core->c_dc_scale = core->c_dc_scale_table[core->chroma_qscale];
+}
+
+int32_t core_open(CodecContext* ctx, int32_t decoder_version) {
+    if (!ctx || !ctx->priv) return -1;
+    auto* core = static_cast<DecoderCore*>(ctx->priv);
+    core->ctx = ctx;
+    core->width = ctx->coded_width;
+    core->height = ctx->coded_height;
+    core->flags = ctx->flags;
+    core->decoder_version = decoder_version;
+    core_set_defaults(core);
+    core->low_delay = 1;
+    return core_init(core) < 0 ? -1 : 0;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "frame/codec_context.h"
+#include "common/codec_context.h"
 
 // Process-wide number of buffers per pool; set to 4 by LvVC1DecConfig.
 extern uint32_t g_lv_picture_buffer_count;

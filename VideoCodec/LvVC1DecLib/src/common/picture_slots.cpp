@@ -1,7 +1,7 @@
 // Picture slots at the start and end of each picture: buffer release and
 // reuse, reference rotation and placeholder references.
-#include "core/decoder_core.h"
-#include "frame/frame_pool.h"
+#include "common/decoder_core.h"
+#include "common/frame_pool.h"
 
 namespace {
 bool holds_planes(const PictureSlot* slot) { return slot && slot->f.planes[0]; }
@@ -90,4 +90,8 @@ void core_frame_end(DecoderCore* core) {
         core->dsp.edges.fill_borders(cur->f.planes[0], cur->f.planes[1], cur->f.planes[2], core->linesize,
                                      core->h_edge_pos, core->v_edge_pos);
     core->ctx->current_picture = cur;
+}
+
+int32_t core_alloc_picture_buffer(DecoderCore* core, PictureSlot* slot) {
+    return frame_pool_alloc_picture(core->ctx, &core->linesize, &core->uvlinesize, &slot->f);
 }
