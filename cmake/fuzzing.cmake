@@ -22,6 +22,9 @@ add_compile_options(-fsanitize=fuzzer-no-link,address,undefined,function -fno-sa
                     -fno-omit-frame-pointer
                     -fsanitize-coverage-ignorelist=${CMAKE_CURRENT_LIST_DIR}/fuzz_coverage_ignore.txt)
 add_link_options(-fsanitize=address,undefined)
+# clang puts the sanitizer runtimes into executables only: a shared plug-in
+# leaves their symbols for the program that loads it.
+set(QOR_SHARED_NO_UNDEFINED "")
 # Hostile sizes would make every input decode an enormous picture; a fuzzing
 # build accepts at most 512 x 288 samples (the smaller samples and their
 # seeds still fit) so that each input is cheap.

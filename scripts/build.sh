@@ -15,7 +15,7 @@ shift
 jobs="${JOBS:-$(nproc)}"
 tests="${QOR_BUILD_TESTS:-ON}"
 dir="${BUILD_ROOT:-$ROOT/build}/$variant"
-args=(-G Ninja -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOR_BUILD_TESTS="$tests")
+args=(-G Ninja -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOR_BUILD_TESTS="$tests" -DQOR_WERROR=ON)
 case "$variant" in
   host) ;;
   asan) args+=(-DQOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
@@ -25,16 +25,21 @@ esac
 if [ ! -f "$dir/build.ninja" ]; then
   cmake "${args[@]}" >/dev/null
 elif [ "$tests" = ON ] && grep -q '^QOR_BUILD_TESTS:BOOL=OFF' "$dir/CMakeCache.txt"; then
-  cmake -B "$dir" -DQOR_BUILD_TESTS=ON >/dev/null
+  cmake -B "$dir" -DQOR_BUILD_TESTS=ON -DQOR_WERROR=ON >/dev/null
+elif ! grep -q '^QOR_WERROR:BOOL=ON' "$dir/CMakeCache.txt"; then
+  # A folder configured before warnings became an option keeps them errors.
+  cmake -B "$dir" -DQOR_WERROR=ON >/dev/null
 fi
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
 if [ -t 1 ]; then
   exec cmake --build "$dir" -j "$jobs" "${targets[@]}"
 fi
-cmake --build "$dir" -j "$jobs" "${targets[@]}" | awk -v name="$variant" '
+cmake --build "$dir" -j "$jobs" "${targets[@]}" 2>&1 | awk -v name="$variant" '
+  /^\[[0-9]+\/[0-9]+\] Re-running CMake/ || /^-- / { next }   # the build files being brought up to date
   /^\[[0-9]+\/[0-9]+\] / {
     split(substr($1, 2), n, "/")
+    if (n[2] != total) { total = n[2]; shown = 0 }
     q = int(4 * n[1] / n[2])
     if (q > shown) { shown = q; printf "  build %s: %d%% (%d of %d steps)\n", name, 25 * q, n[1], n[2]; fflush() }
     next

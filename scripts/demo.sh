@@ -6,10 +6,21 @@
 # host programs (no cross compilers, no tests).
 #
 #   scripts/demo.sh [FILE]       # FILE: a video file of your own instead of a sample
+# Without ../shared/media and without FILE, tools/vc1write makes a clip to decode.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 "$ROOT/scripts/install-deps.sh" demo
 QOR_BUILD_TESTS=OFF "$ROOT/scripts/build.sh" host qorplay qorrender
+
+# Without sample media (a bare clone) the stream writer makes the clip to decode.
+if [ $# -eq 0 ] && ! ls "$ROOT"/../shared/media/wmv[123]_* "$ROOT"/../shared/media/wvc1_* >/dev/null 2>&1; then
+  QOR_BUILD_TESTS=OFF "$ROOT/scripts/build.sh" host vc1write
+  clip="$ROOT/build/demo/vc1write_demo.vc1"
+  mkdir -p "$ROOT/build/demo"
+  "$ROOT/build/host/tools/vc1write/vc1write" --demo-clip "$clip"
+  echo "demo: no sample media in ../shared/media: decoding a clip made by tools/vc1write"
+  set -- "$clip"
+fi
 
 status=0
 "$ROOT/build/host/tools/qorplay/qorplay" --demo "$@" || status=$?

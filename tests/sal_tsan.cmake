@@ -1,7 +1,7 @@
 # Events, semaphores and mutexes from several threads under ThreadSanitizer:
 # the layer's sources are compiled straight into the program with the
-# sanitizer, on the host build only (the asan build cannot mix the two).
-if(QOR_VARIANT STREQUAL "host" AND NOT QOR_SANITIZE)
+# sanitizer, on the host build only (the asan and fuzzing builds cannot mix the two).
+if(QOR_VARIANT STREQUAL "host" AND NOT QOR_SANITIZE AND NOT QOR_FUZZ)
   include(CheckCXXSourceCompiles)
   set(CMAKE_REQUIRED_FLAGS "-fsanitize=thread")
   set(CMAKE_REQUIRED_LINK_OPTIONS "-fsanitize=thread")

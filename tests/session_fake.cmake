@@ -7,5 +7,5 @@ target_include_directories(test_session_fake PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/support
   ${CMAKE_CURRENT_SOURCE_DIR}/session_fake
   ${CMAKE_SOURCE_DIR}/VideoCodec/LvVC1DecLib/include)
-target_link_libraries(test_session_fake PRIVATE qorcal_front qor_android_log gtest gtest_main)
+target_link_libraries(test_session_fake PRIVATE qorcal_front_internal qor_android_log gtest gtest_main)
 add_test(NAME session_fake COMMAND test_session_fake)

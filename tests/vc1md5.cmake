@@ -41,6 +41,23 @@ if(TARGET vc1md5 AND EXISTS ${QOR_VC1_PICTURE_LIST})
   endforeach()
 endif()
 
+# The tool's own words: --help answers with the usage, an unknown option is named,
+# and picked units keep their numbers in the lines (and PNG names).
+if(TARGET vc1md5)
+  add_test(NAME vc1md5_help COMMAND vc1md5 --help)
+  set_tests_properties(vc1md5_help PROPERTIES PASS_REGULAR_EXPRESSION "--units LIST +only these access units")
+  add_test(NAME vc1md5_unknown_option COMMAND vc1md5 --frobnicate x.wmv)
+  set_tests_properties(vc1md5_unknown_option PROPERTIES PASS_REGULAR_EXPRESSION "unknown option --frobnicate")
+  set(QOR_VC1MD5_UNITS_SAMPLE ${QOR_SHARED_DIR}/media/wmv1_320x240_b.wmv)
+  if(EXISTS ${QOR_VC1MD5_UNITS_SAMPLE})
+    add_test(NAME vc1md5_units_by_number COMMAND vc1md5 --units 0,12 ${QOR_VC1MD5_UNITS_SAMPLE})
+    set_tests_properties(vc1md5_units_by_number PROPERTIES
+      PASS_REGULAR_EXPRESSION "wmv1_320x240_b.wmv 0 0 9663e2644b216c4a3bd35f901319837c\nwmv1_320x240_b.wmv 12 0 0d58df4f6e9fbfab3e63ba9de674cbf7")
+  else()
+    message(STATUS "SKIPPED vc1md5_units_by_number: no sample media at ${QOR_VC1MD5_UNITS_SAMPLE}")
+  endif()
+endif()
+
 # The writer's coverage streams against the pictures the writer reconstructed
 # (tests/data/vc1write, made by tools/vc1write): types, results, MD5s and the
 # handed-out count, on every variant.

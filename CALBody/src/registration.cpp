@@ -1,6 +1,11 @@
 // Registration with the engine.
-#include "cpu_info.h"
 #include "qorcal_plugin.h"
+
+namespace {
+// The processor string that registration logs, set per build variant by the
+// build system: "ARMV5", "ARMV6", "CORETEX A8", or one naming the host build.
+constexpr const char* kCpuString = QOR_CPU_STRING;
+}  // namespace
 
 extern "C" {
 
@@ -9,7 +14,7 @@ int32_t g_nCALLogLevel = 0;
 int qorCALBody_Register(QorCalRegisterCallback callback, int32_t log_level) {
     // Printed under the level the engine had before, so a silenced engine
     // never sees it.
-    qorCAL_DebugPrintf("[qorCALBody_Register:WMV] CPU Info : %s\n", qorcal_cpu_string());
+    qorCAL_DebugPrintf("[qorCALBody_Register:WMV] CPU Info : %s\n", kCpuString);
     g_nCALLogLevel = log_level;
 
     // The engine copies the addresses before the callback returns.

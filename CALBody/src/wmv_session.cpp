@@ -7,8 +7,12 @@
 #include "qorcal_plugin.h"
 #include "wmv_cal_session.h"
 
-#define WMV_TRACE(line, fmt, ...) \
-    qorCAL_TraceCat(QOR_TRACE_CATEGORY, 0, "[%s %d] " fmt, QOR_WMV_MODULE, line __VA_OPT__(, ) __VA_ARGS__)
+// The number in front of each session message is one of the product's
+// stable log identifiers, which log readers key on: fixed values, not line
+// numbers of this file, never to be renumbered or reused.
+#define WMV_TRACE(id, fmt, ...) \
+    qorCAL_TraceCat(QOR_TRACE_CATEGORY, 0, "[%s %d] " fmt, QOR_WMV_MODULE, id __VA_OPT__(, ) __VA_ARGS__)
+#define CALBODY_LOG(id, fmt, ...) qorCAL_DebugPrintf("[CALBody %d] " fmt, id __VA_OPT__(, ) __VA_ARGS__)
 
 namespace {
 
@@ -56,7 +60,7 @@ extern "C" {
 int qorCALBody_Video_WMV_Init(uint32_t codec_code, const uint8_t* config, int32_t config_len,
                               const uint8_t* first_frame, int32_t first_frame_len, uint32_t /*ignored*/,
                               int32_t* width, int32_t* height, int32_t* pitch, void** session_out) {
-    qorCAL_DebugPrintf("[CALBody %d] LvWVC1Dec Version (%s) \n", 86, LvVC1DecGetVersion(1));
+    CALBODY_LOG(86, "LvWVC1Dec Version (%s) \n", LvVC1DecGetVersion(1));
     // A session nobody receives could never be closed.
     if (!session_out) return -1;
     *session_out = nullptr;
@@ -157,7 +161,7 @@ int qorCALBody_Video_WMV_Dec(const uint8_t* frame, int32_t frame_len, uint32_t t
             // this frame's own picture out now.
             s->reset_pending = 0;
             result = decode_frame(d, frame, frame_len);
-            qorCAL_DebugPrintf("[CALBody %d] LvWVC1Dec (repeat decode) \n", 363);
+            CALBODY_LOG(363, "LvWVC1Dec (repeat decode) \n");
         }
 
         bool size_changed = d->width != old_w || d->height != old_h || d->pitch != old_pitch;
@@ -193,7 +197,7 @@ int qorCALBody_Video_WMV_GetOutput(uint8_t** y, uint8_t** u, uint8_t** v, uint32
 }
 
 int qorCALBody_Video_WMV_Reset(void* session) {
-    qorCAL_DebugPrintf("[CALBody %d] LvWVC1Dec qorCALBody_Video_WMV_Reset \n", 453);
+    CALBODY_LOG(453, "LvWVC1Dec qorCALBody_Video_WMV_Reset \n");
     WmvCalSession* s = static_cast<WmvCalSession*>(session);
     if (s) s->reset_pending = 1;
     return 0;

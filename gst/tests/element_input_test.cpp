@@ -122,18 +122,18 @@ TEST(ElementProperties, OutOfRangeValuesAreRefusedBySpecs) {
         SCOPED_TRACE(std::string(c.element) + "." + c.property + "=" + std::to_string(c.bad));
         GstElement* e = gst_element_factory_make(c.element, nullptr);
         ASSERT_NE(e, nullptr);
-        GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(e), c.property);
-        ASSERT_NE(spec, nullptr);
+        GParamSpec* range = g_object_class_find_property(G_OBJECT_GET_CLASS(e), c.property);
+        ASSERT_NE(range, nullptr);
         GValue v = G_VALUE_INIT;
-        g_value_init(&v, spec->value_type);
+        g_value_init(&v, range->value_type);
         auto set = [&](gint64 x) {
-            if (spec->value_type == G_TYPE_UINT) g_value_set_uint(&v, static_cast<guint>(x));
+            if (range->value_type == G_TYPE_UINT) g_value_set_uint(&v, static_cast<guint>(x));
             else g_value_set_int(&v, static_cast<gint>(x));
         };
         set(c.bad);
-        EXPECT_TRUE(g_param_value_validate(spec, &v)) << "the spec lets the value through";
+        EXPECT_TRUE(g_param_value_validate(range, &v)) << "the property lets the value through";
         set(c.good);
-        EXPECT_FALSE(g_param_value_validate(spec, &v)) << "the spec refuses the edge value";
+        EXPECT_FALSE(g_param_value_validate(range, &v)) << "the property refuses the edge value";
         g_value_unset(&v);
         gst_object_unref(e);
     }

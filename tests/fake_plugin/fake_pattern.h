@@ -9,6 +9,8 @@ namespace fake_plugin {
 constexpr uint8_t kFail = 'F';       // status 9
 constexpr uint8_t kNewSize = 'S';    // then width and height as 16-bit big-endian: status 30
 constexpr uint8_t kNoPicture = 'N';  // status 14 without a new picture
+constexpr uint8_t kFailLoudly = 'L';  // status 9 and one log line on standard error (log level 0 and above)
+constexpr char kFailLine[] = "E/fake: this unit cannot be decoded";
 constexpr uint8_t kRefuseInit = 0xFA;  // as first configuration byte: Init fails
 constexpr uint8_t kMargin = 0xEE;      // outside the visible area
 

@@ -68,6 +68,10 @@ void paint(Session* s, uint8_t seed) {
 int32_t decode(Session* s, const uint8_t* data, int32_t len) {
     if (len <= 0 || data[0] == fake_plugin::kNoPicture) return QOR_STATUS_DECODED;
     if (data[0] == fake_plugin::kFail) return QOR_STATUS_DECODE_FAILED;
+    if (data[0] == fake_plugin::kFailLoudly) {
+        if (g_level >= 0) std::fprintf(stderr, "%s\n", fake_plugin::kFailLine);
+        return QOR_STATUS_DECODE_FAILED;
+    }
     if (data[0] == fake_plugin::kNewSize && len >= 5) {
         resize(s, (data[1] << 8) | data[2], (data[3] << 8) | data[4]);
         paint(s, data[0]);
@@ -86,8 +90,9 @@ const char* code_text(uint32_t code, char* buf) {
 int fake_init(uint32_t code, const uint8_t* config, int32_t config_len, const uint8_t* first, int32_t first_len,
               uint32_t, int32_t* width, int32_t* height, int32_t* pitch, void** session_out) {
     char name[5];
-    log_line("init %s cfg=%d first=%d size=%dx%d", code_text(code, name), int(config_len), int(first_len),
-             int(*width), int(*height));
+    log_line("init %s cfg=%d first=%d size=%dx%d%s", code_text(code, name), int(config_len), int(first_len),
+             int(*width), int(*height), session_out ? "" : " no session asked");
+    if (!session_out) return -1;
     *session_out = nullptr;
     bool known = code == 0x31564D57u || code == 0x32564D57u || code == 0x33564D57u || code == 0x31435657u;
     if (!known || *width <= 0 || *height <= 0 || (config_len > 0 && config[0] == fake_plugin::kRefuseInit)) return -1;

@@ -196,10 +196,134 @@ TEST_F(QorplayProgram, StatusHandlingAndSizeChange) {
     EXPECT_EQ(md5[1], "00001 80 32x16 " + md5_of(expected_i420(fake_plugin::kNewSize, 32, 16)));
     EXPECT_EQ(md5[2], "00002 160 32x16 " + md5_of(expected_i420('b', 32, 16)));
     // One picture size per Y4M file: the later size is left out and the summary says so.
+    // The failed unit after 'a' repeats it; the last one would repeat a picture of
+    // the other size, so it is left out too.
     Bytes first = expected_i420('a', 64, 48);
-    EXPECT_TRUE(slurp(path("o.y4m")) ==
-                "YUV4MPEG2 W64 H48 F25:1 Ip A1:1 C420jpeg\nFRAME\n" + std::string(first.begin(), first.end()));
-    EXPECT_NE(err_.find("2 of another size left out"), std::string::npos) << err_;
+    const std::string frame_a = "FRAME\n" + std::string(first.begin(), first.end());
+    EXPECT_TRUE(slurp(path("o.y4m")) == "YUV4MPEG2 W64 H48 F25:1 Ip A1:1 C420jpeg\n" + frame_a + frame_a);
+    EXPECT_NE(err_.find("(2 frames, 1 of them repeat the last good picture for units without one, 2 of another "
+                        "size left out)"),
+              std::string::npos)
+        << err_;
+}
+
+// Units that give no picture because they failed keep their place in the Y4M and
+// I420 files: the last good picture again (before the first one, the first one);
+// a unit whose picture only comes later is no such unit. --decoded-only leaves
+// them out. The MD5 list has decoded pictures only.
+TEST_F(QorplayProgram, UndecodableUnitsKeepTheDuration) {
+    const std::vector<Bytes> units = {frame(fake_plugin::kNoPicture), frame(fake_plugin::kFail), frame('a'),
+                                      frame(fake_plugin::kFail),      frame('b'),                frame(fake_plugin::kFail)};
+    write("in.rcv", rcv_of(units, 16, 16));
+    const Bytes a = expected_i420('a', 16, 16), b = expected_i420('b', 16, 16);
+    const std::string fa(a.begin(), a.end()), fb(b.begin(), b.end());
+    struct Case {
+        const char* options;
+        std::string i420;  // what the Y4M and the I420 file hold, picture by picture
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"", fa + fa + fa + fb + fb, "(5 frames, 3 of them repeat the last good picture for units without one)"},
+        {"--decoded-only", fa + fb, "(2 frames)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        ASSERT_EQ(run("--quiet " + std::string(c.options) + " --y4m " + path("o.y4m") + " --i420 " + path("o.yuv") +
+                      " --md5 " + path("o.md5") + " " + path("in.rcv")),
+                  1)
+            << err_;
+        std::string y4m = "YUV4MPEG2 W16 H16 F25:1 Ip A1:1 C420jpeg\n";
+        for (size_t at = 0; at < c.i420.size(); at += a.size()) y4m += "FRAME\n" + c.i420.substr(at, a.size());
+        EXPECT_TRUE(slurp(path("o.y4m")) == y4m);
+        EXPECT_TRUE(slurp(path("o.yuv")) == c.i420);
+        EXPECT_EQ(lines(slurp(path("o.md5"))).size(), 2u);
+        EXPECT_NE(err_.find(c.summary), std::string::npos) << err_;
+        EXPECT_NE(err_.find("3 of 6 access units failed to decode"), std::string::npos) << err_;
+    }
+}
+
+// The plug-in's own lines only with -v, each kind once and then counted; quiet runs
+// say where to find them.
+TEST_F(QorplayProgram, PluginLinesOnlyWhenAskedAndSummarised) {
+    std::vector<Bytes> units = {frame('a')};
+    for (int i = 0; i < 5; ++i) units.push_back(frame(fake_plugin::kFailLoudly));
+    write("in.rcv", rcv_of(units));
+    ASSERT_EQ(run("--quiet " + path("in.rcv")), 1) << err_;
+    EXPECT_EQ(err_.find(fake_plugin::kFailLine), std::string::npos) << err_;
+    EXPECT_NE(err_.find("qorplay -v shows the plug-in's own lines"), std::string::npos) << err_;
+    EXPECT_EQ(log_.substr(0, 17), "register level=-1");
+
+    ASSERT_EQ(run("--quiet -v " + path("in.rcv")), 1) << err_;
+    EXPECT_EQ(log_.substr(0, 16), "register level=0");
+    const std::string line = fake_plugin::kFailLine;
+    const size_t first = err_.find(line + "\n");
+    ASSERT_NE(first, std::string::npos) << err_;
+    EXPECT_NE(err_.find(line + "  (\u2026 4 more like this)\n"), std::string::npos) << err_;
+    EXPECT_EQ(err_.find(line + "\n", first + 1), std::string::npos) << "repeated in full:\n" << err_;
+}
+
+// Cut and damaged files: every complete access unit reaches the plug-in, the incomplete
+// ones are left out (the Y4M keeps their place), the summary says where the file ends,
+// and the exit status tells a cut file (3) from success, from failed pictures (1) and
+// from a file with nothing to decode (2).
+TEST_F(QorplayProgram, CutAndDamagedFilesDecodeWhatIsWhole) {
+    const Bytes rcv = rcv_of({frame('a'), frame('b'), frame('c'), frame('d')}, 16, 16);
+    const Bytes rcv_failing = rcv_of({frame('a'), frame(fake_plugin::kFail), frame('c'), frame('d')}, 16, 16);
+
+    fixtures::AsfFile f;
+    fixtures::AsfStream v;
+    v.codec = qorplay::kFourccWMV2;
+    v.width = v.height = 16;
+    v.codec_data = {0x56, 0x40, 0x06, 0x00};
+    f.streams = {v};
+    const Bytes o0 = frame('a', 150), o1 = frame('b', 150), o2 = frame('c', 150), o3 = frame('d', 150);
+    // One object per packet, except o1 which spans packets 1 and 2.
+    f.packets = {{{fixtures::fragment(1, 0, o0, 0, 150, 0, true)}},
+                 {{fixtures::fragment(1, 1, o1, 0, 100, 40, false)}},
+                 {{fixtures::fragment(1, 1, o1, 100, 50, 40, false)}},
+                 {{fixtures::fragment(1, 2, o2, 0, 150, 80, false)}},
+                 {{fixtures::fragment(1, 3, o3, 0, 150, 120, false)}}};
+    const Bytes asf = fixtures::build_asf(f);
+    const size_t data_end = asf.size(), first_packet = data_end - 5 * 256;
+    Bytes asf_damaged = asf;
+    asf_damaged[first_packet + 2 * 256] = 0xE2;  // packet 2: an error correction type nobody writes
+
+    struct Case {
+        const char* name;
+        Bytes file;
+        int status;
+        const char* message;
+        size_t y4m_frames;
+    };
+    const Case cases[] = {
+        {"rcv cut inside the last frame", Bytes(rcv.begin(), rcv.end() - 5), 3, "frame 3 runs past the end", 3},
+        {"rcv cut, and a frame fails", Bytes(rcv_failing.begin(), rcv_failing.end() - 5), 1,
+         "1 of 3 access units failed", 3},
+        {"asf cut inside packet 4", Bytes(asf.begin(), asf.end() - 100), 3, "inside data packet 4 of the 5", 3},
+        {"asf cut inside the object across packets 1 and 2", Bytes(asf.begin(), asf.end() - 3 * 256 + 10), 3,
+         "1 left out", 2},
+        {"asf damaged packet 2", asf_damaged, 3, "1 damaged data packet skipped", 4},
+        {"asf cut right after its header", Bytes(asf.begin(), asf.begin() + long(first_packet - 50)), 2,
+         "nothing to decode: the file is cut short", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("in.bin", c.file);
+        std::remove(path("o.y4m").c_str());
+        EXPECT_EQ(run("--quiet --y4m " + path("o.y4m") + " " + path("in.bin")), c.status) << err_;
+        EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+        std::string y4m = slurp(path("o.y4m"));
+        size_t frames = 0;
+        for (size_t at = y4m.find("FRAME\n"); at != std::string::npos; at = y4m.find("FRAME\n", at + 1)) ++frames;
+        EXPECT_EQ(frames, c.y4m_frames);
+        if (c.status == 3) {
+            EXPECT_NE(err_.find("every complete access unit decoded"), std::string::npos) << err_;
+        }
+    }
+    // The unit cut in the middle never reaches the plug-in; the ones around it do.
+    write("in.bin", Bytes(asf.begin(), asf.end() - 3 * 256 + 10));
+    run("--quiet " + path("in.bin"));
+    EXPECT_EQ(log_, "register level=-1\ninit WMV2 cfg=4 first=150 size=16x16\nout 1\nclose\n");
 }
 
 // A decoder that hands out nothing for some units never reaches the last planned sheet
@@ -278,6 +402,21 @@ TEST_F(QorplayProgram, AsfObjectsReachThePlugin) {
     EXPECT_EQ(log_, "");  // --info never loads the plug-in
 }
 
+// PNGs are named by the access unit that handed the picture out; units that gave
+// none, or lie past the end, are named in the summary.
+TEST_F(QorplayProgram, PngFramesByUnitAndTheOnesThatGaveNone) {
+    write("in.rcv", rcv_of({frame('a'), frame(fake_plugin::kFail), frame('c')}));
+    ASSERT_EQ(run("--quiet --png " + path("p") + " --png-frames 1,2,7-8 " + path("in.rcv")), 1) << err_;
+    uint32_t w = 0, h = 0;
+    EXPECT_TRUE(png_size(path("p_00002.png"), &w, &h));
+    struct stat st {};
+    EXPECT_NE(stat(path("p_00001.png").c_str(), &st), 0);
+    EXPECT_NE(err_.find("png:      none for unit 1 (no picture came out of it), unit 7, 8 (past the last access "
+                        "unit, 2)"),
+              std::string::npos)
+        << err_;
+}
+
 TEST_F(QorplayProgram, InitRefusalIsADecodeFailure) {
     fixtures::AsfFile f;
     fixtures::AsfStream v;
@@ -303,8 +442,6 @@ TEST_F(QorplayProgram, InitRefusalIsADecodeFailure) {
 
 TEST_F(QorplayProgram, InputAndUsageErrorsExitWith2) {
     write("good.rcv", rcv_of({frame('a'), frame('b')}));
-    Bytes good = rcv_of({frame('a'), frame('b')});
-    write("truncated.rcv", Bytes(good.begin(), good.end() - 3));
     write("random.bin", fixtures::pattern_bytes(4096, 5));
     write("empty.wmv", {});
     fixtures::AsfFile audio_only;
@@ -324,8 +461,15 @@ TEST_F(QorplayProgram, InputAndUsageErrorsExitWith2) {
     mp43.packets = {{{fixtures::fragment(2, 0, frame('x'), 0, 20, 0, true)}}};
     write("mp43.asf", fixtures::build_asf(mp43));
     Bytes asf_cut = fixtures::build_asf(mp43);
-    asf_cut.resize(asf_cut.size() - 100);
+    asf_cut.resize(100);  // inside the header: nothing can be read
     write("cut.asf", asf_cut);
+    // Files of other kinds, by their first bytes.
+    Bytes webm = {0x1A, 0x45, 0xDF, 0xA3, 0x9F, 0x42, 0x86, 0x81, 0x01, 0x42, 0x82, 0x84, 'w', 'e', 'b', 'm'};
+    webm.resize(64, 0);
+    write("clip.webm", webm);
+    Bytes mpeg = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01};
+    mpeg.resize(64, 0xFF);
+    write("clip.mpg", mpeg);
 
     struct Case {
         std::string args;
@@ -336,8 +480,9 @@ TEST_F(QorplayProgram, InputAndUsageErrorsExitWith2) {
         {path("missing.wmv"), "cannot open", true},
         {path("random.bin"), "unknown file type", true},
         {path("empty.wmv"), "empty file", true},
-        {path("truncated.rcv"), "truncated RCV file", true},
-        {path("cut.asf"), "truncated file", true},
+        {path("cut.asf"), "truncated or damaged", true},
+        {path("clip.webm"), "a WebM file, not a kind of file the plug-in's streams come in", true},
+        {path("clip.mpg"), "an MPEG program stream, not a kind of file", true},
         {path("audio.wma"), "no video stream", true},
         {path("mp43.asf"), "video codec MP43 is not supported", true},
         {dir_, "is a folder", true},
@@ -359,17 +504,19 @@ TEST_F(QorplayProgram, InputAndUsageErrorsExitWith2) {
 TEST_F(QorplayProgram, HelpSaysWhatTheProgramDoes) {
     ASSERT_EQ(run("--help"), 0);
     for (const char* word : {"--info", "--demo", "--y4m", "--i420", "--md5", "--png", "--sheet", "--plugin",
-                             "Exit status: 0 when every access unit decoded; 1 when some failed", "2 for usage"})
+                             "--decoded-only", "-v, --verbose", "0  every access unit decoded",
+                             "1  some access units failed", "2  usage error", "3  the file is cut short"})
         EXPECT_NE(out_.find(word), std::string::npos) << word;
 }
 
 TEST_F(QorplayProgram, PluginInfoRegistersAndAsksLikeTheEngine) {
     ASSERT_EQ(run("--plugin-info"), 0) << err_;
-    EXPECT_NE(err_.find("registered codec code 0x5F574D56"), std::string::npos) << err_;
-    EXPECT_NE(err_.find("video property 256 = 0"), std::string::npos) << err_;
-    // Registration with a level that lets the plug-in log, then a session
-    // attempt without stream data, which the plug-in refuses.
-    EXPECT_EQ(log_, "register level=0\ninit WMV3 cfg=0 first=0 size=0x0\n");
+    EXPECT_NE(err_.find("registered codec code 0x5F574D56 (\"_WMV\")"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("  256 codec list version           = 0\n"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("   84 output format code           = 0\n"), std::string::npos) << err_;
+    // Registration at the quiet level, then an Init that asks for no session: the
+    // plug-in names its library version and opens nothing, so nothing fails.
+    EXPECT_EQ(log_, "register level=-1\ninit WMV3 cfg=0 first=0 size=0x0 no session asked\n");
     EXPECT_EQ(run("--plugin-info " + path("x.wmv")), 2) << "takes no file";
     EXPECT_EQ(run("--plugin-info --demo"), 2);
     EXPECT_NE(err_.find("--plugin-info goes alone"), std::string::npos) << err_;

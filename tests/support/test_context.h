@@ -2,8 +2,8 @@
 // codec open leaves it before the decoder core or the pool is built.
 #pragma once
 
-#include "frame/codec_context.h"
-#include "frame/frame_pool.h"
+#include "common/codec_context.h"
+#include "common/frame_pool.h"
 
 inline CodecContext* new_test_context(int32_t width, int32_t height) {
     g_lv_picture_buffer_count = 4;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bit_writer.h"
-#include "core/decoder_core.h"
-#include "frame/codec_context.h"
+#include "common/decoder_core.h"
+#include "common/codec_context.h"
 #include "vc1/vc1_state.h"
 
 class Vc1StateTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "end_of_stream.h"
 
@@ -33,8 +34,10 @@ int on_register(uint32_t codec_code, void** table, int32_t* log_level) {
 
 }  // namespace
 
-bool plugin_load(const std::string& path, int32_t log_level, Plugin* out, std::string* error) {
+bool plugin_load(const std::string& path, int32_t log_level, plugin_log::PluginLog* log, Plugin* out,
+                 std::string* error) {
     *out = Plugin{};
+    out->log = log;
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         const char* why = dlerror();
@@ -48,10 +51,21 @@ bool plugin_load(const std::string& path, int32_t log_level, Plugin* out, std::s
         dlclose(lib);
         return false;
     }
+    if (auto* level = static_cast<int32_t*>(dlsym(lib, "g_nCALLogLevel")); level && log) *level = 0;
     g_registering = out;
     g_register_calls = 0;
-    reg(on_register, log_level);
-    g_registering = nullptr;
+    {
+        plugin_log::Call call(log);
+        reg(on_register, log_level);
+        g_registering = nullptr;
+    }
+    if (log) {
+        static const char kCpu[] = "CPU Info : ";
+        for (const std::string& line : log->last) {
+            size_t at = line.find(kCpu);
+            if (at != std::string::npos) out->processor = line.substr(at + std::strlen(kCpu));
+        }
+    }
     out->library = lib;
     // Only the project's plug-in exports the dump functions; its session record is known.
     if (dlsym(lib, "qorCALBody_Dump_VideoInit")) out->drain = drain_project_session;
@@ -81,7 +95,10 @@ namespace {
 bool collect(const Plugin& plugin, void* session, const SessionSink& sink, SessionStats* stats, uint32_t unit) {
     uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
     uint32_t ts = 0;
-    plugin.get_output(&y, &u, &v, &ts, session);
+    {
+        plugin_log::Call call(plugin.log);
+        plugin.get_output(&y, &u, &v, &ts, session);
+    }
     if (!y || !u || !v) return false;
     PictureView pic;
     pic.plane[0] = y;
@@ -110,15 +127,28 @@ void run_session(const Plugin& plugin, const MediaFile& media, uint32_t limit, c
     if (total == 0) return;
     static const uint8_t kNothing[1] = {0};
     auto bytes = [](const AccessUnit& au) { return au.data.empty() ? kNothing : au.data.data(); };
+    auto left_out = [&](uint32_t i) {
+        stats->left_out++;
+        if (sink.undecodable) sink.undecodable(sink.context, i);
+        if (sink.progress) sink.progress(sink.context, i + 1, total, stats->pictures);
+    };
 
-    const AccessUnit& first = media.units[0];
+    uint32_t first = 0;
+    while (first < total && !media.units[first].complete) left_out(first++);
+    if (first == total) return;
+    const AccessUnit& head = media.units[first];
     int32_t width = media.width, height = media.height, pitch = 0;
     void* session = nullptr;
-    int rc = plugin.init(media.codec, media.config.empty() ? nullptr : media.config.data(),
-                         int32_t(media.config.size()), bytes(first), int32_t(first.data.size()), 0, &width, &height,
+    int rc;
+    {
+        plugin_log::Call call(plugin.log);
+        rc = plugin.init(media.codec, media.config.empty() ? nullptr : media.config.data(),
+                         int32_t(media.config.size()), bytes(head), int32_t(head.data.size()), 0, &width, &height,
                          &pitch, &session);
+    }
     stats->units = 1;
     if (rc != 0 || !session) {
+        plugin_log::Call call(plugin.log);
         if (session) plugin.close(session);
         return;
     }
@@ -126,45 +156,68 @@ void run_session(const Plugin& plugin, const MediaFile& media, uint32_t limit, c
     stats->width = width;
     stats->height = height;
     stats->pitch = pitch;
-    stats->init_picture = collect(plugin, session, sink, stats, 0);
-    if (sink.progress) sink.progress(sink.context, 1, total, stats->pictures);
+    stats->init_picture = collect(plugin, session, sink, stats, first);
+    if (sink.progress) sink.progress(sink.context, first + 1, total, stats->pictures);
 
-    for (uint32_t i = 1; i < total; ++i) {
+    for (uint32_t i = first + 1; i < total; ++i) {
         const AccessUnit& au = media.units[i];
+        if (!au.complete) {
+            left_out(i);
+            continue;
+        }
         int32_t status = 0;
-        plugin.dec(bytes(au), int32_t(au.data.size()), au.pts_ms, 0, 0, &status, session);
+        {
+            plugin_log::Call call(plugin.log);
+            plugin.dec(bytes(au), int32_t(au.data.size()), au.pts_ms, 0, 0, &status, session);
+        }
         stats->units++;
         stats->dec_calls++;
+        bool pictured = false;  // false: the unit failed or its picture could not be right
         switch (status) {
         case QOR_STATUS_DECODED_NEW_SIZE: {
             stats->status_new_size++;
             stats->size_changes++;
             uint32_t w = 0, h = 0, p = 0;
-            plugin.get_info(1, &w, session);
-            plugin.get_info(2, &h, session);
-            plugin.get_info(3, &p, session);
+            {
+                plugin_log::Call call(plugin.log);
+                plugin.get_info(1, &w, session);
+                plugin.get_info(2, &h, session);
+                plugin.get_info(3, &p, session);
+            }
             stats->width = int32_t(w);
             stats->height = int32_t(h);
             stats->pitch = int32_t(p);
+            uint32_t bad = stats->bad_pictures;
             collect(plugin, session, sink, stats, i);
+            pictured = stats->bad_pictures == bad;
             break;
         }
-        case QOR_STATUS_DECODED:
-            stats->status_decoded++;
+        case QOR_STATUS_DECODED: {
+            uint32_t bad = stats->bad_pictures;
             collect(plugin, session, sink, stats, i);
+            pictured = stats->bad_pictures == bad;
+            stats->status_decoded++;
             break;
+        }
         case QOR_STATUS_DECODE_FAILED: stats->status_failed++; break;
         case QOR_STATUS_NO_SESSION: stats->status_no_session++; break;
         default: stats->status_other++; break;
         }
+        if (!pictured && sink.undecodable) sink.undecodable(sink.context, i);
         if (sink.progress) sink.progress(sink.context, i + 1, total, stats->pictures);
     }
     PictureView held;
-    if (end_of_stream && plugin.drain && plugin.drain(session, &held)) {
+    bool drained;
+    {
+        plugin_log::Call call(plugin.log);
+        drained = end_of_stream && plugin.drain && plugin.drain(session, &held);
+    }
+    if (drained) {
         stats->held_picture = true;
         if (sink.picture) sink.picture(sink.context, held, stats->pictures, total - 1, media.units[total - 1].pts_ms);
         stats->pictures++;
     }
+    plugin_log::Call call(plugin.log);
     plugin.close(session);
 }
 

@@ -6,6 +6,7 @@
 
 #include "media/media_file.h"
 #include "media/picture.h"
+#include "plugin_log.h"
 #include "qorcal_plugin.h"
 
 namespace qorplay {
@@ -23,6 +24,9 @@ struct Plugin {
     void* library = nullptr;
     uint32_t codec_code = 0;
     int32_t* log_level = nullptr;
+    // Every call into the plug-in runs with its standard error caught here (when set).
+    plugin_log::PluginLog* log = nullptr;
+    std::string processor;  // from the registration line, when the plug-in writes one
     InitFn init = nullptr;
     CloseFn close = nullptr;
     DecFn dec = nullptr;
@@ -37,7 +41,10 @@ struct Plugin {
 };
 
 // dlopen, then qorCALBody_Register with our callback; the table is copied during the call.
-bool plugin_load(const std::string& path, int32_t log_level, Plugin* out, std::string* error);
+// A plug-in that exports its log level gets level 0 just before, so that its
+// registration line (which names the processor) is written, into `log`.
+bool plugin_load(const std::string& path, int32_t log_level, plugin_log::PluginLog* log, Plugin* out,
+                 std::string* error);
 void plugin_unload(Plugin* plugin);
 
 struct SessionStats {
@@ -53,6 +60,7 @@ struct SessionStats {
     uint32_t pictures = 0;
     uint32_t bad_pictures = 0;  // planes handed out with a size or pitch that cannot be right
     uint32_t size_changes = 0;
+    uint32_t left_out = 0;      // incomplete access units never handed to the plug-in
     bool held_picture = false;  // the end-of-stream call handed out the picture held for display order
     int32_t width = 0, height = 0, pitch = 0;  // last reported size
     uint32_t failed() const { return status_failed + status_no_session + status_other + bad_pictures; }
@@ -64,10 +72,14 @@ struct SessionSink {
     void (*picture)(void* context, const PictureView& picture, uint32_t index, uint32_t unit, uint32_t pts) = nullptr;
     // After each access unit.
     void (*progress)(void* context, uint32_t done, uint32_t total, uint32_t pictures) = nullptr;
+    // An access unit that gave no picture because it failed or was left out
+    // (a picture that is merely late is not one).
+    void (*undecodable)(void* context, uint32_t unit) = nullptr;
 };
 
-// Init with the first access unit, one Dec per further unit, GetInfo after 30,
-// GetOutput after 14 and 30, Close. `limit` caps the units (0 = all). With
+// Init with the first complete access unit, one Dec per further complete unit,
+// GetInfo after 30, GetOutput after 14 and 30, Close. Incomplete units (cut or
+// damaged in the file) are left out. `limit` caps the units (0 = all). With
 // end_of_stream, the picture still held after the last unit is asked for
 // before Close (where the plug-in offers it).
 void run_session(const Plugin& plugin, const MediaFile& media, uint32_t limit, const SessionSink& sink,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitDecodeFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitFileCut = 3;
 
 const char kHelp[] =
     "usage: qorplay [options] FILE\n"
@@ -39,16 +41,25 @@ const char kHelp[] =
     "GetInfo after 30, Close at the end.\n"
     "\n"
     "Inputs are recognised by their content, not their name: ASF (.wmv, .asf), VC-1 RCV\n"
-    "files (Simple/Main profile) and VC-1 Advanced-profile streams with start codes.\n"
-    "The plug-in decodes WMV1, WMV2, WMV3 and WVC1; other codecs are refused.\n"
+    "files (Simple/Main profile) and VC-1 Advanced-profile streams with start codes;\n"
+    "files of other kinds are named (WebM, MPEG, MP4 ...) and refused. The plug-in\n"
+    "decodes WMV1, WMV2, WMV3 and WVC1; other codecs are refused. A file that is cut\n"
+    "short or has damaged packets gives every complete access unit to the plug-in and\n"
+    "says where the file ends; incomplete ones are left out.\n"
     "\n"
     "Outputs (only the visible picture area is written, whatever the pitch):\n"
-    "  --y4m FILE          all pictures as YUV4MPEG2, at the container's frame rate\n"
-    "  --i420 FILE         all pictures as raw planar I420\n"
-    "  --md5 FILE          one line per picture: index, time stamp (ms), size, MD5 of the\n"
-    "                      I420 bytes ('-' for standard output)\n"
-    "  --png PREFIX        chosen pictures as PREFIX_NNNNN.png\n"
-    "  --png-frames LIST   picture numbers for --png, such as 0,10,20-25 (default 0)\n"
+    "  --y4m FILE          all pictures as YUV4MPEG2, at the container's frame rate; an\n"
+    "                      access unit that gives no picture because it failed or was\n"
+    "                      left out repeats the last good picture, so the file keeps the\n"
+    "                      stream's duration (the summary counts the repeats)\n"
+    "  --i420 FILE         all pictures as raw planar I420 (repeats as for --y4m)\n"
+    "  --decoded-only      no repeats: --y4m and --i420 hold the decoded pictures only\n"
+    "  --md5 FILE          one line per decoded picture: index, time stamp (ms), size,\n"
+    "                      MD5 of the I420 bytes ('-' for standard output)\n"
+    "  --png PREFIX        chosen pictures as PREFIX_NNNNN.png, NNNNN the access unit\n"
+    "                      whose call handed the picture out\n"
+    "  --png-frames LIST   access units for --png, such as 0,10,20-25 (default: the first\n"
+    "                      picture handed out)\n"
     "  --sheet FILE        contact sheet PNG of evenly spaced pictures\n"
     "  --sheet-count N     pictures on the sheet (default 12)\n"
     "\n"
@@ -65,11 +76,12 @@ const char kHelp[] =
     "                      lib/libqorcal_wmv.so next to this program's build)\n"
     "  --stream N          ASF stream number of the video stream to decode\n"
     "  --limit N           hand only the first N access units to the plug-in\n"
+    "  -v, --verbose       show the plug-in's own log lines (log level 0); identical\n"
+    "                      lines are shown once and counted at the end\n"
+    "  --log-level N       plug-in log level (default -1: quiet; 0 and above as -v)\n"
     "  --engine-exact      keep the engine's exact behaviour: no end-of-stream call, so\n"
     "                      the picture held for display order (streams with B pictures)\n"
     "                      never comes out\n"
-    "  --log-level N       plug-in log level (default -1: silent once registered; the\n"
-    "                      registration line comes first under the plug-in's own level)\n"
     "  --quiet             no progress on standard error\n"
     "  -h, --help          this text\n"
     "\n"
@@ -77,9 +89,15 @@ const char kHelp[] =
     "terminal) and a summary (stream, size, frames decoded, status counts, time) go to\n"
     "standard error.\n"
     "\n"
-    "Exit status: 0 when every access unit decoded; 1 when some failed to decode (the\n"
-    "summary says how many); 2 for usage or input errors (unreadable, truncated or damaged\n"
-    "file, no video stream, unsupported codec, plug-in not loadable).\n";
+    "Exit status:\n"
+    "  0  every access unit decoded\n"
+    "  1  some access units failed to decode (the summary says how many), also in a\n"
+    "     file that is cut\n"
+    "  2  usage error, or nothing to decode: unreadable file, a kind of file the plug-in's\n"
+    "     streams never come in, no video stream, unsupported codec, plug-in not loadable,\n"
+    "     an output that cannot be written\n"
+    "  3  the file is cut short or partly damaged: every complete access unit decoded,\n"
+    "     the incomplete ones were left out (the summary says where the file ends)\n";
 
 struct Options {
     std::string input;
@@ -91,6 +109,8 @@ struct Options {
     uint32_t stream = 0;
     uint32_t limit = 0;
     int32_t log_level = -1;
+    bool png_frames_given = false;
+    bool decoded_only = false;
     bool quiet = false;
     bool info = false;
     bool demo = false;
@@ -134,6 +154,10 @@ int parse_options(int argc, char** argv, Options* o) {
             o->plugin_info = true;
         } else if (a == "--quiet") {
             o->quiet = true;
+        } else if (a == "-v" || a == "--verbose") {
+            o->log_level = 0;
+        } else if (a == "--decoded-only") {
+            o->decoded_only = true;
         } else if (a == "--engine-exact") {
             o->engine_exact = true;
         } else if (a == "--plugin" || a == "--y4m" || a == "--i420" || a == "--md5" || a == "--png" ||
@@ -148,6 +172,7 @@ int parse_options(int argc, char** argv, Options* o) {
                                : a == "--out-dir" ? &o->out_dir
                                                   : &o->png_frames;
             *dst = v;
+            if (a == "--png-frames") o->png_frames_given = true;
         } else if (a == "--sheet-count" || a == "--stream" || a == "--limit") {
             if (!value(&v) || !parse_uint(v, &n)) return usage_error(a + " needs a number");
             if (a == "--sheet-count") {
@@ -314,7 +339,8 @@ struct Outputs {
     FILE* i420 = nullptr;
     FILE* md5 = nullptr;
     std::string png_prefix;
-    std::set<uint32_t> png_frames;
+    std::set<uint32_t> png_units;  // access units wanted as PNG; empty: the first picture
+    std::set<uint32_t> png_units_written;
     std::vector<uint32_t> sheet_wanted;  // picture indices, ascending
     std::vector<RgbImage> tiles;
     // The newest picture not on the sheet yet: decoders that hand pictures out late
@@ -324,6 +350,13 @@ struct Outputs {
     bool last_untiled = false;
     int32_t y4m_width = 0, y4m_height = 0;
     uint32_t y4m_frames = 0, y4m_skipped = 0;
+    // Units that gave no picture repeat the last good one in the Y4M and I420 files;
+    // those before the first picture repeat it once it comes.
+    bool fill = true;
+    std::vector<uint8_t> held;  // visible I420 bytes of the last picture
+    int32_t held_width = 0, held_height = 0;
+    uint32_t fill_pending = 0;
+    uint32_t y4m_repeats = 0, i420_repeats = 0;
     std::vector<std::string> png_written;
     uint32_t write_errors = 0;
     std::vector<uint8_t> scratch;
@@ -344,8 +377,40 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
-void on_picture(void* ctx, const PictureView& pic, uint32_t index, uint32_t, uint32_t pts) {
+// The held picture once more into the Y4M (when it has the file's size) and I420 files.
+void write_repeat(Outputs* o) {
+    static const uint8_t kFrame[] = {'F', 'R', 'A', 'M', 'E', '\n'};
+    if (o->y4m && o->held_width == o->y4m_width && o->held_height == o->y4m_height) {
+        if (std::fwrite(kFrame, 1, sizeof kFrame, o->y4m) != sizeof kFrame || !write_all(o->y4m, o->held))
+            o->write_errors++;
+        o->y4m_frames++;
+        o->y4m_repeats++;
+    }
+    if (o->i420) {
+        if (!write_all(o->i420, o->held)) o->write_errors++;
+        o->i420_repeats++;
+    }
+}
+
+void on_undecodable(void* ctx, uint32_t) {
     Outputs* o = static_cast<Outputs*>(ctx);
+    if (!o->fill || (!o->y4m && !o->i420)) return;
+    if (o->held.empty()) {
+        o->fill_pending++;
+    } else {
+        write_repeat(o);
+    }
+}
+
+void on_picture(void* ctx, const PictureView& pic, uint32_t index, uint32_t unit, uint32_t pts) {
+    Outputs* o = static_cast<Outputs*>(ctx);
+    bool holding = o->fill && (o->y4m || o->i420);
+    if (holding) {
+        o->held.clear();
+        append_i420(pic, &o->held);
+        o->held_width = pic.width;
+        o->held_height = pic.height;
+    }
     if (o->y4m) {
         if (o->y4m_frames == 0 && o->y4m_skipped == 0) {
             o->y4m_width = pic.width;
@@ -353,6 +418,11 @@ void on_picture(void* ctx, const PictureView& pic, uint32_t index, uint32_t, uin
             std::string h = y4m_header(pic.width, pic.height, o->media->fps_num, o->media->fps_den);
             if (std::fwrite(h.data(), 1, h.size(), o->y4m) != h.size()) o->write_errors++;
         }
+    }
+    // Units that failed before the first picture: it stands in for them.
+    if (holding)
+        for (; o->fill_pending; --o->fill_pending) write_repeat(o);
+    if (o->y4m) {
         if (pic.width == o->y4m_width && pic.height == o->y4m_height) {
             o->scratch.clear();
             append_y4m_frame(pic, &o->scratch);
@@ -363,22 +433,28 @@ void on_picture(void* ctx, const PictureView& pic, uint32_t index, uint32_t, uin
         }
     }
     if (o->i420) {
-        o->scratch.clear();
-        append_i420(pic, &o->scratch);
-        if (!write_all(o->i420, o->scratch)) o->write_errors++;
+        if (holding) {
+            if (!write_all(o->i420, o->held)) o->write_errors++;
+        } else {
+            o->scratch.clear();
+            append_i420(pic, &o->scratch);
+            if (!write_all(o->i420, o->scratch)) o->write_errors++;
+        }
     }
     if (o->md5) {
         std::fprintf(o->md5, "%05u %u %dx%d %s\n", unsigned(index), unsigned(pts), int(pic.width), int(pic.height),
                      picture_md5(pic).c_str());
     }
-    if (!o->png_prefix.empty() && o->png_frames.count(index)) {
+    bool png_wanted = o->png_units.empty() ? index == 0 : o->png_units.count(unit) != 0;
+    if (!o->png_prefix.empty() && png_wanted) {
         char name[32];
-        std::snprintf(name, sizeof name, "_%05u.png", unsigned(index));
+        std::snprintf(name, sizeof name, "_%05u.png", unsigned(unit));
         std::string path = o->png_prefix + name;
         std::vector<uint8_t> png;
         std::string err;
         if (png_encode_rgb(picture_to_rgb(pic), &png, &err) && write_file(path, png)) {
             o->png_written.push_back(path);
+            o->png_units_written.insert(unit);
         } else {
             o->write_errors++;
             std::fprintf(stderr, "qorplay: cannot write %s %s\n", path.c_str(), err.c_str());
@@ -435,15 +511,22 @@ bool close_output(FILE* f) {
     return std::fclose(f) == 0;
 }
 
+// Printed paths without "dir/../" detours.
+std::string tidy_path(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+    return ec ? std::filesystem::path(path).lexically_normal().string() : p.string();
+}
+
 std::string default_plugin() {
     std::string rel = QORPLAY_DEFAULT_PLUGIN;
-    return rel[0] == '/' ? rel : program_dir() + "/" + rel;
+    return tidy_path(rel[0] == '/' ? rel : program_dir() + "/" + rel);
 }
 
 std::string shared_media_dir() {
     const char* env = std::getenv("QOR_SHARED_DIR");
     std::string dir = env && *env ? env : QORPLAY_SHARED_DIR;
-    return dir + "/media";
+    return tidy_path(dir + "/media");
 }
 
 // The demo's default sample: a short, well-formed clip of each VC-1 flavour first.
@@ -485,36 +568,98 @@ std::string absolute(const std::string& path) {
     return realpath(path.c_str(), buf) ? std::string(buf) : path;
 }
 
-// What the engine learns from the plug-in before any stream: the
-// registration (its log line names the processor), the property answers and
-// the decoder library version, which the plug-in logs when a session opens.
-int show_plugin_info(const std::string& path) {
+// The video property ids the engine asks, with the names this engine stand-in
+// gives them; the plug-in answers numbers only.
+struct PropertyName {
+    int32_t id;
+    const char* name;
+};
+const PropertyName kVideoProperties[] = {
+    {1, "media kind (1: video)"},
+    {2, "interface version"},
+    {82, "one frame per Dec call"},
+    {83, "planar 4:2:0 output"},
+    {84, "output format code"},
+    {97, "time stamps passed through"},
+    {102, "Reset supported"},
+    {256, "codec list version"},
+};
+
+// What the engine learns from the plug-in before any stream: the processor it
+// was built for (its registration line), the property answers and the decoder
+// library version. The version line is written when a session opens, so the
+// probe opens none: an Init that asks for no session names the version and stops.
+int show_plugin_info(const std::string& path, int32_t log_level) {
+    plugin_log::PluginLog log;
+    plugin_log::open(&log, log_level >= 0);
     Plugin plugin;
     std::string error;
     std::fprintf(stderr, "qorplay: plug-in %s\n", path.c_str());
-    if (!plugin_load(path, 0, &plugin, &error)) {
+    if (!plugin_load(path, log_level, &log, &plugin, &error)) {
+        plugin_log::finish(&log);
         std::fprintf(stderr, "qorplay: %s\n", error.c_str());
         return kExitUsage;
     }
-    std::fprintf(stderr, "qorplay: registered codec code 0x%08X with its eight-entry video table\n",
-                 unsigned(plugin.codec_code));
+    std::fprintf(stderr, "qorplay: registered codec code 0x%08X (\"%s\") with its eight-entry video table\n",
+                 unsigned(plugin.codec_code), fourcc_text(__builtin_bswap32(plugin.codec_code)).c_str());
+    if (!plugin.processor.empty())
+        std::fprintf(stderr, "qorplay: built for processor: %s\n", plugin.processor.c_str());
     if (plugin.get_property) {
-        const int32_t ids[] = {1, 2, 82, 83, 84, 97, 102, 256};
-        for (int32_t id : ids) {
+        std::fprintf(stderr, "qorplay: video properties (names as this engine reads the ids):\n");
+        for (const PropertyName& p : kVideoProperties) {
             uint32_t answer = 0;
-            int rc = plugin.get_property(id, &answer);
-            std::fprintf(stderr, "qorplay: video property %3d = %u%s\n", int(id), unsigned(answer),
-                         rc ? " (refused)" : "");
+            int rc;
+            {
+                plugin_log::Call call(&log);
+                rc = plugin.get_property(p.id, &answer);
+            }
+            std::fprintf(stderr, "  %3d %-28s = %u%s\n", int(p.id), p.name, unsigned(answer), rc ? " (refused)" : "");
         }
     }
-    // An empty WMV3 configuration opens no codec, but the session logs the
-    // library version first.
-    int32_t w = 0, h = 0, pitch = 0;
-    void* session = nullptr;
-    if (plugin.init(0x33564D57u, nullptr, 0, nullptr, 0, 0, &w, &h, &pitch, &session) == 0 && session)
-        plugin.close(session);
+    if (plugin.log_level) {
+        int32_t level = *plugin.log_level;
+        *plugin.log_level = 0;
+        int32_t w = 0, h = 0, pitch = 0;
+        {
+            plugin_log::Call call(&log);
+            plugin.init(kFourccWMV3, nullptr, 0, nullptr, 0, 0, &w, &h, &pitch, nullptr);
+        }
+        *plugin.log_level = level;
+        static const char kVersion[] = "Version (";
+        for (const std::string& line : log.last) {
+            size_t at = line.find(kVersion);
+            size_t close = at == std::string::npos ? at : line.find(')', at);
+            if (close != std::string::npos)
+                std::fprintf(stderr, "qorplay: decoder library version %s\n",
+                             line.substr(at + std::strlen(kVersion), close - at - std::strlen(kVersion)).c_str());
+        }
+    }
     plugin_unload(&plugin);
+    plugin_log::finish(&log);
     return kExitOk;
+}
+
+// Access units of `wanted` that got no PNG, in words.
+std::string missing_png_units(const std::set<uint32_t>& wanted, const std::set<uint32_t>& written, uint32_t total) {
+    std::vector<uint32_t> past, none;
+    for (uint32_t u : wanted) {
+        if (u >= total) past.push_back(u);
+        else if (!written.count(u)) none.push_back(u);
+    }
+    auto list = [](const std::vector<uint32_t>& v) {
+        std::string t;
+        for (size_t i = 0; i < v.size() && i < 8; ++i) t += (i ? ", " : "") + std::to_string(v[i]);
+        if (v.size() > 8) t += " and " + std::to_string(v.size() - 8) + " more";
+        return t;
+    };
+    std::string text;
+    if (!none.empty()) text += "unit " + list(none) + " (no picture came out of " + (none.size() > 1 ? "them)" : "it)");
+    if (!past.empty()) {
+        if (!text.empty()) text += ", ";
+        text += "unit " + list(past) + " (past the last access unit, " +
+                (total ? std::to_string(total - 1) : std::string("there are none")) + ")";
+    }
+    return text;
 }
 
 }  // namespace
@@ -524,9 +669,9 @@ int main(int argc, char** argv) {
     int early = parse_options(argc, argv, &opt);
     if (early >= 0) return early;
     if (opt.plugin.empty()) opt.plugin = default_plugin();
-    if (opt.plugin_info) return show_plugin_info(opt.plugin);
+    if (opt.plugin_info) return show_plugin_info(opt.plugin, opt.log_level);
     if (opt.demo) {
-        int rc = show_plugin_info(opt.plugin);
+        int rc = show_plugin_info(opt.plugin, opt.log_level);
         if (rc != kExitOk) return rc;
     }
 
@@ -558,8 +703,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qorplay: demo: decoding %s into %s\n", opt.input.c_str(), out.c_str());
     }
 
-    std::set<uint32_t> png_frames;
-    if (!opt.png_prefix.empty() && !parse_frame_list(opt.png_frames, &png_frames))
+    std::set<uint32_t> png_units;
+    if (!opt.png_prefix.empty() && opt.png_frames_given && !parse_frame_list(opt.png_frames, &png_units))
         return usage_error("bad --png-frames list " + opt.png_frames);
 
     std::vector<uint8_t> bytes;
@@ -594,17 +739,25 @@ int main(int argc, char** argv) {
                      opt.input.c_str(), fourcc_text(media.codec).c_str());
         return kExitUsage;
     }
-    if (media.units.empty()) {
-        std::fprintf(stderr, "qorplay: %s: the video stream holds no frames\n", opt.input.c_str());
+    uint32_t complete = 0;
+    for (const AccessUnit& au : media.units) complete += au.complete ? 1 : 0;
+    if (complete == 0) {
+        std::fprintf(stderr, "qorplay: %s: %s\n", opt.input.c_str(),
+                     media.cut.empty() ? "the video stream holds no complete frame"
+                                       : ("nothing to decode: " + media.cut).c_str());
         return kExitUsage;
     }
     for (const std::string& n : media.notes) std::fprintf(stderr, "qorplay: note: %s\n", n.c_str());
-    uint32_t incomplete = 0;
-    for (const AccessUnit& au : media.units) incomplete += au.complete ? 0 : 1;
-    if (incomplete) std::fprintf(stderr, "qorplay: note: %u frames are incomplete in the file\n", unsigned(incomplete));
+    if (!media.cut.empty()) std::fprintf(stderr, "qorplay: note: %s\n", media.cut.c_str());
+    if (complete < media.units.size())
+        std::fprintf(stderr, "qorplay: note: %zu of %zu frames are incomplete in the file and are left out\n",
+                     media.units.size() - complete, media.units.size());
 
+    plugin_log::PluginLog log;
+    plugin_log::open(&log, opt.log_level >= 0);
     Plugin plugin;
-    if (!plugin_load(opt.plugin, opt.log_level, &plugin, &error)) {
+    if (!plugin_load(opt.plugin, opt.log_level, &log, &plugin, &error)) {
+        plugin_log::finish(&log);
         std::fprintf(stderr, "qorplay: %s\n", error.c_str());
         return kExitUsage;
     }
@@ -614,7 +767,8 @@ int main(int argc, char** argv) {
     out.quiet = opt.quiet;
     out.tty = isatty(STDERR_FILENO);
     out.png_prefix = opt.png_prefix;
-    out.png_frames = png_frames;
+    out.png_units = png_units;
+    out.fill = !opt.decoded_only;
     uint32_t total = opt.limit && opt.limit < media.units.size() ? opt.limit : uint32_t(media.units.size());
     if (!opt.sheet.empty()) out.sheet_wanted = sheet_indices(total, opt.sheet_count);
     bool open_ok = true;
@@ -626,15 +780,17 @@ int main(int argc, char** argv) {
         close_output(out.i420);
         close_output(out.md5);
         plugin_unload(&plugin);
+        plugin_log::finish(&log);
         return kExitUsage;
     }
 
     out.start = out.last_progress = std::chrono::steady_clock::now();
-    SessionSink sink{&out, on_picture, on_progress};
+    SessionSink sink{&out, on_picture, on_progress, on_undecodable};
     SessionStats stats;
     run_session(plugin, media, opt.limit, sink, &stats, !opt.engine_exact);
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - out.start).count();
     plugin_unload(&plugin);
+    plugin_log::finish(&log);
 
     bool closed = close_output(out.y4m) & close_output(out.i420) & close_output(out.md5);
     if (!closed) out.write_errors++;
@@ -675,11 +831,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, ", %s, %u/%u fps, %zu access units%s\n", fourcc_text(media.codec).c_str(),
                  unsigned(media.fps_num), unsigned(media.fps_den), media.units.size(),
                  total < media.units.size() ? (", first " + std::to_string(total) + " used").c_str() : "");
+    if (!media.cut.empty()) std::fprintf(stderr, "  file:     %s\n", media.cut.c_str());
     std::fprintf(stderr, "  size:     %dx%d (container), %dx%d pitch %d (plug-in)\n", int(media.width),
                  int(media.height), int(stats.width), int(stats.height), int(stats.pitch));
     if (!stats.init_ok) {
         std::fprintf(stderr, "  init:     the plug-in refused the stream (Init failed); nothing decoded%s\n",
-                     opt.log_level < 0 ? " (--log-level 0 shows the plug-in's messages)" : "");
+                     opt.log_level < 0 ? " (-v shows the plug-in's messages)" : "");
     } else {
         std::fprintf(stderr, "  init:     first access unit %s\n",
                      stats.init_picture ? "gave a picture" : "gave no picture yet");
@@ -688,6 +845,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "  decoded:  %u of %u Dec calls, %u pictures out%s\n", unsigned(decoded),
                  unsigned(stats.dec_calls), unsigned(stats.pictures),
                  stats.held_picture ? " (the last one held for display order, asked for at the end)" : "");
+    if (stats.left_out)
+        std::fprintf(stderr, "  left out: %u incomplete access units, never handed to the plug-in\n",
+                     unsigned(stats.left_out));
     std::fprintf(stderr, "  status:   14=%u 30=%u 9=%u", unsigned(stats.status_decoded), unsigned(stats.status_new_size),
                  unsigned(stats.status_failed));
     if (stats.status_no_session) std::fprintf(stderr, " 1=%u", unsigned(stats.status_no_session));
@@ -699,23 +859,41 @@ int main(int argc, char** argv) {
     else
         std::fprintf(stderr, "\n  time:     %.3f s\n", secs);
     if (out.y4m && !y4m_written) std::fprintf(stderr, "  y4m:      no pictures, %s not written\n", opt.y4m.c_str());
-    if (y4m_written)
-        std::fprintf(stderr, "  y4m:      %s (%u frames%s)\n", opt.y4m.c_str(), unsigned(out.y4m_frames),
-                     out.y4m_skipped ? (", " + std::to_string(out.y4m_skipped) + " of another size left out").c_str()
-                                     : "");
-    if (out.i420) std::fprintf(stderr, "  i420:     %s\n", opt.i420.c_str());
+    if (y4m_written) {
+        std::string extra;
+        if (out.y4m_repeats)
+            extra += ", " + std::to_string(out.y4m_repeats) +
+                     " of them repeat the last good picture for units without one";
+        if (out.y4m_skipped) extra += ", " + std::to_string(out.y4m_skipped) + " of another size left out";
+        std::fprintf(stderr, "  y4m:      %s (%u frames%s)\n", opt.y4m.c_str(), unsigned(out.y4m_frames), extra.c_str());
+    }
+    if (out.i420)
+        std::fprintf(stderr, "  i420:     %s%s\n", opt.i420.c_str(),
+                     out.i420_repeats ? (" (" + std::to_string(out.i420_repeats) + " repeated pictures)").c_str() : "");
     if (out.md5 && out.md5 != stdout) std::fprintf(stderr, "  md5:      %s\n", opt.md5.c_str());
     for (const std::string& p : out.png_written) std::fprintf(stderr, "  png:      %s\n", p.c_str());
     if (!opt.sheet.empty()) std::fprintf(stderr, "  sheet:    %s (%s)\n", opt.sheet.c_str(), sheet_note.c_str());
+    if (!opt.png_prefix.empty()) {
+        std::set<uint32_t> wanted = out.png_units;
+        if (wanted.empty() && stats.pictures == 0) wanted.insert(0);
+        std::string missing = missing_png_units(wanted, out.png_units_written, total);
+        if (!missing.empty()) std::fprintf(stderr, "  png:      none for %s\n", missing.c_str());
+    }
     if (opt.demo) std::fprintf(stderr, "qorplay: demo outputs are in %s\n", demo_dir.c_str());
     if (out.write_errors) {
         std::fprintf(stderr, "qorplay: %u output writes failed\n", unsigned(out.write_errors));
         return kExitUsage;
     }
-    uint32_t failed = stats.init_ok ? stats.failed() : total;
+    uint32_t failed = stats.init_ok ? stats.failed() : total - stats.left_out;
     if (failed) {
-        std::fprintf(stderr, "qorplay: %u of %u access units failed to decode\n", unsigned(failed), unsigned(total));
+        std::fprintf(stderr, "qorplay: %u of %u access units failed to decode%s\n", unsigned(failed), unsigned(total),
+                     opt.log_level < 0 ? " (qorplay -v shows the plug-in's own lines)" : "");
         return kExitDecodeFailed;
+    }
+    if (stats.left_out || !media.cut.empty()) {
+        std::fprintf(stderr, "qorplay: the file is cut short or damaged: every complete access unit decoded, %u left "
+                             "out\n", unsigned(stats.left_out));
+        return kExitFileCut;
     }
     return kExitOk;
 }

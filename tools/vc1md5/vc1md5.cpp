@@ -2,9 +2,10 @@
 // Decodes each file's video stream through the decoder library (no plug-in)
 // and prints "NAME UNIT RESULT MD5" for every access unit; MD5 is '-' when
 // the call handed out no picture. --key-frames decodes only the first
-// access unit of each file twice, so that streams that hand pictures out one
-// call late show it too; --units 3,3,4 decodes just those access units.
-// --png PREFIX (host builds) writes each picture out.
+// access unit of each file twice (UNIT then counts the calls), so that
+// streams that hand pictures out one call late show it too; --units 3,3,4
+// decodes just those access units. --png PREFIX (host builds) writes each
+// picture out as PREFIX NAME_UNIT.png.
 // vc1md5 --expect LIST [--media-dir DIR] [--limit N]: decodes the first key
 // frame of every file LIST names (with --limit, its first N access units in
 // order) and compares with its lines.
@@ -65,13 +66,15 @@ int decode_file(const char* path, bool key_frames, const std::vector<long>& pick
         uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
         LvVC1DecGetFrame(h, &y, &u, &v);
         std::string md5 = "-";
+        // Named by access unit when units were picked; by call for the key-frame pair.
+        const long number = picks.empty() ? i : static_cast<long>(order[static_cast<size_t>(i)]);
         if (ret >= 0 && y) {
             const qorplay::PictureView p = vc1md5::handle_picture(h, y, u, v);
             md5 = qorplay::picture_md5(p);
-            if (png) vc1md5::write_numbered_png(p, png, name, i);
+            if (png) vc1md5::write_numbered_png(p, png, name, number);
         }
         if (ret < 0) status = 1;
-        lines->push_back(name + " " + std::to_string(i) + " " + (ret < 0 ? "-1" : "0") + " " + md5);
+        lines->push_back(name + " " + std::to_string(number) + " " + (ret < 0 ? "-1" : "0") + " " + md5);
     }
     LvVC1DecClose(h);
     return status;
@@ -156,6 +159,39 @@ int check_expected_pictures(const char* expected, const std::string& media_dir, 
     std::printf("%d files, %ld access units compared, %s\n", files, units, status ? "differences found" : "all equal");
     return status;
 }
+
+const char kUsage[] =
+    "usage: vc1md5 [--key-frames | --units LIST] [--limit N] [--png PREFIX] FILE...\n"
+    "       vc1md5 --expect LIST [--media-dir DIR] [--limit N]\n"
+    "       vc1md5 --pictures [--limit N] [--png PREFIX] FILE...\n"
+    "       vc1md5 --bit-report [--limit N] FILE...\n"
+    "       vc1md5 --expect-pictures LIST [--media-dir DIR] [--only NAME] [--prefix N]\n";
+
+const char kHelp[] =
+    "Decodes the video stream of each FILE straight through the decoder library (no\n"
+    "plug-in) and prints NAME UNIT RESULT MD5 per access unit (MD5 '-' when no picture\n"
+    "came out, RESULT -1 when the decode failed).\n"
+    "  --key-frames        only the first access unit, decoded twice (UNIT counts the calls)\n"
+    "  --units LIST        only these access units, in this order, such as 0,12,24\n"
+    "  --limit N           at most N decode calls per file\n"
+    "  --png PREFIX        each picture as PREFIX NAME_UNIT.png (PREFIX may be a folder/)\n"
+    "  --pictures          the per-picture list: UNIT TYPE RESULT MD5, and the pictures\n"
+    "                      handed out next to what the display delay predicts\n"
+    "  --bit-report        which decoded pictures did not end where their data does\n"
+    "  --expect LIST       decode the files LIST names (in --media-dir) and compare\n"
+    "  --expect-pictures LIST   the same for a per-picture list (--only NAME, --prefix N)\n"
+    "Exit status: 0 all decoded (or all equal), 1 a decode failed (or differences),\n"
+    "2 usage error or unusable file, 77 the media folder of --expect is missing.\n";
+
+bool known_option(const char* arg) {
+    static const char* const kOptions[] = {"--key-frames", "--units",   "--limit",  "--expect",     "--expect-pictures",
+                                           "--only",       "--prefix",  "--pictures", "--media-dir", "--png",
+                                           "--bit-report"};
+    for (const char* o : kOptions)
+        if (!std::strcmp(arg, o)) return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,7 +209,13 @@ int main(int argc, char** argv) {
     int status = 0;
     int files = 0;
     for (int i = 1; i < argc; i++) {
-        if (!std::strcmp(argv[i], "--key-frames")) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::printf("%s\n%s", kUsage, kHelp);
+            return 0;
+        } else if (argv[i][0] == '-' && argv[i][1] && !known_option(argv[i])) {
+            std::fprintf(stderr, "vc1md5: unknown option %s\n%s", argv[i], kUsage);
+            return 2;
+        } else if (!std::strcmp(argv[i], "--key-frames")) {
             key_frames = true;
         } else if (!std::strcmp(argv[i], "--units") && i + 1 < argc) {
             for (char* p = argv[++i]; *p;) {
@@ -224,11 +266,7 @@ int main(int argc, char** argv) {
     if (expected) return check_expected(expected, media_dir, limit);
     if (expected_pictures) return check_expected_pictures(expected_pictures, media_dir, only, prefix);
     if (!files) {
-        std::fprintf(stderr, "usage: vc1md5 [--key-frames | --units LIST] [--limit N] [--png PREFIX] FILE...\n"
-                             "       vc1md5 --expect LIST [--media-dir DIR] [--limit N]\n"
-                             "       vc1md5 --pictures [--limit N] [--png PREFIX] FILE...\n"
-                             "       vc1md5 --bit-report [--limit N] FILE...\n"
-                             "       vc1md5 --expect-pictures LIST [--media-dir DIR] [--only NAME] [--prefix N]\n");
+        std::fprintf(stderr, "%s(vc1md5 --help says more)\n", kUsage);
         return 2;
     }
     return status;

@@ -59,7 +59,8 @@ qorplay::PictureView handle_picture(const LvVC1DecHandle* h, uint8_t* y, uint8_t
 void write_numbered_png(const qorplay::PictureView& p, const char* prefix, const std::string& name, long index) {
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, "_%05ld.png", index);
-    write_picture_png(p, std::string(prefix) + name + suffix);
+    const size_t dot = name.rfind('.');
+    write_picture_png(p, std::string(prefix) + (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + suffix);
 }
 
 }  // namespace vc1md5

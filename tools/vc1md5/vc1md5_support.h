@@ -18,7 +18,7 @@ int32_t codec_kind(uint32_t fourcc);
 void write_picture_png(const qorplay::PictureView& p, const std::string& path);
 // The planes the handle hands out, as a picture of its current size.
 qorplay::PictureView handle_picture(const LvVC1DecHandle* h, uint8_t* y, uint8_t* u, uint8_t* v);
-// Writes picture number index of a file as PREFIX NAME_NNNNN.png.
+// Writes picture number index of a file as PREFIX NAME_NNNNN.png (NAME without its extension).
 void write_numbered_png(const qorplay::PictureView& p, const char* prefix, const std::string& name, long index);
 
 }  // namespace vc1md5

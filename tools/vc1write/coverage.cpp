@@ -22,6 +22,7 @@ const SeqField kSeqFields[] = {
     {"rangered", &SequenceOptions::rangered},       {"maxbframes", &SequenceOptions::maxbframes},
     {"quantizer", &SequenceOptions::quantizer},     {"finterpflag", &SequenceOptions::finterpflag},
     {"rtm_flag", &SequenceOptions::rtm_flag},       {"syncmarker", &SequenceOptions::syncmarker},
+    {"fasttx", &SequenceOptions::fasttx},
     {"level", &SequenceOptions::level},             {"postprocflag", &SequenceOptions::postprocflag},
     {"pulldown", &SequenceOptions::pulldown},       {"interlace", &SequenceOptions::interlace},
     {"tfcntrflag", &SequenceOptions::tfcntrflag},   {"display_ext", &SequenceOptions::display_ext},
@@ -192,20 +193,20 @@ bool apply_picture_settings(const std::string& list, PictureOptions* pic, std::s
     return true;
 }
 
-bool write_stream(const StreamSpec& spec, WrittenStream* out, std::string* error) {
+bool write_stream(const StreamSpec& recipe, WrittenStream* out, std::string* error) {
     *out = WrittenStream{};
-    Encoder* e = encoder_open(spec.seq, error);
+    Encoder* e = encoder_open(recipe.seq, error);
     if (!e) return false;
     // Source picture of each coded picture: references are shown after the
     // B pictures that follow them in decoding order.
-    const size_t n = spec.gop.size();
+    const size_t n = recipe.gop.size();
     std::vector<int32_t> display(n, 0);
     {
         int32_t counter = 0, held = -1;
         for (size_t i = 0; i < n; i++) {
-            const int32_t t = type_of(spec.gop[i]);
+            const int32_t t = type_of(recipe.gop[i]);
             if (t < 0) {
-                *error = std::string("unknown picture type '") + spec.gop[i] + "' in " + spec.gop;
+                *error = std::string("unknown picture type '") + recipe.gop[i] + "' in " + recipe.gop;
                 encoder_close(e);
                 return false;
             }
@@ -220,19 +221,19 @@ bool write_stream(const StreamSpec& spec, WrittenStream* out, std::string* error
     }
     out->psnr_min = 99;
     for (size_t i = 0; i < n; i++) {
-        PictureOptions o = spec.pic;
-        o.type = type_of(spec.gop[i]);
-        for (const auto& [k, settings] : spec.at)
+        PictureOptions o = recipe.pic;
+        o.type = type_of(recipe.gop[i]);
+        for (const auto& [k, settings] : recipe.at)
             if (k == static_cast<int32_t>(i) && !apply_picture_settings(settings, &o, error)) {
                 encoder_close(e);
                 return false;
             }
         Picture src;
-        if (spec.sources.empty()) src = test_scene(spec.seq.width, spec.seq.height, display[i]);
-        else src = spec.sources[static_cast<size_t>(display[i]) % spec.sources.size()];
+        if (recipe.sources.empty()) src = test_scene(recipe.seq.width, recipe.seq.height, display[i]);
+        else src = recipe.sources[static_cast<size_t>(display[i]) % recipe.sources.size()];
         const std::string r = encoder_add(e, src, o);
         if (!r.empty()) {
-            *error = spec.name + ": picture " + std::to_string(i) + " (" + spec.gop[i] + "): " + r;
+            *error = recipe.name + ": picture " + std::to_string(i) + " (" + recipe.gop[i] + "): " + r;
             encoder_close(e);
             return false;
         }
@@ -240,8 +241,8 @@ bool write_stream(const StreamSpec& spec, WrittenStream* out, std::string* error
     out->stream = encoder_stream(e);
     encoder_close(e);
     for (size_t i = 0; i < n; i++)
-        if (spec.gop[i] != 'S' && out->stream.psnr_y[i] < out->psnr_min) out->psnr_min = out->stream.psnr_y[i];
-    out->file = spec.seq.profile == kAdvanced ? elementary_stream(out->stream) : rcv_file(out->stream, spec.fps);
+        if (recipe.gop[i] != 'S' && out->stream.psnr_y[i] < out->psnr_min) out->psnr_min = out->stream.psnr_y[i];
+    out->file = recipe.seq.profile == kAdvanced ? elementary_stream(out->stream) : rcv_file(out->stream, recipe.fps);
     return true;
 }
 
@@ -297,7 +298,7 @@ bool save(const std::string& path, const std::vector<uint8_t>& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
-StreamSpec spec(const char* name, const char* what, const char* gop, const char* seq, const char* pic,
+StreamSpec recipe(const char* name, const char* what, const char* gop, const char* seq, const char* pic,
                 double floor, std::vector<std::pair<int32_t, std::string>> at = {}) {
     StreamSpec s;
     s.name = name;
@@ -323,9 +324,9 @@ const std::vector<StreamSpec>& coverage_specs() {
     // macroblocks keep their predicted vector whatever the content does,
     // which is what pulls the streams with many of them down.
     static const std::vector<StreamSpec> specs = {
-        spec("cov_simple.rcv", "Simple profile: I and P pictures, intra and skipped macroblocks, AC prediction",
+        recipe("cov_simple.rcv", "Simple profile: I and P pictures, intra and skipped macroblocks, AC prediction",
              "IPPPPP", "profile=simple", "pqindex=6,intra_period=7,skip_period=11,acpred_period=2", 23),
-        spec("cov_fourmv.rcv",
+        recipe("cov_fourmv.rcv",
              "four-vector macroblocks (MVMODE mixed): intra luma blocks (one to four, chroma intra from three), "
              "skipped four-vector macroblocks, raw and coded MVTYPEMB, B pictures after them",
              "IPPPBPB", "profile=main,maxbframes=1,loopfilter=1,vstransform=1",
@@ -333,7 +334,7 @@ const std::vector<StreamSpec>& coverage_specs() {
              {{1, "mvtype_plane.mode=0"}, {2, "mvtype_plane.mode=3,fourmv_period=1,intra_period=5"},
               {3, "mvtype_plane.mode=4,mvtype_plane.invert=1,ttmbf=0,ttmb_cycle=1"},
               {5, "fourmv_period=1,intra_period=1,intra_phase=0,skip_period=0,mvtype_plane.mode=5"}}),
-        spec("cov_dquant.rcv",
+        recipe("cov_dquant.rcv",
              "DQUANT 1 in P pictures: DQBILEVEL, all macroblocks with MQDIFF and ABSMQ, four edges, double "
              "edges 0-3, single edges 0-3; intra macroblocks between quantisers",
              "IPPPPPPPPPPP", "profile=main,dquant=1", "pqindex=8,intra_period=4,dquantfrm=1",
@@ -349,9 +350,9 @@ const std::vector<StreamSpec>& coverage_specs() {
               {9, "dqprofile=2,dqsbedge=1,pqdiff=7,abspq=2"},
               {10, "dqprofile=2,dqsbedge=2,pqdiff=4"},
               {11, "dqprofile=2,dqsbedge=3,pqdiff=6"}}),
-        spec("cov_dquant2.rcv", "DQUANT 2 (PQDIFF only) in P and B pictures", "IPBP", "profile=main,dquant=2,maxbframes=1",
+        recipe("cov_dquant2.rcv", "DQUANT 2 (PQDIFF only) in P and B pictures", "IPBP", "profile=main,dquant=2,maxbframes=1",
              "pqindex=9,pqdiff=2,intra_period=5", 30, {{3, "pqdiff=7,abspq=12"}}),
-        spec("cov_dquant_adv.vc1",
+        recipe("cov_dquant_adv.vc1",
              "Advanced I pictures with per-macroblock quantisers (all macroblocks, DQBILEVEL, edges) and AC "
              "prediction across quantisers; B pictures with MQDIFF",
              "IIIPB", "profile=advanced,dquant=1", "pqindex=7,dquantfrm=1,acpred_period=2,intra_period=3", 30,
@@ -360,22 +361,22 @@ const std::vector<StreamSpec>& coverage_specs() {
               {2, "dqprofile=2,dqsbedge=3,pqdiff=7,abspq=15"},
               {3, "dqprofile=0,pqdiff=1"},
               {4, "dqprofile=3,mquant_cycle=5"}}),
-        spec("cov_mvrange.rcv", "EXTENDED_MV: MVRANGE 0, 1, 2 and 3 with vectors far past the picture (escape differentials)",
+        recipe("cov_mvrange.rcv", "EXTENDED_MV: MVRANGE 0, 1, 2 and 3 with vectors far past the picture (escape differentials)",
              "IPPPPPB", "profile=main,extended_mv=1,maxbframes=1", "pqindex=8,far_vectors=3", 30,
              {{1, "mvrange=0"}, {2, "mvrange=1"}, {3, "mvrange=2"}, {4, "mvrange=3"}, {5, "mvrange=3,mvmode=2"},
               {6, "mvrange=2"}}),
-        spec("cov_rtm0.rcv",
+        recipe("cov_rtm0.rcv",
              "RES_RTM_FLAG 0: per-block and per-macroblock transform types with the half-block code; TTFRM 8x4 and 4x8",
              "IPPPPP", "profile=main,vstransform=1,rtm_flag=0", "pqindex=6,ttmbf=0,intra_period=6", 30,
              {{1, "ttmb_cycle=1"}, {2, "ttmb_cycle=2"}, {3, "ttmbf=1,ttfrm=1"}, {4, "ttmbf=1,ttfrm=2"},
               {5, "ttmb_cycle=1,pqindex=14"}}),
-        spec("cov_rangered.rcv", "RANGERED: range-reduced I, P and B pictures next to full-range ones", "IPPBPB",
+        recipe("cov_rangered.rcv", "RANGERED: range-reduced I, P and B pictures next to full-range ones", "IPPBPB",
              "profile=main,rangered=1,maxbframes=1", "pqindex=6,intra_period=5", 27,
              {{0, "rangeredfrm=1"}, {2, "rangeredfrm=1"}, {3, "rangeredfrm=1"}, {5, "rangeredfrm=1"}}),
-        spec("cov_multires.rcv", "MULTIRES: RESPIC 0-3 on I and P pictures (decoded at the coded size)", "IPPPI",
+        recipe("cov_multires.rcv", "MULTIRES: RESPIC 0-3 on I and P pictures (decoded at the coded size)", "IPPPI",
              "profile=main,multires=1", "pqindex=8", 30,
              {{1, "respic=1"}, {2, "respic=2"}, {3, "respic=3"}, {4, "respic=2"}}),
-        spec("cov_slices.vc1",
+        recipe("cov_slices.vc1",
              "Advanced slices in I, P and B pictures, with and without a repeated picture header; raw bitplanes",
              "IPBPB", "profile=advanced,width=96,height=80",
              "pqindex=8,intra_period=5,skip_period=9,direct_period=4,skip_plane.mode=0,direct_plane.mode=0,"
@@ -383,7 +384,7 @@ const std::vector<StreamSpec>& coverage_specs() {
              23,
              {{0, "slice_rows=1/3"}, {1, "slice_rows=2/4,slice_header_repeat=2"}, {2, "slice_rows=1/2/3/4,slice_header_repeat=10"},
               {3, "slice_rows=4"}, {4, "slice_rows=3,slice_header_repeat=2"}}),
-        spec("cov_b_raw.rcv", "Main-profile B pictures (MAXBFRAMES 2) with raw DIRECTMB and SKIPMB bits, and coded planes",
+        recipe("cov_b_raw.rcv", "Main-profile B pictures (MAXBFRAMES 2) with raw DIRECTMB and SKIPMB bits, and coded planes",
              "IPBBPBB", "profile=main,maxbframes=2",
              "pqindex=8,direct_period=3,skip_period=7,direct_plane.mode=0,skip_plane.mode=0,intra_period=10", 22,
              {{5, "direct_plane.mode=4,skip_plane.mode=1,skip_plane.invert=1"},
@@ -393,17 +394,17 @@ const std::vector<StreamSpec>& coverage_specs() {
             // ones and the BI code.
             std::vector<std::pair<int32_t, std::string>> at;
             for (int32_t k = 0; k <= 20; k++) at.push_back({k + 2, "bfraction_code=" + std::to_string(k)});
-            StreamSpec s = spec("cov_bfraction.rcv", "all BFRACTION codes (3-bit and 7-bit) and the BI code",
+            StreamSpec s = recipe("cov_bfraction.rcv", "all BFRACTION codes (3-bit and 7-bit) and the BI code",
                                 "IPBBBBBBBBBBBBBBBBBBBBBbP", "profile=main,maxbframes=7,width=64,height=48",
                                 "pqindex=10,intra_period=7", 28, at);
             return s;
         }(),
-        spec("cov_planes_5x3.rcv", "bitplane modes and INVERT on a 5x3 macroblock picture (2x3 tiles, column skip)",
+        recipe("cov_planes_5x3.rcv", "bitplane modes and INVERT on a 5x3 macroblock picture (2x3 tiles, column skip)",
              "IPPPPPPPBP", "profile=main,width=80,height=48,maxbframes=1", "pqindex=8,skip_period=3,direct_period=2", 19.5,
              {{1, "skip_plane.mode=1"}, {2, "skip_plane.mode=2,skip_plane.invert=1"}, {3, "skip_plane.mode=3,skip_plane.invert=1"},
               {4, "skip_plane.mode=4"}, {5, "skip_plane.mode=5,skip_plane.invert=1"}, {6, "skip_plane.mode=6"},
               {7, "skip_plane.mode=2"}, {8, "direct_plane.mode=3,skip_plane.mode=4,skip_plane.invert=1"}}),
-        spec("cov_planes_7x5.vc1",
+        recipe("cov_planes_7x5.vc1",
              "bitplane modes on a 7x5 macroblock picture (3x2 tiles, column and row skip): ACPRED, OVERFLAGS, "
              "SKIPMB, DIRECTMB",
              "IIPPPBP", "profile=advanced,width=112,height=80,overlap=1",
@@ -412,7 +413,7 @@ const std::vector<StreamSpec>& coverage_specs() {
               {1, "acpred_plane.mode=1,acpred_plane.invert=1,overflags_plane.mode=5"},
               {2, "skip_plane.mode=3"}, {3, "skip_plane.mode=4,skip_plane.invert=1"}, {4, "skip_plane.mode=6"},
               {5, "direct_plane.mode=3,direct_plane.invert=1,skip_plane.mode=2"}}),
-        spec("cov_tools.rcv",
+        recipe("cov_tools.rcv",
              "Main-profile P tools: loop filter with overlap, variable transforms, intensity compensation, "
              "half-sample and bilinear vectors, escape modes 1-3, code-table choices",
              "IPPPPPPPP", "profile=main,loopfilter=1,overlap=1,vstransform=1,maxbframes=0",
@@ -422,12 +423,17 @@ const std::vector<StreamSpec>& coverage_specs() {
               {4, "escape_mode=3,mvtab=3,cbptab=3,transacfrm=2,transdctab=1"},
               {5, "intensity=1,lumscale=0,lumshift=40,mvmode=2"}, {6, "pqindex=4,halfqp=1,acpred_period=2"},
               {7, "hybrid_choice=1"}, {8, "hybrid_choice=2,pqindex=20"}}),
-        spec("cov_quantizer.rcv", "explicit quantiser (QUANTIZER 1): uniform and non-uniform pictures",
+        recipe("cov_fasttx0.rcv",
+             "RES_FASTTX 0: the alternative inverse transforms in intra and inter blocks of every shape, with "
+             "overlap and loop filter",
+             "IPBPB", "profile=main,fasttx=0,vstransform=1,maxbframes=1,overlap=1,loopfilter=1",
+             "pqindex=10,ttmbf=0,ttmb_cycle=1,intra_period=4,acpred_period=2", 31),
+        recipe("cov_quantizer.rcv", "explicit quantiser (QUANTIZER 1): uniform and non-uniform pictures",
              "IPPIP", "profile=main,quantizer=1", "pqindex=7,intra_period=4", 28,
              {{1, "pquantizer=0"}, {3, "pquantizer=0,pqindex=12"}, {4, "pqindex=3,halfqp=1"}}),
-        spec("cov_nonuniform.vc1", "non-uniform quantiser (QUANTIZER 2) in Advanced I, P and B pictures", "IPBP",
+        recipe("cov_nonuniform.vc1", "non-uniform quantiser (QUANTIZER 2) in Advanced I, P and B pictures", "IPBP",
              "profile=advanced,quantizer=2", "pqindex=9,intra_period=4,acpred_period=3", 28),
-        spec("cov_adv_tools.vc1",
+        recipe("cov_adv_tools.vc1",
              "Advanced sequence and picture fields: INTERLACE with progressive pictures, PULLDOWN, TFCNTR, "
              "FINTERPFLAG, POSTPROC, HRD buckets, display extension, coded size, EXTENDED_DMV, range maps; "
              "CONDOVER 1 and 2, BI by PTYPE and by BFRACTION, skipped pictures, rounding control, loop filter",
@@ -439,7 +445,7 @@ const std::vector<StreamSpec>& coverage_specs() {
               {8, "bfraction_code=9,mvmode=0"}}),
         [] {
             // A picture size that is not a whole number of macroblocks.
-            StreamSpec s = spec("cov_odd_size.vc1", "Advanced picture of 90x60 (partial macroblocks, exact-size borders)",
+            StreamSpec s = recipe("cov_odd_size.vc1", "Advanced picture of 90x60 (partial macroblocks, exact-size borders)",
                                 "IPBP", "profile=advanced,width=90,height=60", "pqindex=8,intra_period=4", 28);
             return s;
         }(),
@@ -513,7 +519,7 @@ bool write_coverage(const std::string& dir, bool check_only) {
 }
 
 bool write_demo_clip(const std::string& path) {
-    StreamSpec s = spec("demo.vc1", "demo clip", "IPBPBPBPBPBPBPBPB", "profile=advanced,loopfilter=1,dquant=1",
+    StreamSpec s = recipe("demo.vc1", "demo clip", "IPBPBPBPBPBPBPBPB", "profile=advanced,loopfilter=1,dquant=1",
                         "pqindex=5", 0);
     s.seq.width = 320;
     s.seq.height = 240;

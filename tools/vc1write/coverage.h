@@ -33,7 +33,7 @@ struct WrittenStream {
 bool apply_sequence_settings(const std::string& list, SequenceOptions* seq, std::string* error);
 bool apply_picture_settings(const std::string& list, PictureOptions* pic, std::string* error);
 
-bool write_stream(const StreamSpec& spec, WrittenStream* out, std::string* error);
+bool write_stream(const StreamSpec& recipe, WrittenStream* out, std::string* error);
 // The per-picture list a decoder must reproduce (vc1md5 --pictures format).
 std::vector<uint8_t> picture_list(const std::string& name, const WrittenStream& w);
 // The handed-out pictures as YUV4MPEG2.

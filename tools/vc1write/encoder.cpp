@@ -6,8 +6,9 @@
 
 #include "dsp/mc_qpel.h"
 #include "dsp/vc1_itx.h"
+#include "vc1/vc1_picture_header.h"
+#include "vc1/vc1_sequence.h"
 #include "encoder_state.h"
-#include "vc1/vc1_headers.h"
 
 namespace vc1write {
 namespace {
@@ -191,8 +192,8 @@ std::string check_sequence(const SequenceOptions& q) {
     if ((r = range_error("HRD buckets", q.hrd_buckets, 0, 31)) != "") return r;
     if (q.profile != kAdvanced && (q.interlace || q.pulldown || q.tfcntrflag || q.postprocflag))
         return "INTERLACE, PULLDOWN, TFCNTRFLAG and POSTPROCFLAG are Advanced-profile fields";
-    if (q.profile == kAdvanced && (q.multires || q.rangered || !q.rtm_flag))
-        return "MULTIRES, RANGERED and RES_RTM_FLAG 0 are Simple/Main-profile fields";
+    if (q.profile == kAdvanced && (q.multires || q.rangered || !q.rtm_flag || !q.fasttx))
+        return "MULTIRES, RANGERED, RES_RTM_FLAG 0 and RES_FASTTX 0 are Simple/Main-profile fields";
     return "";
 }
 
@@ -210,6 +211,7 @@ Encoder* encoder_open(const SequenceOptions& seq, std::string* error) {
     vc1_itx_dsp_init(&e->ops);
     mc_qpel_dsp_init(&e->ops);
     dsp_context_init(&e->dsp);
+    if (!seq.fasttx) vc1_itx_use_idct(&e->ops, &e->dsp.simple_idct);
     for (int32_t i = 0; i < 3; i++) {
         e->frames.push_back(std::make_unique<Frame>());
         frame_setup(e->frames.back().get(), e->mbw, e->mbh, seq.width);

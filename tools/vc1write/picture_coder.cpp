@@ -9,8 +9,9 @@
 
 #include "codes.h"
 #include "encoder_state.h"
-#include "vc1/vc1_block.h"
-#include "vc1/vc1_headers.h"
+#include "vc1/vc1_coefficients.h"
+#include "vc1/vc1_sequence.h"
+#include "vc1/vc1_mc_predict.h"
 #include "vc1/vc1_mc_kernels.h"
 
 namespace vc1write {
@@ -41,8 +42,9 @@ double norm2(int32_t size, int32_t k) {
 }
 
 // Coefficients whose inverse transform gives x (w wide, h tall, row stride
-// 8) back; written into c at the same layout.
-void forward_transform(const int32_t* x, int32_t w, int32_t h, double* c) {
+// 8) back; written into c at the same layout. gain scales them for the
+// alternative (DCT) transforms, whose basis is close but larger.
+void forward_transform(const int32_t* x, int32_t w, int32_t h, double* c, double gain = 1.0) {
     double tmp[8][8];
     for (int32_t kr = 0; kr < h; kr++)
         for (int32_t nc = 0; nc < w; nc++) {
@@ -54,7 +56,7 @@ void forward_transform(const int32_t* x, int32_t w, int32_t h, double* c) {
         for (int32_t kc = 0; kc < w; kc++) {
             double s = 0;
             for (int32_t nc = 0; nc < w; nc++) s += tmp[kr][nc] * basis(w, kc, nc);
-            c[kr * 8 + kc] = 1024.0 * s / (norm2(h, kr) * norm2(w, kc));
+            c[kr * 8 + kc] = gain * 1024.0 * s / (norm2(h, kr) * norm2(w, kc));
         }
 }
 
@@ -163,7 +165,7 @@ void code_intra_block(Encoder* e, IntraBlock* b, int32_t n, const int32_t* targe
     const int32_t dcstep = vc1_dc_step(q);
     const int32_t coding_set = n < 4 ? e->coding_set_intra : e->coding_set_inter;
     double c[64];
-    forward_transform(target, 8, 8, c);
+    forward_transform(target, 8, 8, c, e->seq.fasttx ? 1.0 : 1.125);
 
     // DC prediction.
     const int32_t pos = block_pos(e, n), wrap = block_wrap(e, n);
@@ -359,7 +361,7 @@ void plan_inter_block(Encoder* e, InterBlock* b, int32_t type, const int32_t* re
         for (int32_t r = 0; r < st.h; r++)
             for (int32_t c = 0; c < st.w; c++) x[r * 8 + c] = residual[st.off + r * 8 + c];
         double co[64];
-        forward_transform(x, st.w, st.h, co);
+        forward_transform(x, st.w, st.h, co, e->seq.fasttx ? 1.0 : 1.125);
         bool any = false;
         for (int32_t r = 0; r < st.h; r++)
             for (int32_t c = 0; c < st.w; c++) {
@@ -759,7 +761,7 @@ Mv differential(const Encoder* e, Mv p, Mv v) {
     return Mv{dx, dy};
 }
 
-// Residual of the six blocks against the prediction now in the picture.
+// Residual of block n against the prediction now in the picture.
 void residual_of(Encoder* e, int32_t n, int32_t* res) {
     const Place p = place_of(e, n);
     int32_t s[64];
@@ -776,9 +778,8 @@ int32_t ttmb_symbol(Encoder* e, const InterBlock* blocks, const bool* inter) {
     return e->opt.ttmb_cycle == 2 ? 8 : 0;
 }
 
-// Writes the coded inter blocks of a macroblock and reconstructs every
-// block; intra blocks come from intra[]. filter/fi_left/fi_upper are the
-// P-picture loop-filter inputs. Returns the pattern word.
+// Loop-filter inputs of a P macroblock: whether it is filtered, and the
+// pattern words of its left and upper neighbours.
 struct FilterInputs {
     int32_t filter = 0;
     uint32_t left = 0, upper = 0;
@@ -895,8 +896,10 @@ void reconstruct_intra_in_inter(Encoder* e, IntraBlock* b, int32_t n, const Filt
     }
 }
 
-// Inter blocks of a macroblock whose prediction is in place: plan, write
-// and reconstruct. Returns the pattern word.
+// The blocks of a macroblock whose prediction is in place, after its
+// header: each coded inter block written and added with the loop-filter
+// steps, each intra block (when is_intra says so) written and stored.
+// Returns the pattern word.
 uint32_t code_inter_blocks(Encoder* e, BitWriter* bw, InterBlock* blocks, int32_t mquant, int32_t ttmb,
                            const FilterInputs& fi, IntraBlock* intra = nullptr, const bool* is_intra = nullptr) {
     uint32_t own = 0;
@@ -1108,7 +1111,6 @@ void code_p_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
                 set_p_fields(e, v, false);
                 predict_macroblock(e, e->last, v, ic);
             } else if (intra) {
-                int32_t hybrid = -1;
                 const int32_t mquant = mquant_of(e);
                 e->qtab[pos] = static_cast<int8_t>(mquant);
                 const int32_t ac_pred = period_hit(e->opt.acpred_period, 0, e->mb_index);
@@ -1118,7 +1120,6 @@ void code_p_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
                 int32_t cbp;
                 plan_intra_in_inter(e, blocks, mquant, ac_pred, &cbp);
                 put_mvdata(e, bw, 0, 0, cbp != 0, true);
-                (void)hybrid;
                 if (cbp) {
                     bw->put(ac_pred, 1);
                     put_code(bw, cbpcy_p_table(e->opt.cbptab), cbp);
@@ -1151,10 +1152,8 @@ void code_p_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
                 const bool has_coeffs = cbp != 0 || (d.x == 0 && d.y == 0);
                 put_mvdata(e, bw, d.x, d.y, has_coeffs, false);
                 if (hybrid >= 0) bw->put(hybrid, 1);
+                // Without coefficients the macroblock takes PQUANT (nothing is coded).
                 const int32_t mq = has_coeffs ? mquant : e->pquant;
-                if (!has_coeffs && mq != mquant) {
-                    // Without coefficients the macroblock takes PQUANT; nothing is coded anyway.
-                }
                 e->qtab[pos] = static_cast<int8_t>(mq);
                 for (int32_t n = 0; n < 6; n++) dc_store(e, n)[block_pos(e, n)] = 0;
                 int32_t ttmb = e->ttfrm;

@@ -30,21 +30,23 @@ Picture test_scene(int32_t w, int32_t h, int32_t t) {
     p.v.resize(static_cast<size_t>(cw) * ch);
     // A panning background, a bright square moving right and down, a dark
     // diamond moving left, and a fine texture that the transforms must carry.
-    const int32_t sx = 6 + 3 * t, sy = 5 + t;
-    const int32_t dx = w - 16 - 2 * t, dy = h / 2;
+    // Objects and motion grow with the picture (the coverage sizes keep k = 1).
+    const int32_t k = w >= 192 ? w / 96 : 1;
+    const int32_t sx = k * (6 + 3 * t), sy = k * (5 + t);
+    const int32_t dx = w - k * (16 + 2 * t), dy = h / 2;
     for (int32_t y = 0; y < h; y++)
         for (int32_t x = 0; x < w; x++) {
             int32_t v = 40 + 2 * tri(x + 2 * t, 32) + 2 * tri(y + t, 24) + (((x * 7) ^ (y * 5)) & 15);
-            if (x >= sx && x < sx + 14 && y >= sy && y < sy + 12) v = 215 + (x - sx);
+            if (x >= sx && x < sx + 14 * k && y >= sy && y < sy + 12 * k) v = 215 + (x - sx) / k;
             const int32_t d = (x > dx ? x - dx : dx - x) + (y > dy ? y - dy : dy - y);
-            if (d < 9) v = 24 + 2 * d;
+            if (d < 9 * k) v = 24 + 2 * d / k;
             p.y[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(v > 255 ? 255 : v);
         }
     for (int32_t y = 0; y < ch; y++)
         for (int32_t x = 0; x < cw; x++) {
             int32_t u = 118 + tri(x + t, 20);
             int32_t v = 136 - tri(y + 2 * t, 16);
-            if (2 * x >= sx && 2 * x < sx + 14 && 2 * y >= sy && 2 * y < sy + 12) {
+            if (2 * x >= sx && 2 * x < sx + 14 * k && 2 * y >= sy && 2 * y < sy + 12 * k) {
                 u = 90;
                 v = 170;
             }

@@ -406,7 +406,7 @@ std::vector<uint8_t> sequence_config(const SequenceOptions& q) {
         bw.put(q.loopfilter, 1);
         bw.put(0, 1);  // RES_X8
         bw.put(q.multires, 1);
-        bw.put(1, 1);  // RES_FASTTX
+        bw.put(q.fasttx, 1);
         bw.put(q.fastuvmc, 1);
         bw.put(q.extended_mv, 1);
         bw.put(q.dquant, 2);

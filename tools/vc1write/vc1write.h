@@ -29,6 +29,7 @@ struct SequenceOptions {
     int32_t quantizer = 0;  // 0 implicit, 1 explicit per picture, 2 non-uniform, 3 uniform
     int32_t finterpflag = 0;
     int32_t rtm_flag = 1;   // RES_RTM_FLAG
+    int32_t fasttx = 1;     // RES_FASTTX; 0 selects the alternative (DCT) inverse transforms
     int32_t syncmarker = 0;
     // Advanced profile.
     int32_t level = 2;

@@ -43,8 +43,8 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    StreamSpec spec;
-    spec.name = "stream";
+    StreamSpec recipe;
+    recipe.name = "stream";
     std::string out, md5_path, recon_path, y4m;
     std::vector<std::string> seq_sets, pic_sets, at_sets;
     int32_t frames = 10;
@@ -70,10 +70,10 @@ int main(int argc, char** argv) {
         } else if (a == "--at") {
             at_sets.push_back(value());
         } else if (a == "--gop") {
-            spec.gop = value();
+            recipe.gop = value();
         } else if (a == "--size") {
             const std::string s = value();
-            if (std::sscanf(s.c_str(), "%dx%d", &spec.seq.width, &spec.seq.height) != 2) {
+            if (std::sscanf(s.c_str(), "%dx%d", &recipe.seq.width, &recipe.seq.height) != 2) {
                 std::fprintf(stderr, "vc1write: bad size %s\n", s.c_str());
                 return 2;
             }
@@ -102,12 +102,12 @@ int main(int argc, char** argv) {
     }
     std::string error;
     for (const std::string& s : seq_sets)
-        if (!apply_sequence_settings(s, &spec.seq, &error)) {
+        if (!apply_sequence_settings(s, &recipe.seq, &error)) {
             std::fprintf(stderr, "vc1write: %s\n", error.c_str());
             return 2;
         }
     for (const std::string& s : pic_sets)
-        if (!apply_picture_settings(s, &spec.pic, &error)) {
+        if (!apply_picture_settings(s, &recipe.pic, &error)) {
             std::fprintf(stderr, "vc1write: %s\n", error.c_str());
             return 2;
         }
@@ -117,27 +117,27 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vc1write: --at wants N:K=V,...\n");
             return 2;
         }
-        spec.at.push_back({std::atoi(s.substr(0, colon).c_str()), s.substr(colon + 1)});
+        recipe.at.push_back({std::atoi(s.substr(0, colon).c_str()), s.substr(colon + 1)});
     }
     if (!y4m.empty()) {
         uint32_t fps = 25;
-        if (!read_y4m(y4m, &spec.sources, &fps, &error)) {
+        if (!read_y4m(y4m, &recipe.sources, &fps, &error)) {
             std::fprintf(stderr, "vc1write: %s\n", error.c_str());
             return 2;
         }
-        spec.seq.width = spec.sources[0].width;
-        spec.seq.height = spec.sources[0].height;
-        spec.fps = fps;
-    } else if (spec.seq.width == 0) {
-        spec.seq.width = 96;
-        spec.seq.height = 64;
+        recipe.seq.width = recipe.sources[0].width;
+        recipe.seq.height = recipe.sources[0].height;
+        recipe.fps = fps;
+    } else if (recipe.seq.width == 0) {
+        recipe.seq.width = 96;
+        recipe.seq.height = 64;
     }
-    if (spec.gop.empty()) {
-        spec.gop = "I";
-        for (int32_t k = 1; k < frames; k++) spec.gop += "P";
+    if (recipe.gop.empty()) {
+        recipe.gop = "I";
+        for (int32_t k = 1; k < frames; k++) recipe.gop += "P";
     }
     WrittenStream w;
-    if (!write_stream(spec, &w, &error)) {
+    if (!write_stream(recipe, &w, &error)) {
         std::fprintf(stderr, "vc1write: %s\n", error.c_str());
         return 1;
     }
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vc1write: cannot write %s\n", md5_path.c_str());
         return 1;
     }
-    if (!recon_path.empty() && !write_file(recon_path, reconstruction_y4m(w, spec.fps))) {
+    if (!recon_path.empty() && !write_file(recon_path, reconstruction_y4m(w, recipe.fps))) {
         std::fprintf(stderr, "vc1write: cannot write %s\n", recon_path.c_str());
         return 1;
     }

@@ -4,10 +4,11 @@
 
 #include <cstring>
 
+#include "api/codec_table.h"
 #include "api/decoder_instance.h"
 #include "bitstream/bit_reader.h"
-#include "frame/frame_pool.h"
-#include "frame/lib_memory.h"
+#include "common/frame_pool.h"
+#include "common/lib_memory.h"
 #include "vc1/vc1_drain.h"
 
 namespace {

@@ -3,10 +3,11 @@
 #include <cstring>
 #include <vector>
 
-#include "core/decoder_core.h"
+#include "common/decoder_core.h"
+#include "wmv/macroblock_reconstruct.h"
 #include "dsp_kernels.h"
-#include "frame/codec_context.h"
-#include "frame/frame_pool.h"
+#include "common/codec_context.h"
+#include "common/frame_pool.h"
 #include "test_context.h"
 
 namespace {
@@ -273,7 +274,7 @@ TEST_F(Core, ReconstructionStaysInsideTheBuffers) {
                         core.mv[0][0][0] = v[0];
                         core.mv[0][0][1] = v[1];
                         core.no_rounding = y & 1;
-                        core_reconstruct_macroblock(&core, blocks);
+                        h263_reconstruct_macroblock(&core, blocks);
                     }
             core_frame_end(&core);
         }
@@ -331,7 +332,7 @@ TEST_F(Reconstruct, InterCopiesAndClampsVectors) {
         set_inter_vector(c.mx, c.my);
         core.mb_x = c.mb_x;
         core.mb_y = c.mb_y;
-        core_reconstruct_macroblock(&core, blocks);
+        h263_reconstruct_macroblock(&core, blocks);
         for (int y = 0; y < 16; y++)
             for (int x = 0; x < 16; x++) {
                 int sx = c.mb_x * 16 + x + c.luma_dx, sy = c.mb_y * 16 + y + c.luma_dy;
@@ -365,7 +366,7 @@ TEST_F(Reconstruct, InterAddsCodedResidualOnly) {
     int16_t copy[64];
     std::memcpy(copy, residual, sizeof(copy));
     dsp().wmv_idct.idct_add(expected, 8, copy);
-    core_reconstruct_macroblock(&core, blocks);
+    h263_reconstruct_macroblock(&core, blocks);
     for (int y = 0; y < 8; y++)
         for (int x = 0; x < 8; x++) {
             ASSERT_EQ(cur(0, 8 + x, y), expected[y * 8 + x]);
@@ -399,7 +400,7 @@ TEST_F(Reconstruct, IntraDequantisesWithScanOrAllCoefficients) {
         expected_block[1] = 5 * 8 + 3;
         uint8_t expected[8 * 8];
         dsp().wmv_idct.idct_put(expected, 8, expected_block);
-        core_reconstruct_macroblock(&core, blocks);
+        h263_reconstruct_macroblock(&core, blocks);
         for (int y = 0; y < 8; y++)
             for (int x = 0; x < 8; x++) {
                 ASSERT_EQ(cur(0, 16 + x, y), expected[y * 8 + x]) << "ac_pred " << ac_pred;
@@ -421,7 +422,7 @@ TEST_F(Reconstruct, InterAfterIntraResetsPredictors) {
     core.dc_val[2][xy] = 55;
     core.mb_intra = 0;
     core.mv_type = MV_TYPE_8X8;  // predicts nothing
-    core_reconstruct_macroblock(&core, blocks);
+    h263_reconstruct_macroblock(&core, blocks);
     EXPECT_EQ(core.dc_val[0][b8], 1024);
     EXPECT_EQ(core.ac_val[0][b8 + 1][5], 0);
     EXPECT_EQ(core.coded_block[b8 + core.b8_stride], 0);
@@ -438,12 +439,12 @@ TEST_F(Reconstruct, SkipCountSaturates) {
     const int32_t xy = core.mb_stride + 2;
     for (int i = 0; i < 120; i++) {
         core.mb_skipped = 1;
-        core_reconstruct_macroblock(&core, blocks);
+        h263_reconstruct_macroblock(&core, blocks);
         EXPECT_EQ(core.mb_skipped, 0);
     }
     EXPECT_EQ(core.mbskip_table[xy], 99);
     core.mb_skipped = 0;
-    core_reconstruct_macroblock(&core, blocks);
+    h263_reconstruct_macroblock(&core, blocks);
     EXPECT_EQ(core.mbskip_table[xy], 0) << "a coded macroblock of a reference picture resets the count";
 }
 
@@ -467,7 +468,7 @@ TEST_F(Reconstruct, HalfSampleVectorsAverageNeighbours) {
         core.no_rounding = c.no_rounding;
         core.mb_x = 1;
         core.mb_y = 1;
-        core_reconstruct_macroblock(&core, blocks);
+        h263_reconstruct_macroblock(&core, blocks);
         const int lx = 16 + (c.mx >> 1), ly = 16 + (c.my >> 1);
         for (int y = 0; y < 16; y++)
             for (int x = 0; x < 16; x++) {
@@ -505,7 +506,7 @@ TEST_F(Reconstruct, CodecPredictionOnlyForQuarterSamplePictures) {
         core.mv[0][0][0] = core.mv[0][0][1] = 0;
         core.mb_x = 1;
         core.mb_y = 0;
-        core_reconstruct_macroblock(&core, blocks);
+        h263_reconstruct_macroblock(&core, blocks);
         EXPECT_EQ(g_hook_calls, quarter);
         EXPECT_EQ(cur(0, 16, 0), quarter ? 7 : 16) << "quarter-sample " << quarter;
     }

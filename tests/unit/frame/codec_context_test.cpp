@@ -2,8 +2,9 @@
 
 #include "LvVC1DecAPI.h"
 #include "fake_codec.h"
-#include "frame/codec_context.h"
-#include "frame/frame_pool.h"
+#include "api/codec_table.h"
+#include "common/codec_context.h"
+#include "common/frame_pool.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "fake_codec.h"
 
-#include "frame/frame_pool.h"
+#include "common/frame_pool.h"
 
 FakeCodecLog g_fake;
 

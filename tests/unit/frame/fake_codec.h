@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/codec_context.h"
+#include "common/codec_context.h"
 
 struct FakeCodecLog {
     int inits = 0;

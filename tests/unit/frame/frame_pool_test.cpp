@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "frame/codec_context.h"
-#include "frame/frame_pool.h"
-#include "frame/lib_memory.h"
+#include "common/codec_context.h"
+#include "common/frame_pool.h"
+#include "common/lib_memory.h"
 #include "test_context.h"
 
 namespace {

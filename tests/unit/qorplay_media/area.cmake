@@ -1,4 +1,5 @@
 target_link_libraries(${QOR_TEST_TARGET} PRIVATE qorplay_media)
+target_link_libraries(${QOR_TEST_TARGET} PRIVATE plugin_log)
 if(TARGET qorplay_png)
   target_link_libraries(${QOR_TEST_TARGET} PRIVATE qorplay_png)
   target_compile_definitions(${QOR_TEST_TARGET} PRIVATE QORPLAY_HAVE_PNG=1)

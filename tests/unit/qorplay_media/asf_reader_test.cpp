@@ -356,19 +356,41 @@ size_t find_bytes(const Bytes& hay, const Bytes& needle) {
 }  // namespace
 
 // Every cut of a complete file (no index follows the data) loses bytes the header
-// promised: each must be refused with a message, never read out of bounds.
-TEST(AsfReader, EveryTruncationIsRefused) {
+// promised. A cut inside the header, or inside the data object's own fields, is
+// refused with a message; a cut in the packets reads the packets that are whole,
+// says where the file ends, and every frame it calls complete is the whole file's.
+TEST(AsfReader, EveryTruncationKeepsTheWholeFrames) {
     Bytes file = small_file();
-    MediaFile m;
+    MediaFile whole;
     std::string err;
-    ASSERT_TRUE(read(file, &m, &err)) << err;
-    ASSERT_EQ(m.units.size(), 4u);
+    ASSERT_TRUE(read(file, &whole, &err)) << err;
+    ASSERT_EQ(whole.units.size(), 4u);
+    Bytes data_guid;
+    fixtures::guid_data(data_guid);
+    const size_t data_at = find_bytes(file, data_guid);
+    ASSERT_NE(data_at, std::string::npos);
+    size_t complete_seen = 0;
     for (size_t n = 0; n < file.size(); ++n) {
+        SCOPED_TRACE("cut at " + std::to_string(n));
         Bytes cut(file.begin(), file.begin() + long(n));
+        MediaFile m;
         err.clear();
-        EXPECT_FALSE(read(cut, &m, &err)) << "cut at " << n;
-        EXPECT_FALSE(err.empty());
+        const bool ok = read(cut, &m, &err);
+        EXPECT_EQ(ok, n == data_at || n >= data_at + 50) << err;
+        if (!ok) {
+            EXPECT_FALSE(err.empty());
+            continue;
+        }
+        EXPECT_NE(m.cut.find("cut short at byte " + std::to_string(n)), std::string::npos) << m.cut;
+        ASSERT_LE(m.units.size(), whole.units.size());
+        for (size_t i = 0; i < m.units.size(); ++i) {
+            if (!m.units[i].complete) continue;
+            ++complete_seen;
+            EXPECT_EQ(m.units[i].data, whole.units[i].data) << "unit " << i;
+            EXPECT_EQ(m.units[i].pts_ms, whole.units[i].pts_ms) << "unit " << i;
+        }
     }
+    EXPECT_GT(complete_seen, 0u);
 }
 
 TEST(AsfReader, DamagedFieldsAreRefused) {
@@ -380,7 +402,6 @@ TEST(AsfReader, DamagedFieldsAreRefused) {
     Bytes sp_guid;
     fixtures::guid_stream_props(sp_guid);
     const size_t sp_at = find_bytes(good, sp_guid);
-    const size_t first_packet = data_at + 50;
     ASSERT_NE(data_at, std::string::npos);
     ASSERT_NE(sp_at, std::string::npos);
 
@@ -400,15 +421,8 @@ TEST(AsfReader, DamagedFieldsAreRefused) {
         {"header size below its own fields", [&](Bytes& b) { set64(b, 16, 12); }, "header object"},
         {"sub-object size beyond the header", [&](Bytes& b) { set64(b, sp_at + 16, 1u << 30); }, "damaged header"},
         {"sub-object size zero", [&](Bytes& b) { set64(b, sp_at + 16, 0); }, "damaged header"},
-        {"data object size beyond the file", [&](Bytes& b) { set64(b, data_at + 16, b.size()); }, "truncated"},
         {"type-specific length beyond the object", [&](Bytes& b) { set32(b, sp_at + 24 + 40, 0x7FFFFFF0u); },
          "stream properties"},
-        {"absurd payload count", [&](Bytes& b) {
-             b[first_packet + 256 + 13] = 0x80 | 63;  // second packet: 63 payloads of word length
-         }, "damaged data packet 1"},
-        {"padding larger than the packet", [&](Bytes& b) { b[first_packet + 5] = 0xFF; b[first_packet + 6] = 0xFF; },
-         "padding"},
-        {"unknown error correction length type", [&](Bytes& b) { b[first_packet] = 0xE2; }, "error correction"},
         {"packet size zero", [&](Bytes& b) {
              Bytes fp;
              fixtures::guid_file_props(fp);
@@ -434,6 +448,48 @@ TEST(AsfReader, DamagedFieldsAreRefused) {
         EXPECT_FALSE(read(b, &m, &err));
         EXPECT_NE(err.find(d.message), std::string::npos) << err;
         EXPECT_TRUE(m.units.empty());
+    }
+}
+
+// A data packet that cannot be read is skipped whole: the objects it carried parts
+// of are incomplete, everything else reads as in the whole file, and the reader
+// says which packet it skipped. A data object longer than the file reads as cut.
+TEST(AsfReader, DamagedPacketsAreSkipped) {
+    const Bytes good = small_file();
+    MediaFile whole;
+    std::string err;
+    ASSERT_TRUE(read(good, &whole, &err)) << err;
+    Bytes data_guid;
+    fixtures::guid_data(data_guid);
+    const size_t data_at = find_bytes(good, data_guid), first_packet = data_at + 50;
+    struct Damage {
+        const char* name;
+        size_t at;
+        uint8_t value;
+        const char* message;
+        bool first_unit_whole;  // the first video object lies in packets 0 and 1
+    };
+    const Damage damages[] = {
+        {"absurd payload count in packet 1", first_packet + 256 + 13, 0x80 | 63, "damaged data packet 1", false},
+        {"padding larger than packet 0", first_packet + 6, 0xFF, "padding", false},
+        {"unknown error correction length type in packet 0", first_packet, 0xE2, "error correction", false},
+        {"data object size beyond the file", data_at + 16 + 3, 0x40, "cut short", true},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        Bytes b = good;
+        b[d.at] = d.value;
+        if (d.at == first_packet + 6) b[first_packet + 5] = 0xFF;
+        MediaFile m;
+        err.clear();
+        ASSERT_TRUE(read(b, &m, &err)) << err;
+        EXPECT_NE(m.cut.find(d.message), std::string::npos) << m.cut;
+        ASSERT_EQ(m.units.size(), whole.units.size());
+        EXPECT_EQ(m.units[0].complete, d.first_unit_whole);
+        for (size_t i = 1; i < m.units.size(); ++i) {
+            EXPECT_TRUE(m.units[i].complete) << i;
+            EXPECT_EQ(m.units[i].data, whole.units[i].data) << i;
+        }
     }
 }
 

@@ -69,23 +69,33 @@ TEST(RcvReader, UnknownFrameRateFallsBackToTimeStamps) {
     EXPECT_EQ(m.fps_den, 1u);
 }
 
-// A cut inside a frame is an error; a cut on a frame boundary is a shorter file
-// whose header no longer matches (a note, not an error).
+// A cut inside the header is an error. A cut inside a frame keeps the frames before
+// it and says the file is cut; a cut on a frame boundary is a shorter file whose
+// header no longer matches (a note).
 TEST(RcvReader, TruncationAndDamage) {
     Bytes file = fixtures::build_rcv(kStructC, 64, 48, rcv_frames(), 2, 25);
     std::vector<size_t> boundaries = {36};
     for (const RcvFrame& f : rcv_frames()) boundaries.push_back(boundaries.back() + 8 + f.data.size());
     for (size_t n = 0; n < file.size(); ++n) {
+        SCOPED_TRACE("cut at " + std::to_string(n));
         Bytes cut(file.begin(), file.begin() + long(n));
         MediaFile m;
         std::string err;
         bool ok = open(cut, &m, &err);
+        EXPECT_EQ(ok, n >= 36) << err;
+        if (!ok) {
+            EXPECT_FALSE(err.empty());
+            continue;
+        }
+        const size_t whole = size_t(std::upper_bound(boundaries.begin(), boundaries.end(), n) - boundaries.begin()) - 1;
+        ASSERT_EQ(m.units.size(), whole);
+        for (size_t i = 0; i < whole; ++i) EXPECT_EQ(m.units[i].data, rcv_frames()[i].data) << i;
         bool boundary = std::find(boundaries.begin(), boundaries.end(), n) != boundaries.end();
-        EXPECT_EQ(ok, boundary) << "cut at " << n << ": " << err;
-        if (ok) {
+        if (boundary) {
+            EXPECT_TRUE(m.cut.empty()) << m.cut;
             EXPECT_FALSE(m.notes.empty());
         } else {
-            EXPECT_FALSE(err.empty());
+            EXPECT_NE(m.cut.find("frame " + std::to_string(whole) + " runs past the end"), std::string::npos) << m.cut;
         }
     }
     struct Damage {
@@ -95,7 +105,6 @@ TEST(RcvReader, TruncationAndDamage) {
         const char* message;
     };
     const Damage damages[] = {
-        {"frame size beyond the end", 36 + 2, 0x7F, "runs past the end"},
         {"STRUCT_B length", 20, 0x0D, "STRUCT_B"},
         {"zero width", 16, 0, "picture size"},
         {"Advanced profile in STRUCT_C", 8, 0xC6, "Advanced"},
@@ -110,6 +119,14 @@ TEST(RcvReader, TruncationAndDamage) {
         EXPECT_FALSE(open(b, &m, &err));
         EXPECT_NE(err.find(d.message), std::string::npos) << err;
     }
+    // A frame size beyond the end reads like a cut inside that frame.
+    Bytes b = file;
+    b[36 + 2] = 0x7F;
+    MediaFile m;
+    std::string err;
+    ASSERT_TRUE(open(b, &m, &err)) << err;
+    EXPECT_TRUE(m.units.empty());
+    EXPECT_NE(m.cut.find("frame 0 runs past the end"), std::string::npos) << m.cut;
 }
 
 TEST(Vc1EsReader, SplitsAccessUnitsAtFramesAndHeaders) {

@@ -182,10 +182,11 @@ TEST(MediaFiles, AsfReaderAgreesWithTheMediaParser) {
 }
 
 // Real files cut short or with a damaged byte: refused with a message, or read into no
-// more frames than the whole file has (cuts on an object boundary stay readable).
+// more frames than the whole file has. A file cut inside its frames reads the frames
+// that are whole and says it is cut.
 TEST(MediaFiles, CutAndDamagedSamplesStayInBounds) {
     if (!have_media()) GTEST_SKIP() << "SKIPPED: no sample media at " << media_dir();
-    uint32_t refused = 0, runs = 0;
+    uint32_t refused = 0, runs = 0, cut_read = 0;
     for (const Sample& s : kSamples) {
         SCOPED_TRACE(s.file);
         std::vector<uint8_t> whole;
@@ -205,13 +206,17 @@ TEST(MediaFiles, CutAndDamagedSamplesStayInBounds) {
             ++runs;
             if (open_media(b.data(), b.size(), OpenOptions{}, &m, &err)) {
                 EXPECT_LE(m.units.size(), size_t(s.frames) + 64) << "k=" << k;
+                if (k < 6 && b.size() < whole.size()) {
+                    cut_read++;
+                    EXPECT_FALSE(m.cut.empty() && m.notes.empty()) << "a cut at " << b.size() << " went unnoticed";
+                }
             } else {
                 EXPECT_FALSE(err.empty());
                 ++refused;
             }
         }
     }
-    EXPECT_GE(refused, runs / 2);  // every cut inside the data is refused
+    EXPECT_GT(cut_read, runs / 4);  // cuts inside the data read what is whole
 }
 
 // Digest of everything the readers hand the session (configuration, bytes, times, key

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "frame/codec_context.h"
+#include "common/codec_context.h"
 #include "vc1_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "LvVC1DecAPI.h"
 #include "captured_log.h"
-#include "frame/lib_memory.h"
+#include "common/lib_memory.h"
 #include "qorcal_plugin.h"
 #include "vc1_streams.h"
 

@@ -9,7 +9,14 @@
 
 #include "bit_writer.h"
 #include "bitstream/vc1_code_tables_generated.h"
-#include "vc1/vc1_headers.h"
+#include "vc1/vc1_bitplane.h"
+#include "vc1/vc1_inter_block.h"
+#include "vc1/vc1_inter_picture_blocks.h"
+#include "vc1/vc1_mc_predict.h"
+#include "vc1/vc1_mv_prediction.h"
+#include "vc1/vc1_p_macroblock.h"
+#include "vc1/vc1_picture_header.h"
+#include "vc1/vc1_sequence.h"
 
 struct Vc1Fixture {
     std::unique_ptr<Vc1DecoderState> v{new Vc1DecoderState()};

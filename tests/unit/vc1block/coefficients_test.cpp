@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "block_fixture.h"
-#include "vc1/vc1_block.h"
+#include "vc1/vc1_coefficients.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "block_fixture.h"
-#include "vc1/vc1_block.h"
+#include "vc1/vc1_coefficients.h"
+#include "vc1/vc1_intra_block.h"
 
 namespace {
 

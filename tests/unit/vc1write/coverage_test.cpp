@@ -52,7 +52,7 @@ std::string view_md5(uint8_t* y, uint8_t* u, uint8_t* v, int32_t w, int32_t h, i
 }
 
 struct Written {
-    StreamSpec spec;
+    StreamSpec recipe;
     WrittenStream w;
     qorplay::MediaFile media;
 };
@@ -63,7 +63,7 @@ const std::vector<Written>& written() {
         std::vector<Written> v;
         for (const StreamSpec& s : vc1write::coverage_specs()) {
             Written x;
-            x.spec = s;
+            x.recipe = s;
             std::string error;
             EXPECT_TRUE(vc1write::write_stream(s, &x.w, &error)) << s.name << ": " << error;
             std::string why;
@@ -79,11 +79,11 @@ TEST(WriterCoverage, RegeneratesTheCommittedStreamsAndLists) {
     std::string lists;
     ASSERT_FALSE(written().empty());
     for (const Written& x : written()) {
-        EXPECT_EQ(read_file(kDir + x.spec.name), x.w.file) << x.spec.name << ": regenerate with vc1write --coverage";
-        EXPECT_GE(x.w.psnr_min, x.spec.psnr_floor) << x.spec.name;
-        std::printf("%-20s %3zu pictures  Y-PSNR min %.2f dB (floor %.1f)\n", x.spec.name.c_str(),
-                    x.w.stream.units.size(), x.w.psnr_min, x.spec.psnr_floor);
-        const std::vector<uint8_t> l = vc1write::picture_list(x.spec.name, x.w);
+        EXPECT_EQ(read_file(kDir + x.recipe.name), x.w.file) << x.recipe.name << ": regenerate with vc1write --coverage";
+        EXPECT_GE(x.w.psnr_min, x.recipe.psnr_floor) << x.recipe.name;
+        std::printf("%-20s %3zu pictures  Y-PSNR min %.2f dB (floor %.1f)\n", x.recipe.name.c_str(),
+                    x.w.stream.units.size(), x.w.psnr_min, x.recipe.psnr_floor);
+        const std::vector<uint8_t> l = vc1write::picture_list(x.recipe.name, x.w);
         lists.append(l.begin(), l.end());
     }
     const std::vector<uint8_t> file = read_file(kDir + "coverage.md5");
@@ -101,27 +101,27 @@ TEST(WriterCoverage, DecoderLibraryHandsOutTheReconstruction) {
         LvVC1DecHandle* h = LvVC1DecInit(x.media.width, x.media.height, kind);
         ASSERT_NE(h, nullptr);
         ASSERT_EQ(LvVC1DecConfig(h, x.media.config.data(), static_cast<int32_t>(x.media.config.size())), 0)
-            << x.spec.name;
-        ASSERT_EQ(x.media.units.size(), want.size()) << x.spec.name;
+            << x.recipe.name;
+        ASSERT_EQ(x.media.units.size(), want.size()) << x.recipe.name;
         int32_t equal = 0;
         for (size_t i = 0; i < x.media.units.size(); i++) {
             const auto& u = x.media.units[i].data;
-            EXPECT_GE(LvVC1DecDecode(h, u.data(), static_cast<int32_t>(u.size())), 0) << x.spec.name << " " << i;
+            EXPECT_GE(LvVC1DecDecode(h, u.data(), static_cast<int32_t>(u.size())), 0) << x.recipe.name << " " << i;
             uint8_t *y = nullptr, *cb = nullptr, *cr = nullptr;
             LvVC1DecGetFrame(h, &y, &cb, &cr);
             if (want[i] == "-") {
                 if (i == 0) {
-                    EXPECT_EQ(y, nullptr) << x.spec.name;
+                    EXPECT_EQ(y, nullptr) << x.recipe.name;
                 }
                 continue;
             }
-            ASSERT_NE(y, nullptr) << x.spec.name << " " << i;
+            ASSERT_NE(y, nullptr) << x.recipe.name << " " << i;
             const std::string got = view_md5(y, cb, cr, h->width, h->height, h->pitch);
-            EXPECT_EQ(got, want[i]) << x.spec.name << " access unit " << i << " (" << x.w.stream.units[i].type << ")";
+            EXPECT_EQ(got, want[i]) << x.recipe.name << " access unit " << i << " (" << x.w.stream.units[i].type << ")";
             equal += got == want[i];
         }
         LvVC1DecClose(h);
-        std::printf("%-20s library: %d pictures equal to the reconstruction\n", x.spec.name.c_str(), equal);
+        std::printf("%-20s library: %d pictures equal to the reconstruction\n", x.recipe.name.c_str(), equal);
     }
 }
 
@@ -137,43 +137,43 @@ TEST(WriterCoverage, PluginHandsOutTheReconstruction) {
                                             static_cast<int32_t>(x.media.config.size()), first.data(),
                                             static_cast<int32_t>(first.size()), 0, &w, &hgt, &pitch, &session),
                   0)
-            << x.spec.name;
+            << x.recipe.name;
         int32_t equal = 0;
         for (size_t i = 0; i < x.media.units.size(); i++) {
             if (i > 0) {
                 const auto& u = x.media.units[i].data;
                 int32_t status = 0;
                 qorCALBody_Video_WMV_Dec(u.data(), static_cast<int32_t>(u.size()), 0, 0, 0, &status, session);
-                EXPECT_EQ(status, QOR_STATUS_DECODED) << x.spec.name << " " << i;
+                EXPECT_EQ(status, QOR_STATUS_DECODED) << x.recipe.name << " " << i;
             }
             if (want[i] == "-") continue;
             uint8_t *y = nullptr, *cb = nullptr, *cr = nullptr;
             uint32_t ts = 0;
             qorCALBody_Video_WMV_GetOutput(&y, &cb, &cr, &ts, session);
-            ASSERT_NE(y, nullptr) << x.spec.name << " " << i;
+            ASSERT_NE(y, nullptr) << x.recipe.name << " " << i;
             const std::string got = view_md5(y, cb, cr, w, hgt, pitch);
-            EXPECT_EQ(got, want[i]) << x.spec.name << " access unit " << i;
+            EXPECT_EQ(got, want[i]) << x.recipe.name << " access unit " << i;
             equal += got == want[i];
         }
         qorCALBody_Video_WMV_Close(session);
-        std::printf("%-20s plug-in: %d pictures equal to the reconstruction\n", x.spec.name.c_str(), equal);
+        std::printf("%-20s plug-in: %d pictures equal to the reconstruction\n", x.recipe.name.c_str(), equal);
     }
 }
 
 // Advanced-profile streams carry start codes only where units begin.
 TEST(WriterCoverage, ElementaryStreamsHaveNoEmulatedStartCodes) {
     for (const Written& x : written()) {
-        if (x.spec.seq.profile != vc1write::kAdvanced) continue;
+        if (x.recipe.seq.profile != vc1write::kAdvanced) continue;
         const std::vector<uint8_t>& d = x.w.file;
         int32_t frames = 0;
         for (size_t i = 0; i + 3 < d.size(); i++) {
             if (d[i] || d[i + 1] || d[i + 2] != 1) continue;
             const uint8_t suffix = d[i + 3];
             EXPECT_TRUE(suffix == 0x0A || suffix == 0x0B || suffix == 0x0D || suffix == 0x0E || suffix == 0x0F)
-                << x.spec.name << " byte " << i << " suffix " << int(suffix);
+                << x.recipe.name << " byte " << i << " suffix " << int(suffix);
             frames += suffix == 0x0D;
         }
-        EXPECT_EQ(frames, static_cast<int32_t>(x.w.stream.units.size())) << x.spec.name;
+        EXPECT_EQ(frames, static_cast<int32_t>(x.w.stream.units.size())) << x.recipe.name;
     }
 }
 

@@ -2,6 +2,7 @@
 // elementary streams against the decoder's removal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,47 @@ TEST(WriterRefuses, ARefusedPictureLeavesTheStreamAsItWas) {
     const vc1write::Picture other = vc1write::test_scene(32, 48, 0);
     EXPECT_NE(vc1write::encoder_add(e, other, o).find("source picture is 32x48"), std::string::npos);
     vc1write::encoder_close(e);
+}
+
+TEST(WriterY4m, ReadsPicturesAndRefusesWhatItCannotCode) {
+    const std::string path = std::string(QOR_BINARY_DIR) + "/vc1write_test.y4m";
+    auto file = [](const std::string& head, int32_t frames, size_t frame_bytes) {
+        std::string s = head + "\n";
+        for (int32_t i = 0; i < frames; i++) s += "FRAME\n" + std::string(frame_bytes, static_cast<char>(16 + i));
+        return s;
+    };
+    struct Case {
+        std::string bytes;
+        size_t pictures;  // 0: refused
+        const char* message;
+    } cases[] = {
+        {file("YUV4MPEG2 W4 H2 F30:1 C420jpeg", 2, 12), 2, ""},
+        {file("YUV4MPEG2 W5 H3", 1, 15 + 2 * 6), 1, ""},
+        {file("YUV4MPEG2 W4 H2 C444", 1, 24), 0, "only 4:2:0"},
+        {file("YUV4MPEG2 W4 H2", 2, 12).substr(0, 40), 0, "truncated"},
+        {file("YUV4MPEG2 W0 H2", 1, 12), 0, "bad picture size"},
+        {file("YUV4MPEG W4 H2", 1, 12), 0, "not a YUV4MPEG2 file"},
+        {file("YUV4MPEG2 W4 H2", 0, 0), 0, "holds no pictures"},
+    };
+    for (const Case& c : cases) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+        std::fclose(f);
+        std::vector<vc1write::Picture> pics;
+        uint32_t fps = 0;
+        std::string error;
+        const bool ok = vc1write::read_y4m(path, &pics, &fps, &error);
+        EXPECT_EQ(ok, c.pictures > 0) << c.bytes.substr(0, 30) << ": " << error;
+        if (ok) {
+            EXPECT_EQ(pics.size(), c.pictures);
+            EXPECT_EQ(pics.back().y[0], 16 + c.pictures - 1);
+            EXPECT_EQ(pics[0].u.size(), static_cast<size_t>((pics[0].width + 1) / 2 * ((pics[0].height + 1) / 2)));
+        } else {
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        }
+    }
+    std::remove(path.c_str());
 }
 
 TEST(WriterEmulationPrevention, TheDecoderRemovesExactlyWhatIsAdded) {

@@ -66,6 +66,9 @@ struct Parser {
     uint32_t chosen_number = 0;
     uint32_t max_packet = 0, min_packet = 0;
     bool have_file_properties = false;
+    bool dry = false;  // checking a packet's structure only: nothing is recorded
+    uint64_t damaged_packets = 0;
+    std::string first_damage;
 
     bool fail(const std::string& text) {
         *error = text;
@@ -325,6 +328,12 @@ struct Parser {
             }
             const uint8_t* chunk = r.bytes(length);
             if (r.failed) return bad("payload runs past the packet");
+            if (dry) {
+                if (rep_len == 1)
+                    for (size_t sub = 0; sub < length; sub += 1 + size_t(chunk[sub]))
+                        if (chunk[sub] > length - sub - 1) return bad("compressed payload runs past its end");
+                continue;
+            }
             StreamInfo& st = stream(stream_byte & 0x7Fu);
             size_t s = size_t(&st - out->streams.data());
             if (rep_len == 1) {
@@ -398,30 +407,67 @@ struct Parser {
                     out->notes.push_back("data object size 0: read to the end of the file");
                 }
                 if (obj_size < 50) return fail("damaged data object");
-                if (obj_size > size - off)
-                    return fail("truncated file: the data object claims " + std::to_string(obj_size) +
-                                " bytes, only " + std::to_string(size - off) + " are left");
+                uint64_t announced = obj_size;
+                if (obj_size > size - off) obj_size = size - off;  // cut short: read the packets that are there
+                if (obj_size < 50) return fail("truncated file: it ends inside the data object's header");
                 const uint8_t* p = obj + 50;
                 size_t left = size_t(obj_size) - 50;
                 uint64_t n = 0;
                 while (left >= max_packet) {
-                    if (!parse_packet(p, max_packet, n)) return false;
+                    // A packet whose structure cannot be read is skipped whole; the
+                    // objects it carried parts of stay incomplete.
+                    std::string why;
+                    std::string* keep = error;
+                    error = &why;
+                    dry = true;
+                    bool readable = parse_packet(p, max_packet, n);
+                    dry = false;
+                    error = keep;
+                    if (readable) {
+                        if (!parse_packet(p, max_packet, n)) return false;  // too many objects
+                    } else if (damaged_packets++ == 0) {
+                        first_damage = why;
+                    }
                     p += max_packet;
                     left -= max_packet;
                     ++n;
                 }
-                if (left) out->notes.push_back(std::to_string(left) + " bytes after the last whole data packet");
-                if (out->packet_count && n != out->packet_count)
+                if (announced > obj_size) {
+                    uint64_t whole = (announced - 50) / max_packet;
+                    out->cut = "the file is cut short at byte " + std::to_string(size) + ", inside data packet " +
+                               std::to_string(n) + " of the " + std::to_string(whole) +
+                               " the data object announces";
+                } else if (left) {
+                    out->notes.push_back(std::to_string(left) + " bytes after the last whole data packet");
+                }
+                if (damaged_packets) {
+                    if (!out->cut.empty()) out->cut += "; ";
+                    out->cut += std::to_string(damaged_packets) + " damaged data packet" +
+                                (damaged_packets > 1 ? "s" : "") + " skipped (the first: " + first_damage + ")";
+                }
+                if (out->packet_count && n != out->packet_count && announced == obj_size)
                     out->notes.push_back("file properties announce " + std::to_string(out->packet_count) +
                                          " packets, the data object holds " + std::to_string(n));
             } else if (obj_size < 24 || obj_size > size - off) {
-                return fail("truncated or damaged file: object at byte " + std::to_string(off) + " claims " +
-                            std::to_string(obj_size) + " bytes, " + std::to_string(size - off) + " are left");
+                if (!seen_data)
+                    return fail("truncated or damaged file: object at byte " + std::to_string(off) + " claims " +
+                                std::to_string(obj_size) + " bytes, " + std::to_string(size - off) + " are left");
+                // After the data (an index): every frame is there.
+                out->notes.push_back("the object after the data at byte " + std::to_string(off) +
+                                     " is cut or damaged; the frames are all there");
+                break;
             }
             off += size_t(obj_size);
         }
-        if (!seen_data) return fail("no data object (truncated file?)");
+        if (!seen_data) {
+            if (off < size) return fail("no data object (truncated file?)");
+            out->cut = "the file is cut short at byte " + std::to_string(size) + ", right after its header";
+        }
         for (size_t s = 0; s < assembly.size(); ++s) finish_object(s);
+        // The object the cut went through lacks its end unless its size says otherwise.
+        if (!out->cut.empty() && chosen >= 0 && !out->units.empty() && !assembly[size_t(chosen)].size_known &&
+            damaged_packets == 0)
+            out->units.back().complete = false;
 
         out->container = ContainerKind::Asf;
         out->video = chosen;
@@ -450,7 +496,7 @@ struct Parser {
 
 bool read_asf(const uint8_t* data, size_t size, const OpenOptions& options, MediaFile* out, std::string* error) {
     *out = MediaFile{};
-    Parser p{data, size, options, out, error, {}, {}, -1, 0, 0, 0, false};
+    Parser p{data, size, options, out, error, {}, {}, -1, 0, 0, 0, false, false, 0, {}};
     if (!p.run()) {
         *out = MediaFile{};
         return false;

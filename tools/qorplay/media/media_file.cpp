@@ -45,15 +45,50 @@ ContainerKind probe_container(const uint8_t* data, size_t size) {
     return ContainerKind::Unknown;
 }
 
+const char* file_kind_name(const uint8_t* data, size_t size) {
+    auto at = [&](size_t pos, const char* text) {
+        size_t n = std::strlen(text);
+        return size >= pos + n && std::memcmp(data + pos, text, n) == 0;
+    };
+    auto be32 = [&] { return uint32_t(data[0]) << 24 | uint32_t(data[1]) << 16 | uint32_t(data[2]) << 8 | data[3]; };
+    if (size >= 4 && be32() == 0x1A45DFA3u) {
+        // EBML: the document type names WebM or Matroska within the header's first bytes.
+        const uint8_t* end = data + std::min<size_t>(size, 64);
+        for (const uint8_t* p = data; p + 4 <= end; ++p)
+            if (std::memcmp(p, "webm", 4) == 0) return "a WebM file";
+        return "a Matroska file";
+    }
+    if (size >= 4 && be32() == 0x000001BAu) return "an MPEG program stream";
+    if (size >= 4 && be32() == 0x000001B3u) return "an MPEG video stream";
+    if (size >= 189 && data[0] == 0x47 && data[188] == 0x47) return "an MPEG transport stream";
+    if (at(4, "ftyp")) return "an MP4 or QuickTime file";
+    if (at(0, "RIFF") && at(8, "AVI ")) return "an AVI file";
+    if (at(0, "RIFF") && at(8, "WAVE")) return "a WAV sound file";
+    if (at(0, "OggS")) return "an Ogg file";
+    if (at(0, "FLV")) return "a Flash video file";
+    if (at(0, "fLaC")) return "a FLAC sound file";
+    if (at(0, "ID3") || (size >= 2 && data[0] == 0xFF && (data[1] & 0xE6) == 0xE2)) return "an MP3 sound file";
+    if (at(0, "YUV4MPEG2")) return "a YUV4MPEG2 (Y4M) video";
+    if (at(0, "\x89PNG")) return "a PNG picture";
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return "a JPEG picture";
+    if (at(0, "GIF8")) return "a GIF picture";
+    return nullptr;
+}
+
 bool open_media(const uint8_t* data, size_t size, const OpenOptions& options, MediaFile* out, std::string* error) {
     switch (probe_container(data, size)) {
     case ContainerKind::Asf: return read_asf(data, size, options, out, error);
     case ContainerKind::Rcv: return read_rcv(data, size, options, out, error);
     case ContainerKind::Vc1Es: return read_vc1_es(data, size, options, out, error);
-    default:
+    default: {
         *out = MediaFile{};
-        *error = size == 0 ? "empty file" : "unknown file type (neither ASF, VC-1 RCV nor a VC-1 start-code stream)";
+        const char* kind = file_kind_name(data, size);
+        *error = size == 0 ? "empty file"
+                 : kind    ? std::string(kind) + ", not a kind of file the plug-in's streams come in (ASF, VC-1 RCV "
+                                              "or a VC-1 start-code stream)"
+                           : "unknown file type (neither ASF, VC-1 RCV nor a VC-1 start-code stream)";
         return false;
+    }
     }
 }
 

@@ -1,6 +1,8 @@
 // Container readers: ASF, VC-1 RCV (Simple/Main) and VC-1 Advanced-profile
 // start-code streams. Everything is read from memory and checked against the
-// buffer bounds; damaged input gives an error text, never a partial read.
+// buffer bounds. A damaged header gives an error text; a file cut short, or an
+// ASF data packet that cannot be read, keeps every frame that is there whole
+// and says what is missing.
 #pragma once
 
 #include <cstddef>
@@ -68,6 +70,9 @@ struct MediaFile {
     uint32_t header_frame_count = 0;  // RCV NUMFRAMES
     int rcv_version = 0;
     std::vector<std::string> notes;   // harmless oddities worth telling the user
+    // Where a file cut short ends, or which packets were damaged; empty for a whole
+    // file. Frames it leaves incomplete are in `units` with complete = false.
+    std::string cut;
 };
 
 struct OpenOptions {
@@ -81,6 +86,9 @@ struct OpenOptions {
 
 ContainerKind probe_container(const uint8_t* data, size_t size);
 const char* container_name(ContainerKind kind);
+// "a WebM file", "an MPEG program stream" ... for well-known kinds of file that are
+// not one of ours, from their first bytes; null when the kind is not known.
+const char* file_kind_name(const uint8_t* data, size_t size);
 
 // Reads a whole file image. Returns false with a message in *error for damaged or
 // unknown input. A readable file without a video stream succeeds with video == -1.

@@ -72,9 +72,10 @@ bool read_rcv(const uint8_t* data, size_t size, const OpenOptions& options, Medi
         uint32_t frame_size = word & 0x00FFFFFFu;
         const uint8_t* frame = r.bytes(frame_size);
         if (r.failed) {
-            *error = "truncated RCV file: frame " + std::to_string(index) + " runs past the end";
-            *out = MediaFile{};
-            return false;
+            // Cut short: the frames before are whole.
+            out->cut = "the file is cut short: frame " + std::to_string(index) + " runs past the end (" +
+                       std::to_string(size) + " bytes)";
+            break;
         }
         AccessUnit au;
         au.data.assign(frame, frame + frame_size);
@@ -86,7 +87,7 @@ bool read_rcv(const uint8_t* data, size_t size, const OpenOptions& options, Medi
     }
     out->streams.push_back(st);
     out->video = 0;
-    if (out->header_frame_count != 0xFFFFFFu && out->header_frame_count != out->units.size())
+    if (out->header_frame_count != 0xFFFFFFu && out->header_frame_count != out->units.size() && out->cut.empty())
         out->notes.push_back("header announces " + std::to_string(out->header_frame_count) + " frames, the file holds " +
                              std::to_string(out->units.size()));
     if (!rate_known) fill_frame_rate_from_times(out);

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "LvVC1DecAPI.h"
-#include "frame/codec_context.h"
+#include "common/codec_context.h"
 
 struct DecoderInstance {
     CodecPacket packet;  // the access unit being decoded, not owned

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "dsp/cpu.h"
-#include "dsp/kernel_contract.h"
 #include "dsp/sample_math.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "dsp/mc_halfpel.h"
 
 #include "dsp/cpu.h"
-#include "dsp/kernel_contract.h"
+#include "dsp/sample_math.h"
 #include "dsp/mc_words.h"
 
 namespace {

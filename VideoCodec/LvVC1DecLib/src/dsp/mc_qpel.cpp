@@ -6,7 +6,7 @@
 #include "dsp/mc_qpel.h"
 
 #include "dsp/cpu.h"
-#include "dsp/kernel_contract.h"
+#include "dsp/sample_math.h"
 #include "dsp/mc_cubic_taps.h"
 #include "dsp/mc_words.h"
 

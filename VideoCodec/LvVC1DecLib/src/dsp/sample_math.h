@@ -1,9 +1,14 @@
-// Small integer helpers shared by the kernels. Transform sums run in
-// unsigned 32-bit arithmetic so that extreme coefficients from damaged
-// streams wrap as the hardware does instead of being undefined.
+// Small helpers shared by the kernels. Transform sums run in unsigned
+// 32-bit arithmetic so that extreme coefficients from damaged streams wrap
+// as the hardware does instead of being undefined.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
+
+// Kernels trust their callers for reach: the decoders must keep every block
+// inside the picture margins. Debug builds check what a kernel can see.
+#define KERNEL_EXPECTS(cond) assert(cond)
 
 namespace sample_math {
 inline uint32_t u(int v) { return static_cast<uint32_t>(v); }

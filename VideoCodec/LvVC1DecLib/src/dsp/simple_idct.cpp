@@ -5,7 +5,6 @@
 #include "dsp/simple_idct.h"
 
 #include "dsp/cpu.h"
-#include "dsp/kernel_contract.h"
 #include "dsp/sample_math.h"
 
 namespace {

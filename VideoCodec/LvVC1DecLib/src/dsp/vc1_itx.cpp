@@ -5,7 +5,6 @@
 #include "dsp/vc1_itx.h"
 
 #include "dsp/cpu.h"
-#include "dsp/kernel_contract.h"
 #include "dsp/sample_math.h"
 #include "dsp/simple_idct.h"
 

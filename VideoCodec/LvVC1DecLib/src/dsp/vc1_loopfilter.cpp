@@ -2,7 +2,6 @@
 #include "dsp/vc1_loopfilter.h"
 
 #include "dsp/cpu.h"
-#include "dsp/kernel_contract.h"
 #include "dsp/sample_math.h"
 
 namespace {

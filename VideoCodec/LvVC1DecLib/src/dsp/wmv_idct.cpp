@@ -4,7 +4,6 @@
 #include "dsp/wmv_idct.h"
 
 #include "dsp/cpu.h"
-#include "dsp/kernel_contract.h"
 #include "dsp/sample_math.h"
 
 namespace {

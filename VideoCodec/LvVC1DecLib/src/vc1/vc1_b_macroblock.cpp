@@ -3,9 +3,11 @@
 // blocks (no overlap smoothing, no loop filter); and the B picture loop.
 #include "bitstream/vc1_code_tables_generated.h"
 #include "vc1/vc1_b_macroblock.h"
-#include "vc1/vc1_block.h"
-#include "vc1/vc1_headers.h"
-#include "vc1/vc1_inter.h"
+#include "vc1/vc1_inter_block.h"
+#include "vc1/vc1_inter_picture_blocks.h"
+#include "vc1/vc1_mc_predict.h"
+#include "vc1/vc1_mv_prediction.h"
+#include "vc1/vc1_picture_header.h"
 #include "vc1/vc1_loops.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // VC-1 bitplanes: one flag per macroblock in one of seven coding modes.
 #include "bitstream/vc1_code_tables_generated.h"
-#include "vc1/vc1_headers.h"
+#include "vc1/vc1_bitplane.h"
 
 namespace {
 enum { IMODE_RAW = 0, IMODE_NORM2, IMODE_DIFF2, IMODE_NORM6, IMODE_DIFF6, IMODE_ROWSKIP, IMODE_COLSKIP };

@@ -3,16 +3,23 @@
 // picture loops and hands out the picture due for display.
 #include <cstring>
 
-#include "frame/codec_entries.h"
-#include "frame/lib_memory.h"
-#include "vc1/vc1_headers.h"
+#include "vc1/vc1_codec.h"
+
+#include "common/lib_memory.h"
+#include "vc1/vc1_b_macroblock.h"
+#include "vc1/vc1_picture_header.h"
+#include "vc1/vc1_sequence.h"
 #include "vc1/vc1_loops.h"
 #include "vc1/vc1_state.h"
-#include "wmv/h263_open.h"
 
 const int32_t kVc1PrivateSize = static_cast<int32_t>(sizeof(Vc1DecoderState));
 
 namespace {
+
+// DC scale by quantiser, luma and chroma alike: max(8, q / 2 + 6), except
+// 2 and 4 for quantisers 1 and 2.
+const uint8_t kVc1DcScale[32] = {0,  2,  4,  8,  8,  8,  9,  9,  10, 10, 11, 11, 12, 12, 13, 13,
+                                 14, 14, 15, 15, 16, 16, 17, 17, 18, 18, 19, 19, 20, 20, 21, 21};
 template <typename T>
 T* alloc_cleared(size_t count) {
     if (count == 0) count = 1;
@@ -64,6 +71,8 @@ int32_t parse_picture_header(Vc1DecoderState* v) {
 }
 }  // namespace
 
+namespace {
+
 int32_t vc1_decode_init(CodecContext* ctx) {
     if (!ctx->config || !ctx->config_len) return -1;
     // The coded size never comes from a WMV3 stream, and a WVC1 one only
@@ -72,14 +81,18 @@ int32_t vc1_decode_init(CodecContext* ctx) {
     auto* v = static_cast<Vc1DecoderState*>(ctx->priv);
     DecoderCore* s = &v->s;
     s->ctx = ctx;
-    if (ctx->codec_id == 4) {
+    if (ctx->codec_id == CODEC_KIND_WVC1) {
         const int64_t bytes = static_cast<int64_t>(ctx->width) * ctx->height * 3 / 2;
         if (bytes < 0 || bytes > INT32_MAX) return -1;
         v->unescape_size = static_cast<int32_t>(bytes);
         v->unescape_buf = alloc_cleared<uint8_t>(static_cast<size_t>(bytes));
         if (!v->unescape_buf) return -1;
     }
-    if (wmv1_open(ctx) < 0) return -1;
+    if (core_open(ctx, DECODER_VERSION_NONE) < 0) return -1;
+    s->y_dc_scale_table = kVc1DcScale;
+    s->c_dc_scale_table = kVc1DcScale;
+    s->slice_height = s->mb_height;
+    v->decode_b_picture = decode_b_picture;
     ctx->coded_width = ctx->width;
     ctx->coded_height = ctx->height;
     if (vc1_parse_config(ctx, v) < 0) return -1;
@@ -197,7 +210,6 @@ int32_t vc1_decode_frame(CodecContext* ctx, DecodedFrame* frame, int32_t* pictur
     if (s->pict_type == PICTURE_B && !holds_planes(s->last_picture_ptr)) return -1;
     if (!vc1_picture_supported(v)) return -1;
     if (core_frame_start(s, ctx) < 0) return -1;
-    v->bits = n * 8;
 
     // From here on the slot is a reference: a damaged picture still gets its
     // borders filled, so that later pictures predict from defined samples.
@@ -240,3 +252,7 @@ int32_t vc1_decode_frame(CodecContext* ctx, DecodedFrame* frame, int32_t* pictur
     *picture_produced = 1;
     return n;
 }
+
+}  // namespace
+
+const CodecEntries kVc1Entries = {vc1_decode_init, vc1_decode_end, vc1_decode_frame};

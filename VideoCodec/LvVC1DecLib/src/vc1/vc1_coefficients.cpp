@@ -1,6 +1,7 @@
 // VC-1 coefficient events, scans and the quantiser-indexed constants.
+#include "vc1/vc1_coefficients.h"
+
 #include "bitstream/vc1_code_tables_generated.h"
-#include "vc1/vc1_block.h"
 
 const uint8_t vc1_intra_normal_scan[64] = {
     0,  8,  1,  2,  9,  16, 24, 17, 10, 3,  4,  11, 18, 25, 32, 40, 33, 48, 26, 19, 12, 5,

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "frame/codec_context.h"
+#include "common/codec_context.h"
 
 // Copies the held picture into frame and marks it handed out, so that the
 // next reference does not hand it out again. False when nothing is held

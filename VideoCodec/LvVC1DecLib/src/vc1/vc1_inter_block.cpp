@@ -2,8 +2,8 @@
 // per transform, the inverse transform added to the prediction, and the
 // loop-filter edges of each transform chosen from the sub-block patterns.
 #include "bitstream/vc1_code_tables_generated.h"
-#include "vc1/vc1_block.h"
-#include "vc1/vc1_inter.h"
+#include "vc1/vc1_coefficients.h"
+#include "vc1/vc1_inter_block.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Block places, intra flags and intra blocks shared by the P and B
 // macroblock layers.
-#include "vc1/vc1_block.h"
-#include "vc1/vc1_inter.h"
+#include "vc1/vc1_intra_block.h"
+#include "vc1/vc1_inter_picture_blocks.h"
 
 Vc1BlockPlace vc1_block_place(const DecoderCore* s, int32_t n) {
     if (n < 4) return {s->dest[0] + 8 * (n & 1) + 8 * (n >> 1) * s->linesize, s->linesize};

@@ -5,8 +5,10 @@
 // dc_val[0] / ac_val[0] / coded_block; the top neighbour is one block row
 // up (block stride for luma, macroblock stride for chroma), the left one the
 // entry before.
+#include "vc1/vc1_intra_block.h"
+
 #include "bitstream/vc1_code_tables_generated.h"
-#include "vc1/vc1_block.h"
+#include "vc1/vc1_coefficients.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "bitstream/vc1_code_tables_generated.h"
-#include "vc1/vc1_b_macroblock.h"
-#include "vc1/vc1_block.h"
-#include "vc1/vc1_headers.h"
-#include "vc1/vc1_inter.h"
+#include "vc1/vc1_coefficients.h"
+#include "vc1/vc1_intra_block.h"
+#include "vc1/vc1_p_macroblock.h"
+#include "vc1/vc1_picture_header.h"
 #include "vc1/vc1_loops.h"
 
 namespace {
@@ -247,7 +247,7 @@ int32_t decode_picture_blocks(Vc1DecoderState* v) {
             copy_skipped_picture(v);
             return 0;
         case PICTURE_B:
-            if (!v->bi_type) return decode_b_picture(v);
+            if (!v->bi_type) return v->decode_b_picture(v);
             return v->profile == VC1_PROFILE_ADVANCED ? decode_i_picture_adv(v) : decode_i_picture_fixed_q(v);
         default:
             return 0;

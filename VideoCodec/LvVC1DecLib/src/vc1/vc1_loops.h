@@ -19,6 +19,7 @@ int32_t decode_picture_blocks(Vc1DecoderState* v);
 int32_t decode_i_picture_fixed_q(Vc1DecoderState* v);
 int32_t decode_i_picture_adv(Vc1DecoderState* v);
 void copy_skipped_picture(Vc1DecoderState* v);
+int32_t decode_p_picture(Vc1DecoderState* v);
 // Coding sets of P and B pictures: both from TRANSACFRM.
 void vc1_set_inter_coding_sets(Vc1DecoderState* v);
 // Both smoothing passes of an intra macroblock, across its left and top

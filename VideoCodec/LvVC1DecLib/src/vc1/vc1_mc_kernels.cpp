@@ -1,7 +1,7 @@
 // VC-1 motion-compensation helpers.
 #include "vc1/vc1_mc_kernels.h"
 
-#include "dsp/kernel_contract.h"
+#include "dsp/sample_math.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // averaged second prediction of bidirectional macroblocks. The reference is
 // read in place (its borders cover the filter reach) unless it must first be
 // range-reduced or intensity-compensated, which works on an emulated copy.
-#include "vc1/vc1_inter.h"
+#include "vc1/vc1_mc_predict.h"
 #include "vc1/vc1_mc_kernels.h"
 
 namespace {

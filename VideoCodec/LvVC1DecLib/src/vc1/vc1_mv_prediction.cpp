@@ -2,7 +2,7 @@
 // prediction of P macroblocks: median of the neighbours, pullback into the
 // picture and hybrid prediction.
 #include "bitstream/vc1_code_tables_generated.h"
-#include "vc1/vc1_inter.h"
+#include "vc1/vc1_mv_prediction.h"
 
 namespace {
 

@@ -2,9 +2,12 @@
 // vector differentials and prediction, quantiser, coded-block pattern and
 // transform type, then the six blocks (intra or inter on top of the
 // motion-compensated prediction) with the in-loop filter steps.
-#include "vc1/vc1_block.h"
-#include "vc1/vc1_headers.h"
-#include "vc1/vc1_inter.h"
+#include "vc1/vc1_inter_block.h"
+#include "vc1/vc1_inter_picture_blocks.h"
+#include "vc1/vc1_mc_predict.h"
+#include "vc1/vc1_mv_prediction.h"
+#include "vc1/vc1_p_macroblock.h"
+#include "vc1/vc1_picture_header.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 // intensity-compensation tables and MQUANT.
 #include <cstring>
 
-#include "vc1/vc1_headers.h"
+#include "vc1/vc1_bitplane.h"
+#include "vc1/vc1_picture_header.h"
 
 // The BFRACTION fractions scaled by 256.
 const int16_t kVc1BfractionTable[21] = {128, 85,  170, 64,  192, 51,  102, 153, 204, 43, 215,

@@ -2,7 +2,7 @@
 // and the size candidates of headers inside access units.
 #include <cstring>
 
-#include "vc1/vc1_headers.h"
+#include "vc1/vc1_sequence.h"
 #include "dsp/vc1_itx.h"
 
 const uint8_t kVc1Simple8x4Scan[32] = {0,  1,  2,  8,  3,  9,  10, 16, 4,  11, 17, 24, 18, 12, 5,  19,

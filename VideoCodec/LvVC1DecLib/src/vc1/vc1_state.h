@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "bitstream/bit_reader.h"
-#include "core/decoder_core.h"
+#include "common/decoder_core.h"
 
 enum { VC1_PROFILE_SIMPLE = 0, VC1_PROFILE_MAIN = 1, VC1_PROFILE_ADVANCED = 3 };
 // Picture types while the header is parsed; BI leaves the header as B with bi_type set.
@@ -92,7 +92,6 @@ struct Vc1DecoderState {
     uint8_t* unescape_buf;  // WVC1: receives each unit's payload without emulation prevention
     int32_t unescape_size;
     int32_t start_mb_row, end_mb_row;  // rows the picture loop decodes next
-    int32_t bits;                      // access-unit length in bits
     uint32_t* cbp_base;                // two rows of macroblock stride pattern words
     uint32_t* cbp;                     // current row (previous row is cbp - mb_stride)
     uint8_t* is_intra_base;            // per-block intra flags, luma then two chroma planes
@@ -101,7 +100,9 @@ struct Vc1DecoderState {
     // The held reference that a drain handed out: the next reference must not hand it out again.
     const PictureSlot* drained_reference;
 
-    // Picture loops.
+    // Picture loops. The B-picture loop is a hook that the codec open sets,
+    // so that the picture loops need not reach into the B macroblock layer.
+    int32_t (*decode_b_picture)(Vc1DecoderState* v);  // 0, or -1 when the bits ran out
     int32_t coding_set_intra;  // luma-intra coding set 0..7
     int32_t coding_set_inter;  // chroma/inter coding set 0..7
     int32_t mb_overlap;        // overlap flag of the current macroblock

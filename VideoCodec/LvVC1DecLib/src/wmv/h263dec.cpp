@@ -1,12 +1,12 @@
 // H.263-family frame driver shared by WMV1 and WMV2.
 #include "wmv/h263dec.h"
 
+#include "wmv/macroblock_reconstruct.h"
+
 #include <algorithm>
 #include <cstdlib>
 
-#include "frame/codec_context.h"
-#include "wmv/wmv1dec.h"
-#include "wmv/wmv2dec.h"
+#include "common/codec_context.h"
 #include "wmv/wmv_tables.h"
 
 namespace {
@@ -15,13 +15,10 @@ int32_t median3(int32_t a, int32_t b, int32_t c) { return std::max(std::min(a, b
 int32_t chroma_q(const DecoderCore* s, int32_t q) { return s->chroma_qscale_table[std::clamp(q, 0, 31)]; }
 
 const char* picture_name(const DecoderCore* s) {
-    if (s->decoder_version == 5) return s->pict_type == PICTURE_I ? "WMV2 I picture" : "WMV2 P picture";
+    if (s->decoder_version == DECODER_VERSION_WMV2) return s->pict_type == PICTURE_I ? "WMV2 I picture" : "WMV2 P picture";
     return s->pict_type == PICTURE_I ? "WMV1 I picture" : "WMV1 P picture";
 }
 
-int32_t parse_header(DecoderCore* s) {
-    return s->decoder_version == 5 ? wmv2_read_picture_header(s) : wmv1_decode_picture_header(s);
-}
 }  // namespace
 
 int32_t h263dec_close(CodecContext* ctx) {
@@ -48,7 +45,7 @@ int32_t h263dec_decode_picture(CodecContext* ctx, DecodedFrame* pict, int32_t* g
             const int32_t i = core_find_unused_slot(s, 0);
             s->current_picture_ptr = i < 0 ? nullptr : &s->picture[i];
         }
-        if (parse_header(s) < 0) return -1;
+        if (s->read_picture_header(s) < 0) return -1;
         ctx->has_b_frames = 0;
         if ((s->width == ctx->coded_width && s->height == ctx->coded_height) || attempt > 0) break;
         core_teardown(s);
@@ -64,8 +61,8 @@ int32_t h263dec_decode_picture(CodecContext* ctx, DecodedFrame* pict, int32_t* g
     // From here on the slot is the newest reference: whatever happens, its
     // borders are filled so that later pictures predict from defined samples.
     bool whole = false;
-    if (s->decoder_version == 5) {
-        const int32_t ret = wmv2_read_secondary_header(s);
+    if (s->read_secondary_header) {
+        const int32_t ret = s->read_secondary_header(s);
         if (ret < 0) {
             core_frame_end(s);
             return -1;
@@ -127,7 +124,7 @@ int32_t h263dec_decode_slice(DecoderCore* s) {
             // Past the end of the packet the reader only supplies padding: a
             // macroblock that needed it was not in the data.
             if (ret < 0 || bitreader_bits_left(&s->gb) < 0) return -1;
-            core_reconstruct_macroblock(s, s->blocks);
+            h263_reconstruct_macroblock(s, s->blocks);
             if (s->loop_filter) deblock_macroblock(s);
         }
         s->mb_x = 0;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/decoder_core.h"
+#include "common/decoder_core.h"
 
 int32_t h263dec_close(CodecContext* ctx);
 // Bytes consumed, 0 for an empty packet, or -1.

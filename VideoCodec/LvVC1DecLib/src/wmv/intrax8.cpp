@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "dsp/sample_math.h"
-#include "frame/lib_memory.h"
+#include "common/lib_memory.h"
 #include "wmv/wmv1dec.h"
 #include "wmv/wmv_code_tables_generated.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "bitstream/vlc_table.h"
-#include "core/decoder_core.h"
+#include "common/decoder_core.h"
 
 // The lookup tables IntraX8 reads; an entry is null when the build lacks it.
 struct IntraX8Codes {

@@ -4,9 +4,14 @@
 #include <cstdlib>
 
 #include "wmv/h263dec.h"
-#include "wmv/wmv2dec.h"
 #include "wmv/wmv_tables.h"
 
+// 0 for quantiser 0, else max(8, q / 2 + 6).
+const uint8_t kWmv1LumaDcScale[32] = {0,  8,  8,  8,  8,  8,  9,  9,  10, 10, 11, 11, 12, 12, 13, 13,
+                                      14, 14, 15, 15, 16, 16, 17, 17, 18, 18, 19, 19, 20, 20, 21, 21};
+// 0 for quantiser 0, else max(8, (q + 1) / 2 + 6).
+const uint8_t kWmv1ChromaDcScale[32] = {0,  8,  8,  8,  8,  9,  9,  10, 10, 11, 11, 12, 12, 13, 13, 14,
+                                        14, 15, 15, 16, 16, 17, 17, 18, 18, 19, 19, 20, 20, 21, 21, 22};
 const uint8_t kWmv1InterScan[64] = {0,  8,  1,  2,  9,  16, 24, 17, 10, 3,  4,  11, 18, 25, 32, 40,
                                     48, 56, 41, 33, 26, 19, 12, 5,  6,  13, 20, 27, 34, 49, 57, 58,
                                     50, 42, 35, 28, 21, 14, 7,  15, 22, 29, 36, 43, 51, 59, 60, 52,
@@ -90,6 +95,16 @@ int32_t round_scaled(int32_t v, int32_t q_from, int32_t q) {
 }
 }  // namespace
 
+int32_t wmv1_open(CodecContext* ctx, int32_t decoder_version) {
+    if (core_open(ctx, decoder_version) < 0) return -1;
+    auto* core = static_cast<DecoderCore*>(ctx->priv);
+    core->y_dc_scale_table = kWmv1LumaDcScale;
+    core->c_dc_scale_table = kWmv1ChromaDcScale;
+    core->slice_height = core->mb_height;
+    wmv1_setup(core);
+    return 0;
+}
+
 void wmv1_setup(DecoderCore* s) {
     const uint8_t* perm = s->ops.coeff_permutation;
     scan_order_setup(perm, &s->inter_scantable, kWmv1InterScan);
@@ -97,7 +112,9 @@ void wmv1_setup(DecoderCore* s) {
     scan_order_setup(perm, &s->intra_h_scantable, kWmv1IntraHorizontalScan);
     scan_order_setup(perm, &s->intra_v_scantable, kWmv1IntraVerticalScan);
     s->wmv_tables = wmv_link_code_tables();
-    s->decode_mb = s->decoder_version == 4 ? wmv1_decode_macroblock : wmv2_decode_macroblock;
+    s->decode_mb = wmv1_decode_macroblock;
+    s->read_picture_header = wmv1_decode_picture_header;
+    s->read_secondary_header = nullptr;
 }
 
 void wmv1_read_extension(DecoderCore* s, int32_t left) {
@@ -223,7 +240,7 @@ int32_t wmv1_decode_macroblock(DecoderCore* s, int16_t (*blocks)[64]) {
         s->mv_type = MV_TYPE_16X16;
         s->mv[0][0][0] = static_cast<int16_t>(mx);
         s->mv[0][0][1] = static_cast<int16_t>(my);
-        *mb_type = 0x3008;
+        *mb_type = MB_TYPE_INTER_16X16;
     } else {
         s->ac_pred = static_cast<int32_t>(bitreader_read_bit(gb));
         *mb_type = 1;

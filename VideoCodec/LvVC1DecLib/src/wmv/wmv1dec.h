@@ -4,14 +4,21 @@
 
 #include <cstdint>
 
-#include "core/decoder_core.h"
+#include "common/decoder_core.h"
 
 extern const uint8_t kWmv1InterScan[64];
 extern const uint8_t kWmv1IntraScan[64];
 extern const uint8_t kWmv1IntraHorizontalScan[64];
 extern const uint8_t kWmv1IntraVerticalScan[64];
 
-// The WMV1/WMV2 part of the open: scans, code tables, macroblock decoder.
+// DC scales by quantiser 0..31, luma and chroma.
+extern const uint8_t kWmv1LumaDcScale[32];
+extern const uint8_t kWmv1ChromaDcScale[32];
+
+// Opens a WMV1 (or, for WMV2's own open, WMV2) core: the core at the coded
+// size with the WMV1 DC scales, scans, code tables and macroblock decoder.
+int32_t wmv1_open(CodecContext* ctx, int32_t decoder_version);
+// The WMV1 part of the open: scans, code tables, macroblock and header readers.
 void wmv1_setup(DecoderCore* s);
 
 int32_t wmv1_decode_picture_header(DecoderCore* s);

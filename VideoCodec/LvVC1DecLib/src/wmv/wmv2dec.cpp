@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "dsp/sample_math.h"
-#include "wmv/h263_open.h"
 #include "wmv/h263dec.h"
 #include "wmv/wmv1dec.h"
 #include "wmv/wmv_tables.h"
@@ -62,12 +61,15 @@ void wmv2_read_config(Wmv2State* w, const uint8_t* config, int32_t length) {
 }
 
 int32_t wmv2_open(CodecContext* ctx) {
-    if (wmv1_open(ctx) < 0) return -1;
+    if (wmv1_open(ctx, DECODER_VERSION_WMV2) < 0) return -1;
     Wmv2State* w = static_cast<Wmv2State*>(ctx->priv);
     DecoderCore* s = &w->s;
     scan_order_setup(s->ops.coeff_permutation, &w->abt_scantable[0], kWmv2Abt8x4Scan);
     scan_order_setup(s->ops.coeff_permutation, &w->abt_scantable[1], kWmv2Abt4x8Scan);
     if (intrax8_open(&w->x8, s) < 0) return -1;
+    s->decode_mb = wmv2_decode_macroblock;
+    s->read_picture_header = wmv2_read_picture_header;
+    s->read_secondary_header = wmv2_read_secondary_header;
     s->predict_motion = wmv2_motion_compensate;
     s->add_residual = wmv2_add_macroblock;
     wmv2_read_config(w, ctx->config, ctx->config_len);
@@ -101,7 +103,7 @@ void wmv2_read_skip_map(Wmv2State* w) {
     DecoderCore* s = &w->s;
     BitReader* gb = &s->gb;
     uint32_t* mb_type = s->current_picture_ptr->f.mb_type;
-    const uint32_t coded = 0x3008, skipped = 0x3008 | MB_TYPE_SKIP;
+    const uint32_t coded = MB_TYPE_INTER_16X16, skipped = MB_TYPE_INTER_16X16 | MB_TYPE_SKIP;
     auto at = [&](int32_t x, int32_t y) -> uint32_t& { return mb_type[y * s->mb_stride + x]; };
     w->skip_type = static_cast<int32_t>(bitreader_read(gb, 2));
     switch (w->skip_type) {

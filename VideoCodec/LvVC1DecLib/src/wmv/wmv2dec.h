@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/decoder_core.h"
+#include "common/decoder_core.h"
 #include "wmv/intrax8.h"
 
 struct Wmv2State {

@@ -1,4 +1,4 @@
-// ARM forms of every kernel family. A family's init has filled its plain C
+// ARM forms of every kernel family, and the ARM features. A family's init has filled its plain C
 // slots; each function here replaces those that the CPU flags allow. A new
 // form (NEON, or ARMv6 media instructions on the ARMv6 build) goes into
 // dsp/arm/<family>_<isa>.cpp with its declaration in the matching header,
@@ -151,3 +151,16 @@ void mc_halfpel_dsp_init_arch(McHalfpelDSPContext* c, unsigned cpu_flags) {
 void intrax8_pred_dsp_init_arch(PixelOps*, unsigned) {}
 void picture_edges_dsp_init_arch(PictureEdgesDSPContext*, unsigned) {}
 void h263_deblock_dsp_init_arch(H263DeblockDSPContext*, unsigned) {}
+
+// ARM features. Each ARM deliverable is built for one processor and presumes
+// what it is built for: the ARMv7 build runs only on NEON processors.
+unsigned dsp_cpu_detect() {
+    unsigned flags = 0;
+#if defined(__ARM_ARCH) && __ARM_ARCH >= 6
+    flags |= DSP_CPU_FLAG_ARMV6;
+#endif
+#if defined(__ARM_NEON)
+    flags |= DSP_CPU_FLAG_NEON;
+#endif
+    return flags;
+}

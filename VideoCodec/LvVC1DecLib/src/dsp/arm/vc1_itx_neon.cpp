@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "dsp/arm/neon_transpose.h"
-#include "dsp/kernel_contract.h"
+#include "dsp/sample_math.h"
 
 namespace {
 

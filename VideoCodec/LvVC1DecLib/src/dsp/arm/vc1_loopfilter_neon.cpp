@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "dsp/kernel_contract.h"
+#include "dsp/sample_math.h"
 
 namespace {
 

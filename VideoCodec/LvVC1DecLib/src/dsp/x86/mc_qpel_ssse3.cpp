@@ -4,7 +4,6 @@
 // results equal the plain form's. The horizontal pass over the 16-bit
 // intermediate of the two-pass form stays the SSE2 one (32-bit sums).
 #if defined(__x86_64__) || defined(__i386__)
-#pragma GCC target("ssse3")
 
 #include <tmmintrin.h>
 

@@ -1,0 +1,25 @@
+// VC-1 coefficient decoding: the scans, the DC step and predictor defaults,
+// the dequantisation scale and run/level events with the three escape modes.
+#pragma once
+
+#include <cstdint>
+
+#include "vc1/vc1_state.h"
+
+// 64-entry scans in raster order (index = 8 * row + column).
+extern const uint8_t vc1_intra_normal_scan[64];
+extern const uint8_t vc1_intra_horizontal_scan[64];  // AC prediction from the top
+extern const uint8_t vc1_intra_vertical_scan[64];    // AC prediction from the left
+extern const uint8_t vc1_inter_8x8_scan[64];
+
+// DC step size of quantiser q; q outside 0..31 is clamped first, so damaged
+// quantisers never index past the table.
+int32_t vc1_dc_step(int32_t q);
+// Default DC predictor of DC step s (0..31, clamped); 65535 for step 0.
+int32_t vc1_default_dc_predictor(int32_t s);
+// Rounded 2^18 / i for i = 1..63 (clamped).
+int32_t vc1_dq_scale(int32_t i);
+
+// One AC coefficient event of the coding set (0..7). Returns 0, or -1 for an
+// empty code, which the block decoders treat as the end of the block.
+int32_t read_run_level(Vc1DecoderState* v, int32_t coding_set, int32_t* last, int32_t* run, int32_t* level);

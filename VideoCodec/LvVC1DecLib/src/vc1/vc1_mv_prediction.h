@@ -1,0 +1,40 @@
+// VC-1 motion vectors of P and B pictures: the differential (MVDATA) and
+// the prediction of block vectors. The block vectors of the current
+// macroblock live in the core's mv[direction][block] (quarter samples).
+#pragma once
+
+#include <cstdint>
+
+#include "vc1/vc1_state.h"
+
+// Macroblock type entries of the picture's table.
+enum { VC1_MB_TYPE_INTRA = 1, VC1_MB_TYPE_INTER = 8 };
+
+// One motion-vector differential (MVDATA), in the picture's units (half or
+// quarter samples), with the coefficient and intra flags it carries.
+struct Vc1MvData {
+    int32_t dmv_x, dmv_y;
+    int32_t has_coeffs;
+    int32_t intra;
+};
+Vc1MvData read_mvdata(Vc1DecoderState* v);
+
+// Predicts the vector of luma block n (0 for a one-vector macroblock) with
+// pullback and hybrid prediction, adds the differential and stores it as
+// the block vector and in motion field 0 (all four positions for one_mv).
+// intra_flags names the per-block intra flags of the picture (luma plane).
+void predict_vc1_motion_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int32_t dmv_y, int32_t one_mv,
+                               int32_t range_x, int32_t range_y, const uint8_t* intra_flags);
+
+// Pure parts of the prediction, for tests: the candidate median with the
+// availability rules, and the pullback of a predictor into the picture.
+struct Vc1MvCandidates {
+    int32_t u_available, l_available;
+    int32_t one_mb_wide;
+    int16_t u[2], l[2], d[2];
+};
+void vc1_mv_median_predictor(const Vc1MvCandidates* c, int32_t p[2]);
+void vc1_mv_pullback(int32_t p[2], int32_t mb_x, int32_t mb_y, int32_t mb_width, int32_t mb_height, int32_t n,
+                     int32_t one_mv);
+// Wraps p + dmv into -range .. range - 1.
+int32_t vc1_mv_wrap(int32_t value, int32_t range);
