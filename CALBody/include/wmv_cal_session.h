@@ -19,6 +19,11 @@ struct WmvCalSession {
     int32_t probed_width;     // from a WVC1 sequence header, else 0
     int32_t probed_height;
     int32_t reset_pending;    // set by Reset, consumed by the next Dec
+    // The size the engine was last told (by Init or a status of 30): a change
+    // made by a failed Dec is reported by the next one that decodes.
+    int32_t reported_width;
+    int32_t reported_height;
+    int32_t reported_pitch;
 };
 
 // Four-character codes as the engine passes them (little-endian bytes spell the code).

@@ -123,6 +123,9 @@ int qorCALBody_Video_WMV_Init(uint32_t codec_code, const uint8_t* config, int32_
     WMV_TRACE(207, "INIT retval=0x%08x\n", static_cast<uint32_t>(result));
     if (result >= 0) LvVC1DecGetFrame(s->decoder, &s->y, &s->u, &s->v);
 
+    s->reported_width = s->decoder->width;
+    s->reported_height = s->decoder->height;
+    s->reported_pitch = s->decoder->pitch;
     if (width) *width = s->decoder->width;
     if (height) *height = s->decoder->height;
     if (pitch) *pitch = s->decoder->pitch;
@@ -174,7 +177,14 @@ int qorCALBody_Video_WMV_Dec(const uint8_t* frame, int32_t frame_len, uint32_t t
             out_status = QOR_STATUS_DECODE_FAILED;
             WMV_TRACE(412, "Video Decoding Failed(%d)", result);
         } else {
-            out_status = size_changed ? QOR_STATUS_DECODED_NEW_SIZE : QOR_STATUS_DECODED;
+            // Against the size the engine knows, not the one before this call:
+            // the engine reads the planes at that size.
+            const bool new_size = d->width != s->reported_width || d->height != s->reported_height ||
+                                  d->pitch != s->reported_pitch;
+            out_status = new_size ? QOR_STATUS_DECODED_NEW_SIZE : QOR_STATUS_DECODED;
+            s->reported_width = d->width;
+            s->reported_height = d->height;
+            s->reported_pitch = d->pitch;
             LvVC1DecGetFrame(d, &s->y, &s->u, &s->v);
         }
     }

@@ -94,6 +94,26 @@ TEST(Vc1Session, NewSizeInsideAnAccessUnit) {
     EXPECT_EQ(ss.info(1), 1280u);
 }
 
+// A unit that changes the size and then fails (status 9) tells the engine
+// nothing; the next picture must report the new size, or the engine reads
+// the new planes at the old size.
+TEST(Vc1Session, NewSizeOfAFailedUnitComesWithTheNextPicture) {
+    Session ss(vc1s::adv_config(640, 480), vc1s::adv_i_frame(640, 480, 3));
+    ASSERT_EQ(ss.rc, 0);
+    Bytes au = vc1s::unit(0x0F, vc1s::adv_sequence(320, 240));
+    vc1s::append(au, vc1s::unit(0x0E, vc1s::entry_point()));
+    vc1s::append(au, vc1s::unit(0x0D, {0xC0, 0x00, 0x00}));  // PQINDEX 0
+    EXPECT_EQ(ss.dec(au), 9);
+    EXPECT_EQ(ss.dec(vc1s::adv_i_frame(320, 240, 5)), 30);
+    EXPECT_EQ(ss.info(1), 320u);
+    EXPECT_EQ(ss.info(2), 240u);
+    EXPECT_EQ(ss.info(3), 384u);
+    EXPECT_EQ(ss.dec(vc1s::adv_i_frame(320, 240, 0)), 14);
+    const uint8_t* y = ss.output();
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(y[239 * 384 + 319], flat_luma(5));
+}
+
 // Other ways the size changes: the entry point's coded size (with the
 // sequence header the re-open needs), a smaller size, a change right after a
 // Reset; and an entry point alone, whose re-open has no sequence header.
