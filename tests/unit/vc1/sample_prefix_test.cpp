@@ -90,6 +90,10 @@ TEST_P(SamplePrefixes, FirstTwoUnitsCutAtEveryByte) {
                 EXPECT_EQ(ret, -1) << what;
             }
             cuts++;
+            // The complete run takes hours on the largest samples: show how far it got.
+            if (complete && len % 4096 == 0) {
+                std::fprintf(stderr, "%s unit %zu: %zu of %zu bytes\n", GetParam().c_str(), u, len, unit.size());
+            }
             if (!dec.usable() || (u == 1 && ret == -1 && len % 64 == 0)) {
                 // Back to a clean reference now and then, so that later cuts of
                 // the P unit still meet the picture they were coded against.
