@@ -18,8 +18,17 @@ constexpr int16x2_t k(int lo, int hi) {
     return static_cast<int16x2_t>((static_cast<uint32_t>(hi) << 16) | (static_cast<uint32_t>(lo) & 0xFFFFu));
 }
 
-inline uint32_t lo_pair(uint32_t a, uint32_t b) { return (a & 0xFFFFu) | (b << 16); }   // (a.lo, b.lo)
-inline uint32_t hi_pair(uint32_t a, uint32_t b) { return (a >> 16) | (b & 0xFFFF0000u); }  // (a.hi, b.hi)
+// (a.lo, b.lo) and (a.hi, b.hi): one pack instruction each.
+inline uint32_t lo_pair(uint32_t a, uint32_t b) {
+    uint32_t r;
+    asm("pkhbt %0, %1, %2, lsl #16" : "=r"(r) : "r"(a), "r"(b));
+    return r;
+}
+inline uint32_t hi_pair(uint32_t a, uint32_t b) {
+    uint32_t r;
+    asm("pkhtb %0, %2, %1, asr #16" : "=r"(r) : "r"(a), "r"(b));
+    return r;
+}
 inline int16x2_t s2(uint32_t v) { return static_cast<int16x2_t>(v); }
 
 inline uint32_t load_pair(const int16_t* p) {
@@ -75,6 +84,7 @@ inline __attribute__((always_inline)) void t4(uint32_t p02, uint32_t p13, int32_
 template <int width>
 int row_pass(int16_t* block, int rows) {
     int used = 0;
+#pragma GCC unroll 8
     for (int y = 0; y < rows; y++) {
         int16_t* r = block + 8 * y;
         auto out = [r](int x, int32_t v) { r[x] = static_cast<int16_t>(v >> 3); };
@@ -99,6 +109,7 @@ int row_pass(int16_t* block, int rows) {
 template <int height, bool kLower = false, typename Out>
 inline __attribute__((always_inline)) void column_pair(const int16_t* block, int x, Out out) {
     uint32_t w[height];
+#pragma GCC unroll 8
     for (int y = 0; y < height; y++) w[y] = kLower && y >= 4 ? 0 : load_pair(block + 8 * y + x);
     if constexpr (height == 8) {
         auto col = [&](int c) {
