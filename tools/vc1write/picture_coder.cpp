@@ -10,9 +10,11 @@
 #include "codes.h"
 #include "encoder_state.h"
 #include "vc1/vc1_coefficients.h"
+#include "vc1/vc1_direct_mv.h"
 #include "vc1/vc1_sequence.h"
 #include "vc1/vc1_mc_predict.h"
 #include "vc1/vc1_mc_kernels.h"
+#include "vc1/vc1_mv_prediction.h"
 
 namespace vc1write {
 namespace {
@@ -22,10 +24,6 @@ enum BType { kBackward = 0, kForward = 1, kInterpolated = 2 };
 
 inline int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline int32_t iabs(int32_t v) { return v < 0 ? -v : v; }
-inline int32_t median3(int32_t a, int32_t b, int32_t c) {
-    const int32_t lo = a < b ? a : b, hi = a < b ? b : a;
-    return c < lo ? lo : (c > hi ? hi : c);
-}
 
 // Rows of the 1-D inverse transforms: basis k sampled at n.
 const int32_t kT8[8][8] = {
@@ -510,7 +508,9 @@ struct Mv {
     int32_t x = 0, y = 0;
 };
 
-int32_t wrap_mv(int32_t v, int32_t range) { return ((v + range) & (2 * range - 1)) - range; }
+// A predictor wrapped into the picture's vector range (what a skipped
+// macroblock's zero differential gives).
+Mv wrapped(const Encoder* e, Mv p) { return Mv{vc1_mv_wrap(p.x, e->range_x), vc1_mv_wrap(p.y, e->range_y)}; }
 
 // The decoder's prediction source for the current macroblock from ref.
 Vc1McSource mc_source(Encoder* e, const Frame* ref, bool ic) {
@@ -602,6 +602,22 @@ Mv search_vector(Encoder* e, const Frame* ref, int32_t n = -1) {
 
 int16_t* field_at(std::vector<int16_t>& f, int32_t pos) { return f.data() + 2 * pos; }
 
+// Vector prediction candidates (upper, left, upper-diagonal) for the
+// decoder's median.
+Vc1MvCandidates candidates(bool u_available, bool l_available, bool one_mb_wide, const int16_t* u, const int16_t* l,
+                           const int16_t* d) {
+    Vc1MvCandidates c;
+    c.u_available = u_available;
+    c.l_available = l_available;
+    c.one_mb_wide = one_mb_wide;
+    for (int32_t k = 0; k < 2; k++) {
+        c.u[k] = u[k];
+        c.l[k] = l[k];
+        c.d[k] = d[k];
+    }
+    return c;
+}
+
 // The P-picture predictor of luma block n (n 0 and one_mv for a one-vector
 // macroblock), with pullback; when hybrid prediction applies, *hybrid is 0
 // or 1 (the bit written) and the predictor follows it, else -1.
@@ -620,17 +636,9 @@ Mv predict_p_vector(Encoder* e, Mv target, int32_t* hybrid, int32_t n = 0, bool 
     const int16_t* U = field_at(e->field0, xy - w);
     const int16_t* D = field_at(e->field0, xy - w + off);
     int32_t p[2];
-    for (int32_t k = 0; k < 2; k++) {
-        if (u_avail) p[k] = e->mbw == 1 ? U[k] : median3(U[k], D[k], L[k]);
-        else if (l_avail) p[k] = L[k];
-        else p[k] = 0;
-    }
-    const int32_t qx = 64 * e->mb_x + ((n & 1) ? 32 : 0), qy = 64 * e->mb_y + ((n & 2) ? 32 : 0);
-    const int32_t low = one_mv ? -60 : -28, max_x = 64 * e->mbw - 4, max_y = 64 * e->mbh - 4;
-    if (qx + p[0] < low) p[0] = low - qx;
-    else if (qx + p[0] > max_x) p[0] = max_x - qx;
-    if (qy + p[1] < low) p[1] = low - qy;
-    else if (qy + p[1] > max_y) p[1] = max_y - qy;
+    const Vc1MvCandidates c = candidates(u_avail, l_avail, e->mbw == 1, U, L, D);
+    vc1_mv_median_predictor(&c, p);
+    vc1_mv_pullback(p, e->mb_x, e->mb_y, e->mbw, e->mbh, n, one_mv);
     *hybrid = -1;
     if (u_avail && l_avail) {
         int32_t sum = e->intra_luma[xy - w] ? iabs(p[0]) + iabs(p[1]) : iabs(p[0] - U[0]) + iabs(p[1] - U[1]);
@@ -946,7 +954,7 @@ uint32_t code_four_vector_macroblock(Encoder* e, BitWriter* bw, bool skipped, co
         const Mv target = search_vector(e, e->last, n);
         int32_t hybrid;
         const Mv p = predict_p_vector(e, target, &hybrid, n, false);
-        v[n] = skipped ? Mv{wrap_mv(p.x, e->range_x), wrap_mv(p.y, e->range_y)} : target;
+        v[n] = skipped ? wrapped(e, p) : target;
         field_at(e->field0, xy)[0] = static_cast<int16_t>(v[n].x);
         field_at(e->field0, xy)[1] = static_cast<int16_t>(v[n].y);
         const Vc1McSource c = mc_source(e, e->last, ic);
@@ -1059,7 +1067,7 @@ void code_p_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
                 int32_t hybrid;
                 const Mv p = predict_p_vector(e, target, &hybrid);
                 if (hybrid >= 0) bw->put(hybrid, 1);
-                const Mv v{wrap_mv(p.x, e->range_x), wrap_mv(p.y, e->range_y)};
+                const Mv v = wrapped(e, p);
                 set_p_fields(e, v, false);
                 predict_macroblock(e, e->last, v, ic);
             } else if (intra) {
@@ -1106,44 +1114,32 @@ void code_p_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
 
 namespace {
 
-int32_t scale_direct(int32_t c, int32_t f, int32_t quarter) {
-    if (quarter) return (f * c + 128) >> 8;
-    return ((f * c + 255) >> 9) * 2;
-}
-
-// Forward or backward predictor of a B macroblock from the field of that direction.
+// Forward or backward predictor of a B macroblock from the field of that
+// direction: the median of the first blocks of the neighbours (the left one
+// counts as zero in column 0), pulled back into the picture.
 Mv predict_b_direction(Encoder* e, std::vector<int16_t>& field) {
     const int32_t xy = e->bgrid.at(2 * e->mb_x, 2 * e->mb_y);
     const int32_t w = e->bgrid.stride;
     const int16_t zero[2] = {0, 0};
     const int16_t* l = e->mb_x == 0 ? zero : field_at(field, xy - 2);
-    int32_t px = 0, py = 0;
-    if (e->first_row) {
-        if (e->mb_x > 0) {
-            px = l[0];
-            py = l[1];
-        }
-    } else {
-        const int32_t off = e->mb_x == e->mbw - 1 ? -2 : 2;
-        const int16_t* u = field_at(field, xy - 2 * w);
-        const int16_t* d = field_at(field, xy - 2 * w + off);
-        if (e->mbw == 1) {
-            px = u[0];
-            py = u[1];
-        } else {
-            px = median3(u[0], d[0], l[0]);
-            py = median3(u[1], d[1], l[1]);
-        }
+    const int16_t* u = zero;
+    const int16_t* d = zero;
+    if (!e->first_row) {
+        u = field_at(field, xy - 2 * w);
+        d = field_at(field, xy - 2 * w + (e->mb_x == e->mbw - 1 ? -2 : 2));
     }
-    const bool adv = e->seq.profile == kAdvanced;
-    const int32_t unit = adv ? 64 : 32, low = adv ? -60 : -28;
-    const int32_t qx = unit * e->mb_x, qy = unit * e->mb_y;
-    const int32_t x_max = unit * e->mbw - 4, y_max = unit * e->mbh - 4;
-    if (qx + px < low) px = low - qx;
-    else if (qx + px > x_max) px = x_max - qx;
-    if (qy + py < low) py = low - qy;
-    else if (qy + py > y_max) py = y_max - qy;
-    return Mv{px, py};
+    int32_t p[2];
+    const Vc1MvCandidates c = candidates(!e->first_row, e->mb_x > 0, e->mbw == 1, u, l, d);
+    vc1_mv_median_predictor(&c, p);
+    vc1_b_pullback(&p[0], &p[1], e->mb_x, e->mb_y, e->mbw, e->mbh, e->seq.profile == kAdvanced);
+    return Mv{p[0], p[1]};
+}
+
+// Direct vector of the macroblock from the co-located vector col, with
+// f = BFRACTION (forward) or BFRACTION - 256 (backward).
+Mv direct_vector(const Encoder* e, const int16_t* col, int32_t f) {
+    return Mv{vc1_clamp_direct_component(vc1_scale_direct_component(col[0], f, e->quarter), e->mb_x, e->mbw),
+              vc1_clamp_direct_component(vc1_scale_direct_component(col[1], f, e->quarter), e->mb_y, e->mbh)};
 }
 
 }  // namespace
@@ -1175,10 +1171,7 @@ void code_b_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
             // Direct vectors, which every inter macroblock computes.
             const int16_t* col = e->next->colocated.data() + 2 * e->mb_index;
             const int32_t f = e->bfraction;
-            Mv fwd{clampi(scale_direct(col[0], f, e->quarter), -60 - 64 * e->mb_x, 64 * (e->mbw - e->mb_x) - 4),
-                   clampi(scale_direct(col[1], f, e->quarter), -60 - 64 * e->mb_y, 64 * (e->mbh - e->mb_y) - 4)};
-            Mv bwd{clampi(scale_direct(col[0], f - 256, e->quarter), -60 - 64 * e->mb_x, 64 * (e->mbw - e->mb_x) - 4),
-                   clampi(scale_direct(col[1], f - 256, e->quarter), -60 - 64 * e->mb_y, 64 * (e->mbh - e->mb_y) - 4)};
+            Mv fwd = direct_vector(e, col, f), bwd = direct_vector(e, col, f - 256);
             int32_t type = kInterpolated;
             Mv dfwd, dbwd;
             if (!direct) {
@@ -1188,13 +1181,13 @@ void code_b_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
                 if (type == kForward || type == kInterpolated) {
                     const Mv p = predict_b_direction(e, e->field0);
                     Mv v = skipped ? p : tf;
-                    if (skipped) v = Mv{wrap_mv(p.x, e->range_x), wrap_mv(p.y, e->range_y)};
+                    if (skipped) v = wrapped(e, p);
                     dfwd = differential(e, p, v);
                     fwd = v;
                 }
                 if (type == kBackward || type == kInterpolated) {
                     const Mv p = predict_b_direction(e, e->field1);
-                    Mv v = skipped ? Mv{wrap_mv(p.x, e->range_x), wrap_mv(p.y, e->range_y)} : tb;
+                    Mv v = skipped ? wrapped(e, p) : tb;
                     dbwd = differential(e, p, v);
                     bwd = v;
                 }
