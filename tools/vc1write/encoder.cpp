@@ -25,13 +25,8 @@ std::string range_error(const char* what, int32_t v, int32_t lo, int32_t hi) {
 }
 
 Picture visible(const Frame& f, int32_t w, int32_t h) {
-    Picture p;
-    p.width = w;
-    p.height = h;
+    Picture p = blank_picture(w, h);
     const int32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
-    p.y.resize(static_cast<size_t>(w) * h);
-    p.u.resize(static_cast<size_t>(cw) * ch);
-    p.v.resize(static_cast<size_t>(cw) * ch);
     for (int32_t y = 0; y < h; y++) std::memcpy(&p.y[y * w], f.plane[0] + y * f.stride, w);
     for (int32_t y = 0; y < ch; y++) {
         std::memcpy(&p.u[y * cw], f.plane[1] + y * f.cstride, cw);
