@@ -79,51 +79,25 @@ void check_result(CheckRun* run, const char* name, bool ok) {
     }
 }
 
-double check_time_ns(void (*fn)(void*), void* arg, int iterations) {
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < iterations; i++) fn(arg);
-    auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano>(t1 - t0).count() / iterations;
+void check_record_result(CheckRun* run, const char* name, bool ok) {
+    run->records++;
+    check_result(run, name, ok);
 }
 
-void check_idct_coeffs(CheckRun* run, int16_t* b, int pattern) {
-    std::memset(b, 0, 64 * sizeof(int16_t));
-    switch (pattern % 8) {
-        case 0:  // typical dequantised range
-            for (int i = 0; i < 64; i++) b[i] = static_cast<int16_t>(static_cast<int>(check_rand(run) % 1024) - 512);
-            break;
-        case 1:  // any 16-bit value
-            for (int i = 0; i < 64; i++) b[i] = static_cast<int16_t>(check_rand(run));
-            break;
-        case 2:  // DC only
-            b[0] = static_cast<int16_t>(check_rand(run));
-            break;
-        case 3: {  // a few coefficients anywhere
-            const int n = 1 + static_cast<int>(check_rand(run) % 4);
-            for (int i = 0; i < n; i++)
-                b[check_rand(run) % 64] = static_cast<int16_t>(static_cast<int>(check_rand(run) % 4096) - 2048);
-            break;
-        }
-        case 4:  // low frequencies only (upper row and column halves empty)
-            for (int y = 0; y < 4; y++)
-                for (int x = 0; x < 4; x++)
-                    b[8 * y + x] = static_cast<int16_t>(static_cast<int>(check_rand(run) % 2048) - 1024);
-            break;
-        case 5:  // extremes
-            for (int i = 0; i < 64; i++) {
-                const uint32_t r = check_rand(run) % 3;
-                b[i] = r == 0 ? int16_t{32767} : (r == 1 ? int16_t{-32768} : int16_t{0});
-            }
-            break;
-        case 6:  // first column only: every row DC-only
-            for (int y = 0; y < 8; y++)
-                b[8 * y] = static_cast<int16_t>(static_cast<int>(check_rand(run) % 4096) - 2048);
-            break;
-        default:  // one row with only high frequencies
-            for (int x = 4; x < 8; x++)
-                b[8 * (check_rand(run) % 8) + x] = static_cast<int16_t>(static_cast<int>(check_rand(run) % 512) - 256);
-            break;
+double check_time_ns(void (*fn)(void*), void* arg, int iterations) {
+    // The fastest of several rounds: on a shared machine the others carry
+    // the time of whoever else ran.
+    constexpr int kRounds = 16;
+    const int per_round = iterations / kRounds > 0 ? iterations / kRounds : 1;
+    double best = 0;
+    for (int r = 0; r < kRounds; r++) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < per_round; i++) fn(arg);
+        auto t1 = std::chrono::steady_clock::now();
+        const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / per_round;
+        if (r == 0 || ns < best) best = ns;
     }
+    return best;
 }
 
 int main(int argc, char** argv) {
@@ -145,14 +119,22 @@ int main(int argc, char** argv) {
     const unsigned detected = dsp_cpu_detect();
     for (const auto& level : kLevels) {
         if ((detected & level.flags) != level.flags) continue;
-        const int before = run.checked;
+        const int before = run.checked, records_before = run.records;
         run.level = level.name;
         dsp_cpu_set_mask(level.flags);
         for (const auto& family : kFamilies) {
             run.family = family.name;
             family.check(&run);
         }
-        std::printf("  %-7s %d kernel forms\n", level.name, run.checked - before);
+        const int records = run.records - records_before;
+        const int forms = run.checked - before - records;
+        std::printf("  %-7s ", level.name);
+        if (forms)
+            std::printf("%d kernel forms", forms);
+        else
+            std::printf("no new kernel forms");
+        if (records) std::printf(", %d record check%s", records, records == 1 ? "" : "s");
+        std::printf("\n");
     }
     dsp_cpu_set_mask(~0u);
     std::printf("%d passed, %d failed\n", run.checked - run.failed, run.failed);
