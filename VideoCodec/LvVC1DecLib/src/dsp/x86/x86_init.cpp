@@ -12,6 +12,7 @@
 #include "dsp/vc1_itx.h"
 #include "dsp/x86/block_store_sse2.h"
 #include "dsp/x86/h263_deblock_sse2.h"
+#include "dsp/x86/mc_halfpel_avx2.h"
 #include "dsp/x86/mc_qpel_sse2.h"
 #include "dsp/x86/picture_edges_sse2.h"
 #include "dsp/x86/vc1_itx_sse2.h"
@@ -77,6 +78,7 @@ void mc_halfpel_dsp_init_arch(McHalfpelDSPContext* c, unsigned cpu_flags) {
     c->put_8x8 = mc_put_halfpel_8x8_sse2;
     c->average_16x16 = mc_average_16x16_sse2;
     c->average_8x8 = mc_average_8x8_sse2;
+    if (cpu_flags & DSP_CPU_FLAG_AVX2) c->put_16x16 = mc_put_halfpel_16x16_avx2;
 }
 
 void picture_edges_dsp_init_arch(PictureEdgesDSPContext* c, unsigned cpu_flags) {
