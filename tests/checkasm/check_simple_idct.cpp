@@ -4,7 +4,6 @@
 
 #include "checkasm.h"
 #include "dsp/simple_idct.h"
-#include "idct_blocks.h"
 #include "reference/reference.h"
 
 namespace {
@@ -30,18 +29,11 @@ void checkasm_check_simple_idct(CheckRun* run) {
     simple_idct_dsp_init(&c);
     if (check_func(run, c.idct, "simple_idct_block"))
         check_result(run, "simple_idct_block", check_in_place(run, c.idct));
-    const struct {
-        const char* name;
-        IdctAddFn fn, ref;
-    } entries[] = {
+    const IdctAddForm forms[] = {
         {"simple_idct_block_add", c.idct_add, ref_simple_idct_block_add},
         {"simple_idct_8x4_add", c.idct_8x4_add, ref_simple_idct_8x4_add},
         {"simple_idct_4x8_add", c.idct_4x8_add, ref_simple_idct_4x8_add},
         {"simple_idct_4x4_add", c.idct_4x4_add, ref_simple_idct_4x4_add},
     };
-    for (const auto& e : entries) {
-        if (!check_func(run, e.fn, e.name)) continue;
-        check_result(run, e.name, check_idct_add(run, e.fn, e.ref));
-        bench_idct_add(run, e.name, e.fn, e.ref);
-    }
+    check_idct_add_forms(run, forms, static_cast<int>(sizeof forms / sizeof forms[0]));
 }

@@ -101,6 +101,46 @@ double check_time_ns(void (*fn)(void*), void* arg, int iterations) {
     return best;
 }
 
+void check_idct_coeffs(CheckRun* run, int16_t* b, int pattern) {
+    std::memset(b, 0, 64 * sizeof(int16_t));
+    switch (pattern % 8) {
+        case 0:  // typical dequantised range
+            for (int i = 0; i < 64; i++) b[i] = static_cast<int16_t>(static_cast<int>(check_rand(run) % 1024) - 512);
+            break;
+        case 1:  // any 16-bit value
+            for (int i = 0; i < 64; i++) b[i] = static_cast<int16_t>(check_rand(run));
+            break;
+        case 2:  // DC only
+            b[0] = static_cast<int16_t>(check_rand(run));
+            break;
+        case 3: {  // a few coefficients anywhere
+            const int n = 1 + static_cast<int>(check_rand(run) % 4);
+            for (int i = 0; i < n; i++)
+                b[check_rand(run) % 64] = static_cast<int16_t>(static_cast<int>(check_rand(run) % 4096) - 2048);
+            break;
+        }
+        case 4:  // low frequencies only (upper row and column halves empty)
+            for (int y = 0; y < 4; y++)
+                for (int x = 0; x < 4; x++)
+                    b[8 * y + x] = static_cast<int16_t>(static_cast<int>(check_rand(run) % 2048) - 1024);
+            break;
+        case 5:  // extremes
+            for (int i = 0; i < 64; i++) {
+                const uint32_t r = check_rand(run) % 3;
+                b[i] = r == 0 ? int16_t{32767} : (r == 1 ? int16_t{-32768} : int16_t{0});
+            }
+            break;
+        case 6:  // first column only: every row DC-only
+            for (int y = 0; y < 8; y++)
+                b[8 * y] = static_cast<int16_t>(static_cast<int>(check_rand(run) % 4096) - 2048);
+            break;
+        default:  // one row with only high frequencies
+            for (int x = 4; x < 8; x++)
+                b[8 * (check_rand(run) % 8) + x] = static_cast<int16_t>(static_cast<int>(check_rand(run) % 512) - 256);
+            break;
+    }
+}
+
 int main(int argc, char** argv) {
     CheckRun run{};
     run.rng = 0x9E3779B97F4A7C15ull;
