@@ -5,7 +5,8 @@
 #
 # Environment: JOBS (parallel jobs, default: all cores), BUILD_ROOT (default: build/),
 # QOR_BUILD_TESTS=OFF (configure a fresh folder without the tests; a folder configured
-# that way gets them back as soon as a build asks for them again).
+# that way gets them back as soon as a build asks for them again), QOR_UNITY_TESTS=OFF
+# (compile the test programs file by file; by default each is one unit).
 # On a terminal the build shows its own status line; otherwise it prints a line at
 # each quarter of the steps, and every warning or error.
 set -euo pipefail
@@ -14,8 +15,10 @@ variant="${1:?usage: build.sh host|asan|armv5|armv6|armv7 [TARGET...]}"
 shift
 jobs="${JOBS:-$(nproc)}"
 tests="${QOR_BUILD_TESTS:-ON}"
+unity="${QOR_UNITY_TESTS:-ON}"
 dir="${BUILD_ROOT:-$ROOT/build}/$variant"
-args=(-G Ninja -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOR_BUILD_TESTS="$tests" -DQOR_WERROR=ON)
+args=(-G Ninja -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOR_BUILD_TESTS="$tests" -DQOR_WERROR=ON
+      -DQOR_UNITY_TESTS="$unity")
 case "$variant" in
   host) ;;
   asan) args+=(-DQOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
@@ -25,10 +28,12 @@ esac
 if [ ! -f "$dir/build.ninja" ]; then
   cmake "${args[@]}" >/dev/null
 elif [ "$tests" = ON ] && grep -q '^QOR_BUILD_TESTS:BOOL=OFF' "$dir/CMakeCache.txt"; then
-  cmake -B "$dir" -DQOR_BUILD_TESTS=ON -DQOR_WERROR=ON >/dev/null
+  cmake -B "$dir" -DQOR_BUILD_TESTS=ON -DQOR_WERROR=ON -DQOR_UNITY_TESTS="$unity" >/dev/null
 elif ! grep -q '^QOR_WERROR:BOOL=ON' "$dir/CMakeCache.txt"; then
   # A folder configured before warnings became an option keeps them errors.
-  cmake -B "$dir" -DQOR_WERROR=ON >/dev/null
+  cmake -B "$dir" -DQOR_WERROR=ON -DQOR_UNITY_TESTS="$unity" >/dev/null
+elif ! grep -q "^QOR_UNITY_TESTS:BOOL=$unity\$" "$dir/CMakeCache.txt"; then
+  cmake -B "$dir" -DQOR_UNITY_TESTS="$unity" >/dev/null
 fi
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done

@@ -2,6 +2,7 @@
 # with libsndfile only: the program exists only there).
 if(NOT CMAKE_CROSSCOMPILING AND TARGET qorrender)
   add_executable(test_qorrender_program ${CMAKE_CURRENT_SOURCE_DIR}/qorrender_program/qorrender_test.cpp)
+  qor_test_program(test_qorrender_program)
   target_link_libraries(test_qorrender_program PRIVATE PkgConfig::SNDFILE gtest gtest_main)
   target_compile_definitions(test_qorrender_program PRIVATE
     QORRENDER_EXE="$<TARGET_FILE:qorrender>"
