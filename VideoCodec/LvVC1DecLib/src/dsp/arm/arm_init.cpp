@@ -12,6 +12,7 @@
 #include "dsp/arm/simple_idct_neon.h"
 #include "dsp/arm/vc1_itx_armv6.h"
 #include "dsp/arm/vc1_itx_neon.h"
+#include "dsp/arm/vc1_loopfilter_armv6.h"
 #include "dsp/arm/vc1_loopfilter_neon.h"
 #include "dsp/arm/wmv_idct_neon.h"
 #include "dsp/cpu.h"
@@ -85,15 +86,20 @@ void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
 }
 
 void vc1_loopfilter_dsp_init_arch(Vc1LoopFilterDSPContext* c, unsigned cpu_flags) {
+#if defined(__ARM_FEATURE_SIMD32)
+    if (cpu_flags & DSP_CPU_FLAG_ARMV6) {
+        c->loop_filter_horz = vc1_loop_filter_horz_armv6;
+        c->loop_filter_vert = vc1_loop_filter_vert_armv6;
+    }
+#endif
 #if defined(__ARM_NEON)
     if (!(cpu_flags & DSP_CPU_FLAG_NEON)) return;
     c->loop_filter_horz = vc1_loop_filter_horz_neon;
     c->loop_filter_vert = vc1_loop_filter_vert_neon;
     c->overlap_horz = vc1_overlap_horz_neon;
     c->overlap_vert = vc1_overlap_vert_neon;
-#else
-    (void)c, (void)cpu_flags;
 #endif
+    (void)c, (void)cpu_flags;
 }
 
 void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
