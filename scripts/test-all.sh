@@ -35,7 +35,11 @@ built=()
 build_failed=0
 for v in "${VARIANTS[@]}"; do
   echo "[$(elapsed)] build $v"
-  if ! QOR_BUILD_TESTS=ON "$ROOT/scripts/build.sh" "$v" </dev/null | cat; then
+  # The benchmark programs are not tests: built where their forms differ (host
+  # and NEON), left out of the other builds.
+  bench=OFF
+  [[ "$v" = host || "$v" = armv7 ]] && bench=ON
+  if ! QOR_BUILD_TESTS=ON QOR_BUILD_BENCH=$bench "$ROOT/scripts/build.sh" "$v" </dev/null | cat; then
     echo "[$(elapsed)] build of $v failed; the variants after it are not built"
     build_failed=1
     break
