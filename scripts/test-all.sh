@@ -15,7 +15,8 @@ SECONDS=0
 elapsed() { printf '%d:%02d' $((SECONDS / 60)) $((SECONDS % 60)); }
 
 cores=$(nproc)
-per=$(( cores / ${#VARIANTS[@]} ))
+# About three variants test at once while the next one builds.
+per=$(( cores / 3 ))
 (( per < 2 )) && per=2
 mkdir -p "$ROOT/build/logs"
 rm -f "$ROOT"/build/logs/ctest-*.log
