@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include "dsp/arm/cubic_lanes.h"
 #include "dsp/mc_cubic_taps.h"
 
 namespace {
@@ -37,30 +38,8 @@ inline uint32_t odd16(uint32_t v) {
 // negative part (7 * 255), a multiple of every shift's unit.
 constexpr uint32_t kBias = 2048;
 
-// The large taps of the quarter positions (53, 18) as multipliers held in
-// registers: one multiply-accumulate each, where a constant multiply would
-// become a chain of shifted adds. The small taps stay constants (a shifted
-// operand or one add).
-template <int mode>
-struct TapRegs {
-    uint32_t t1 = cubic::Taps<mode>::t1, t2 = cubic::Taps<mode>::t2;
-    TapRegs() {
-        if constexpr (mode != 2) asm("" : "+r"(t1), "+r"(t2));
-    }
-};
-
-// Biased lane sums t0 * a + t1 * b + t2 * c + t3 * d + kBias + r of two
-// 16-bit lanes.
-template <int mode>
-inline uint32_t taps(const TapRegs<mode>& k, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t bias_r) {
-    using T = cubic::Taps<mode>;
-    if constexpr (mode == 2) {
-        const uint32_t bc = b + c;
-        return bias_r + bc + (bc << 3) - (a + d);
-    }
-    const uint32_t pos = bias_r + k.t1 * b + k.t2 * c;
-    return pos - (static_cast<uint32_t>(-T::t0) * a + static_cast<uint32_t>(-T::t3) * d);
-}
+using cubic_lanes::TapRegs;
+using cubic_lanes::taps;
 
 // (lanes >> shift) - kBias >> shift as signed 16-bit lanes.
 template <int shift>

@@ -65,7 +65,7 @@ inline __attribute__((always_inline)) void first_pass(const int16x4_t s[8], int 
         t8(s, out);
     else
         t4(s, out);
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int k = 0; k < size; k++) r[k] = vrshrn_n_s32(out[k], 3);
 }
 
@@ -80,7 +80,7 @@ inline __attribute__((always_inline)) void second_pass(const int16x4_t s[8], int
     else
         t4(s, out);
     const int32x4_t one = vdupq_n_s32(1);
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int k = 0; k < size; k++) {
         const int32x4_t x = vrshrq_n_s32(size == 8 && k >= 4 ? vaddq_s32(out[k], one) : out[k], 7);
         r[k] = saturate ? vqmovn_s32(x) : vmovn_s32(x);
@@ -91,15 +91,26 @@ inline __attribute__((always_inline)) void second_pass(const int16x4_t s[8], int
 template <typename Pass>
 inline __attribute__((always_inline)) void both_halves(int16x8_t v[8], int size, Pass pass) {
     int16x4_t lo[8], hi[8], rlo[8], rhi[8];
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int k = 0; k < size; k++) {
         lo[k] = vget_low_s16(v[k]);
         hi[k] = vget_high_s16(v[k]);
     }
     pass(lo, rlo);
     pass(hi, rhi);
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int k = 0; k < size; k++) v[k] = vcombine_s16(rlo[k], rhi[k]);
+}
+
+// First pass of rows 0..3 only (the low halves after the transpose); the
+// high halves, rows 4..7, come out zero.
+inline __attribute__((always_inline)) void first_pass_rows_0_to_3(int16x8_t v[8]) {
+    int16x4_t s[8], r[8];
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; k++) s[k] = vget_low_s16(v[k]);
+    first_pass(s, 8, r);
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; k++) v[k] = vcombine_s16(r[k], vdup_n_s16(0));
 }
 
 inline void add_row8(uint8_t* dst, int16x8_t r) {
@@ -122,7 +133,7 @@ inline void add_row4(uint8_t* dst, int16x4_t r) {
 void vc1_inv_transform_8x8_neon(int16_t* block) {
     KERNEL_EXPECTS(block);
     int16x8_t v[8];
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int y = 0; y < 8; y++) v[y] = vld1q_s16(block + 8 * y);
     // Most coded blocks have nothing below row 3: those rows stay zero
     // through the first pass, so half of it and of the second one go.
@@ -130,82 +141,71 @@ void vc1_inv_transform_8x8_neon(int16_t* block) {
     const uint64x1_t any = vreinterpret_u64_s16(vorr_s16(vget_low_s16(below), vget_high_s16(below)));
     const bool upper_only = vget_lane_u64(any, 0) == 0;
     transpose_8x8_s16(v);  // v[k]: coefficient k of every row
-    if (upper_only) {
-        int16x4_t s[8], r[8];
-        #pragma GCC unroll 8
-        for (int k = 0; k < 8; k++) s[k] = vget_low_s16(v[k]);
-        first_pass(s, 8, r);
-        #pragma GCC unroll 8
-        for (int k = 0; k < 8; k++) v[k] = vcombine_s16(r[k], vdup_n_s16(0));
-    } else {
+    if (upper_only)
+        first_pass_rows_0_to_3(v);
+    else
         both_halves(v, 8, [](const int16x4_t* s, int16x4_t* r) { first_pass(s, 8, r); });
-    }
     transpose_8x8_s16(v);  // v[y]: intermediate row y
     if (upper_only)
         both_halves(v, 8, [](const int16x4_t* s, int16x4_t* r) { second_pass<true>(s, 8, false, r); });
     else
         both_halves(v, 8, [](const int16x4_t* s, int16x4_t* r) { second_pass(s, 8, false, r); });
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int y = 0; y < 8; y++) vst1q_s16(block + 8 * y, v[y]);
 }
 
 void vc1_inv_transform_8x4_add_neon(uint8_t* dst, int stride, int16_t* block) {
     KERNEL_EXPECTS(dst && block);
     int16x8_t v[8];
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int y = 0; y < 4; y++) v[y] = vld1q_s16(block + 8 * y);
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int y = 4; y < 8; y++) v[y] = vdupq_n_s16(0);
     transpose_8x8_s16(v);  // low halves: coefficient k of rows 0..3
-    int16x4_t s[8], r[8];
-    #pragma GCC unroll 8
-    for (int k = 0; k < 8; k++) s[k] = vget_low_s16(v[k]);
-    first_pass(s, 8, r);
-    #pragma GCC unroll 8
-    for (int k = 0; k < 8; k++) v[k] = vcombine_s16(r[k], vdup_n_s16(0));
+    first_pass_rows_0_to_3(v);
     transpose_8x8_s16(v);  // v[y], y < 4: intermediate row y
     both_halves(v, 4, [](const int16x4_t* s4, int16x4_t* r4) { second_pass(s4, 4, true, r4); });
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int y = 0; y < 4; y++, dst += stride) add_row8(dst, v[y]);
 }
 
 void vc1_inv_transform_4x8_add_neon(uint8_t* dst, int stride, int16_t* block) {
     KERNEL_EXPECTS(dst && block);
     int16x8_t v[8];
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int y = 0; y < 8; y++) v[y] = vcombine_s16(vld1_s16(block + 8 * y), vdup_n_s16(0));
     transpose_8x8_s16(v);  // v[k], k < 4: coefficient k of every row
     both_halves(v, 4, [](const int16x4_t* s, int16x4_t* r) { first_pass(s, 4, r); });
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int k = 4; k < 8; k++) v[k] = vdupq_n_s16(0);
     transpose_8x8_s16(v);  // low halves: intermediate row y
     int16x4_t s[8], r[8];
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int y = 0; y < 8; y++) s[y] = vget_low_s16(v[y]);
     second_pass(s, 8, true, r);
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int y = 0; y < 8; y++, dst += stride) add_row4(dst, r[y]);
 }
 
 void vc1_inv_transform_4x4_add_neon(uint8_t* dst, int stride, int16_t* block) {
     KERNEL_EXPECTS(dst && block);
     int16x8_t v[8];
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int y = 0; y < 4; y++) v[y] = vcombine_s16(vld1_s16(block + 8 * y), vdup_n_s16(0));
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int y = 4; y < 8; y++) v[y] = vdupq_n_s16(0);
     transpose_8x8_s16(v);
     int16x4_t s[8], r[8];
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int k = 0; k < 4; k++) s[k] = vget_low_s16(v[k]);
     first_pass(s, 4, r);
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int k = 0; k < 8; k++) v[k] = k < 4 ? vcombine_s16(r[k], vdup_n_s16(0)) : vdupq_n_s16(0);
     transpose_8x8_s16(v);
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int y = 0; y < 4; y++) s[y] = vget_low_s16(v[y]);
     second_pass(s, 4, true, r);
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int y = 0; y < 4; y++, dst += stride) add_row4(dst, r[y]);
 }
 

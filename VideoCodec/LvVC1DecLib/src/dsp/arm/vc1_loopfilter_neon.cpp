@@ -48,7 +48,7 @@ inline int16x8_t activity(int16x8_t x, int16x8_t y, int16x8_t z, int16x8_t w) {
 // (the two beside the edge) are replaced.
 inline __attribute__((always_inline)) void filter8(uint8x8_t p[8], int pquant) {
     int16x8_t q[8];
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int k = 0; k < 8; k++) q[k] = s16(p[k]);
     const int16x8_t a0 = activity(q[2], q[3], q[4], q[5]);
     const int16x8_t a0_abs = vabsq_s16(a0);
@@ -94,7 +94,7 @@ void vc1_loop_filter_horz_neon(uint8_t* src, int stride, int len, int pquant) {
         uint8_t* col = src + x;
         const bool four = len - x == 4;
         uint8x8_t p[8];
-        #pragma GCC unroll 8
+#pragma GCC unroll 8
         for (int k = 0; k < 8; k++) p[k] = four ? load4(col + (k - 4) * stride) : vld1_u8(col + (k - 4) * stride);
         filter8(p, pquant);  // with four lines, lanes 4..7 repeat them and are dropped
         if (four) {
@@ -114,7 +114,7 @@ void vc1_loop_filter_vert_neon(uint8_t* src, int stride, int len, int pquant) {
         const int lines = len - y == 4 ? 4 : 8;
         uint8x8_t p[8];
         // With four lines the other four lanes repeat them and are dropped.
-        #pragma GCC unroll 8
+#pragma GCC unroll 8
         for (int k = 0; k < 8; k++) p[k] = vld1_u8(row + (k % lines) * stride);
         transpose_8x8_u8(p);  // p[k]: sample k - 4 of every line
         filter8(p, pquant);
@@ -160,10 +160,10 @@ inline void smooth(uint8x8x4_t& v) {
 void vc1_overlap_horz_neon(uint8_t* src, int stride) {
     KERNEL_EXPECTS(src);
     uint8x8x4_t v;
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int k = 0; k < 4; k++) v.val[k] = vld1_u8(src + (k - 2) * stride);
     smooth(v);
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int k = 0; k < 4; k++) vst1_u8(src + (k - 2) * stride, v.val[k]);
 }
 

@@ -28,7 +28,7 @@ inline __attribute__((always_inline)) void butterfly(const int32x4_t a[8], int32
     const int32x4_t o0 = vaddq_s32(a1, a5), o3 = vaddq_s32(a7, a3);
     int32x4_t t[8] = {vaddq_s32(e0, o0), vaddq_s32(e1, s1), vaddq_s32(e2, s2), vaddq_s32(e3, o3),
                       vsubq_s32(e3, o3), vsubq_s32(e2, s2), vsubq_s32(e1, s1), vsubq_s32(e0, o0)};
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int i = 0; i < 8; i++) out[i] = shift_is_14 ? vshrq_n_s32(t[i], 14) : vshrq_n_s32(t[i], 8);
 }
 
@@ -44,7 +44,7 @@ inline __attribute__((always_inline)) void products(const int16x4_t b[8], int co
     a[4] = vmlsl_n_s16(vmull_n_s16(b[0], 2048), b[4], 2048);
     if (column) {
         const int32x4_t four = vdupq_n_s32(4);
-        #pragma GCC unroll 8
+#pragma GCC unroll 8
         for (int k = 1; k < 8; k++)
             if (k != 4) a[k] = vshrq_n_s32(vaddq_s32(a[k], four), 3);
         a[0] = vshrq_n_s32(a[0], 3);
@@ -57,29 +57,29 @@ inline __attribute__((always_inline)) void products(const int16x4_t b[8], int co
 // 16 bits for the column pass, which only feeds the 8-bit store).
 inline __attribute__((always_inline)) void pass(int16x8_t v[8], int column) {
     int32x4_t out_lo[8], out_hi[8];
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int half = 0; half < 2; half++) {
         int16x4_t b[8];
-        #pragma GCC unroll 8
+#pragma GCC unroll 8
         for (int k = 0; k < 8; k++) b[k] = half ? vget_high_s16(v[k]) : vget_low_s16(v[k]);
         int32x4_t a[8];
         products(b, column, a);
         butterfly(a, column ? 8192 : 128, column, half ? out_hi : out_lo);
     }
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int k = 0; k < 8; k++)
         v[k] = column ? vcombine_s16(vqmovn_s32(out_lo[k]), vqmovn_s32(out_hi[k]))
                       : vcombine_s16(vmovn_s32(out_lo[k]), vmovn_s32(out_hi[k]));
 }
 
 inline __attribute__((always_inline)) void wmv_idct_neon(int16_t* block, int16x8_t v[8]) {
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int i = 0; i < 8; i++) v[i] = vld1q_s16(block + 8 * i);
     transpose_8x8_s16(v);
     pass(v, 0);            // v[k] = output k of every row
     transpose_8x8_s16(v);  // v[k] = intermediate row k: lane = column
     // Leave the same row-pass intermediate in the block as the scalar code.
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int i = 0; i < 8; i++) vst1q_s16(block + 8 * i, v[i]);
 }
 
