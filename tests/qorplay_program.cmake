@@ -10,6 +10,7 @@ if(NOT CMAKE_CROSSCOMPILING AND TARGET qorplay)
   set_target_properties(qorplay_fake_plugin PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
   add_executable(test_qorplay_program ${QORPLAY_PROGRAM_TESTS})
+  qor_test_program(test_qorplay_program)
   target_link_libraries(test_qorplay_program PRIVATE qorplay_media qorplay_png gtest gtest_main)
   target_include_directories(test_qorplay_program PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/support ${CMAKE_CURRENT_SOURCE_DIR}/fake_plugin)

@@ -1,10 +1,12 @@
-// Prints nanoseconds per call of each pixel kernel and inverse transform.
+// Prints nanoseconds per call of each pixel kernel and inverse transform:
+// the forms this machine gets, and beside them the plain C forms.
 // Usage: kernel_speed [iterations-scale]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "dsp/cpu.h"
 #include "dsp/dsp_context.h"
 
 #include "../common/call_timer.h"
@@ -44,23 +46,37 @@ struct Bench {
     }
 };
 
+// One line: body(dsp, i) with the machine's forms, then with the plain ones.
+template <typename F>
+void report_both(const char* name, long n, const DspContext& best, const DspContext& plain, F&& body) {
+    const double t_best = time_per_call(n, [&](long i) { body(best, i); });
+    const double t_plain = time_per_call(n, [&](long i) { body(plain, i); });
+    std::printf("%-28s %9.1f ns/call  (plain C %9.1f)\n", name, t_best, t_plain);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const long scale = argc > 1 ? std::atol(argv[1]) : 1;
     const long n = 200000 * (scale > 0 ? scale : 1);
     Bench b;
-    DspContext dsp{};
-    dsp_context_init(&dsp);
+    DspContext best{}, plain{};
+    dsp_context_init(&best);
+    dsp_cpu_set_mask(0);
+    dsp_context_init(&plain);
+    dsp_cpu_set_mask(~0u);
 
-    using AddFn = void (*)(uint8_t*, int, int16_t*);
     struct Transform {
         const char* name;
-        AddFn fn;
+        InvTransformAddFn SimpleIdctDSPContext::*simple;
+        InvTransformAddFn WmvIdctDSPContext::*wmv;
     } transforms[] = {
-        {"simple_idct_block_add", dsp.simple_idct.idct_add}, {"simple_idct_8x4_add", dsp.simple_idct.idct_8x4_add},
-        {"simple_idct_4x8_add", dsp.simple_idct.idct_4x8_add},     {"simple_idct_4x4_add", dsp.simple_idct.idct_4x4_add},
-        {"wmv_idct_block_put", dsp.wmv_idct.idct_put},       {"wmv_idct_block_add", dsp.wmv_idct.idct_add},
+        {"simple_idct_block_add", &SimpleIdctDSPContext::idct_add, nullptr},
+        {"simple_idct_8x4_add", &SimpleIdctDSPContext::idct_8x4_add, nullptr},
+        {"simple_idct_4x8_add", &SimpleIdctDSPContext::idct_4x8_add, nullptr},
+        {"simple_idct_4x4_add", &SimpleIdctDSPContext::idct_4x4_add, nullptr},
+        {"wmv_idct_block_put", nullptr, &WmvIdctDSPContext::idct_put},
+        {"wmv_idct_block_add", nullptr, &WmvIdctDSPContext::idct_add},
     };
     for (int dense = 0; dense < 2; dense++) {
         std::printf("-- inverse transforms, %s blocks (includes a 128-byte block copy)\n", dense ? "dense" : "sparse");
@@ -69,26 +85,30 @@ int main(int argc, char** argv) {
         else
             b.sparse_coeffs();
         for (const Transform& t : transforms) {
-            report(t.name, n, [&](long i) {
+            report_both(t.name, n, best, plain, [&](const DspContext& d, long i) {
+                const InvTransformAddFn fn = t.simple ? d.simple_idct.*t.simple : d.wmv_idct.*t.wmv;
                 std::memcpy(b.work, b.coeffs + 64 * (i % 6), 128);
-                t.fn(b.origin + (i % 40) * 8, b.stride, b.work);
+                fn(b.origin + (i % 40) * 8, b.stride, b.work);
             });
         }
-        report("simple_idct_block", n, [&](long i) {
+        report_both("simple_idct_block", n, best, plain, [&](const DspContext& d, long i) {
             std::memcpy(b.work, b.coeffs + 64 * (i % 6), 128);
-            dsp.simple_idct.idct(b.work);
+            d.simple_idct.idct(b.work);
             g_sink = static_cast<uint32_t>(b.work[i % 64]);
         });
     }
 
     std::printf("-- block stores and clearing\n");
     b.dense_coeffs();
-    report("store_block_clamped", n,
-           [&](long i) { dsp.store.store_clamped(b.coeffs + 64 * (i % 6), b.origin + (i % 40) * 8, b.stride); });
-    report("store_signed_block_clamped", n,
-           [&](long i) { dsp.store.store_signed_clamped(b.coeffs + 64 * (i % 6), b.origin + (i % 40) * 8, b.stride); });
-    report("add_block_clamped", n,
-           [&](long i) { dsp.store.add_clamped(b.coeffs + 64 * (i % 6), b.origin + (i % 40) * 8, b.stride); });
+    report_both("store_block_clamped", n, best, plain, [&](const DspContext& d, long i) {
+        d.store.store_clamped(b.coeffs + 64 * (i % 6), b.origin + (i % 40) * 8, b.stride);
+    });
+    report_both("store_signed_block_clamped", n, best, plain, [&](const DspContext& d, long i) {
+        d.store.store_signed_clamped(b.coeffs + 64 * (i % 6), b.origin + (i % 40) * 8, b.stride);
+    });
+    report_both("add_block_clamped", n, best, plain, [&](const DspContext& d, long i) {
+        d.store.add_clamped(b.coeffs + 64 * (i % 6), b.origin + (i % 40) * 8, b.stride);
+    });
     report("zero_block", n, [&](long i) {
         zero_block(b.work + 64 * (i % 6));
         g_sink = static_cast<uint32_t>(b.work[0]);
@@ -99,28 +119,30 @@ int main(int argc, char** argv) {
     });
 
     std::printf("-- deblocking\n");
-    report("deblock_edge_h263_horz", n,
-           [&](long i) { dsp.h263.deblock_horz(b.origin + 8 * b.stride + (i % 40) * 8, b.stride, 8); });
-    report("deblock_edge_h263_vert", n,
-           [&](long i) { dsp.h263.deblock_vert(b.origin + 8 * b.stride + (i % 40) * 8, b.stride, 8); });
+    report_both("deblock_edge_h263_horz", n, best, plain, [&](const DspContext& d, long i) {
+        d.h263.deblock_horz(b.origin + 8 * b.stride + (i % 40) * 8, b.stride, 8);
+    });
+    report_both("deblock_edge_h263_vert", n, best, plain, [&](const DspContext& d, long i) {
+        d.h263.deblock_vert(b.origin + 8 * b.stride + (i % 40) * 8, b.stride, 8);
+    });
 
     std::printf("-- edge emulation (19x19 luma reach, 9x9 chroma reach)\n");
     std::vector<uint8_t> edge(static_cast<size_t>(19) * b.stride);
-    report("emulate_block_edges 19x19", n, [&](long i) {
+    report_both("emulate_block_edges 19x19", n, best, plain, [&](const DspContext& d, long i) {
         const int sx = static_cast<int>(i % 7) * 60 - 30, sy = -5;
-        dsp.edges.emulate_edges(edge.data(), b.origin + sy * b.stride + sx, b.stride, 19, 19, sx, sy, 352, 288);
+        d.edges.emulate_edges(edge.data(), b.origin + sy * b.stride + sx, b.stride, 19, 19, sx, sy, 352, 288);
     });
-    report("emulate_block_edges 9x9", n, [&](long i) {
+    report_both("emulate_block_edges 9x9", n, best, plain, [&](const DspContext& d, long i) {
         const int sx = 170 + static_cast<int>(i % 8), sy = 140;
-        dsp.edges.emulate_edges(edge.data(), b.origin + sy * b.stride + sx, b.stride, 9, 9, sx, sy, 176, 144);
+        d.edges.emulate_edges(edge.data(), b.origin + sy * b.stride + sx, b.stride, 9, 9, sx, sy, 176, 144);
     });
 
     std::printf("-- per picture\n");
     std::vector<uint8_t> cb(static_cast<size_t>(144 + 32) * (b.stride / 2)), cr(cb.size());
     uint8_t* cbo = cb.data() + 16 * (b.stride / 2) + 16;
     uint8_t* cro = cr.data() + 16 * (b.stride / 2) + 16;
-    report("fill_picture_borders 352x288", n / 100,
-           [&](long) { dsp.edges.fill_borders(b.origin, cbo, cro, b.stride, 352, 288); });
+    report_both("fill_picture_borders 352x288", n / 100, best, plain,
+                [&](const DspContext& d, long) { d.edges.fill_borders(b.origin, cbo, cro, b.stride, 352, 288); });
 
     std::printf("-- setup\n");
     report("pixel_ops_setup", n, [&](long) {

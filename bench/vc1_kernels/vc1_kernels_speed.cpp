@@ -1,5 +1,6 @@
-// Prints nanoseconds per call of the VC-1 block kernels: inverse transforms
-// (plain and, on ARMv7, NEON), overlap smoothing and the loop filter.
+// Prints nanoseconds per call of the VC-1 block kernels: inverse transforms,
+// overlap smoothing and the loop filter, each in the form this machine gets
+// and in the plain C one ("_c").
 // Usage: vc1_kernels_speed [iterations-scale]
 #include <cstdio>
 #include <cstdlib>

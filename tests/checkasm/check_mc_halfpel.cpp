@@ -11,6 +11,22 @@
 
 namespace {
 
+struct BenchArg {
+    const McHalfpelDSPContext* c;
+    McBuffers* b;
+    int mode;
+};
+
+void bench_put_16x16(void* p) {
+    auto* a = static_cast<BenchArg*>(p);
+    a->c->put_16x16(a->b->dst_new, a->b->block(), a->b->src_stride, a->b->dst_stride, a->mode, 0);
+}
+
+void bench_ref_16x16(void* p) {
+    auto* a = static_cast<BenchArg*>(p);
+    ref_mc_halfpel(a->b->dst_ref, a->b->dst_stride, a->b->block(), a->b->src_stride, 16, a->mode, 0);
+}
+
 void check_halfpel(CheckRun* run, const McHalfpelDSPContext& c, McBuffers* b) {
     char name[64];
     for (int mode = 0; mode < 4; mode++) {
@@ -25,6 +41,11 @@ void check_halfpel(CheckRun* run, const McHalfpelDSPContext& c, McBuffers* b) {
             ok = same_dst(*b);
         }
         check_result(run, name, ok);
+        if (run->bench) {
+            BenchArg a{&c, b, mode};
+            const double t = check_time_ns(bench_put_16x16, &a, 20000);
+            std::printf("  %-28s %8.1f ns  (reference %8.1f ns)\n", name, t, check_time_ns(bench_ref_16x16, &a, 20000));
+        }
     }
     if (check_func(run, c.put_8x8, "mc_put_halfpel_8x8")) {
         bool ok = true;

@@ -68,6 +68,6 @@ bool check_setup() {
 
 void checkasm_check_pixel_ops(CheckRun* run) {
     // The record's make-up is checked at every level.
-    if (check_func(run, run->level, "pixel_ops_setup")) check_result(run, "pixel_ops_setup", check_setup());
+    if (check_func(run, run->level, "pixel_ops_setup")) check_record_result(run, "pixel_ops_setup", check_setup());
     if (check_func(run, scan_order_setup, "scan_order_setup")) check_result(run, "scan_order_setup", check_scan(run));
 }

@@ -1,6 +1,7 @@
 // VC-1 inverse transforms against their references: sub-blocks at every
 // position inside the coefficient block, random destinations with a guard
 // area that must stay untouched.
+#include <array>
 #include <cstring>
 
 #include "checkasm.h"
@@ -102,6 +103,18 @@ void bench_call(void* p) {
     a->fn(a->dst, kStride, c);
 }
 
+struct InPlaceArg {
+    void (*fn)(int16_t*);
+    int16_t coeffs[64];
+};
+
+void bench_in_place(void* p) {
+    auto* a = static_cast<InPlaceArg*>(p);
+    int16_t c[64];
+    std::memcpy(c, a->coeffs, sizeof c);
+    a->fn(c);
+}
+
 }  // namespace
 
 void checkasm_check_vc1_itx(CheckRun* run) {
@@ -121,8 +134,19 @@ void checkasm_check_vc1_itx(CheckRun* run) {
         {"vc1_inv_transform_4x8_dc_add", ops.inv_transform_4x8_dc_add, 4, 8, true},
         {"vc1_inv_transform_4x4_dc_add", ops.inv_transform_4x4_dc_add, 4, 4, true},
     };
-    if (check_func(run, ops.inv_transform_8x8, "vc1_inv_transform_8x8"))
+    if (check_func(run, ops.inv_transform_8x8, "vc1_inv_transform_8x8")) {
         check_result(run, "vc1_inv_transform_8x8", check_8x8(run, ops.inv_transform_8x8));
+        // Dense, DC-only, sparse and leading-rows blocks: the forms take
+        // different paths on each.
+        for (const int pattern : std::array{0, 2, 3, 4}) {
+            if (!run->bench) break;
+            InPlaceArg a{};
+            fill_coeffs(run, a.coeffs, pattern);
+            a.fn = ops.inv_transform_8x8;
+            std::printf("  %-27s/%d %8.1f ns\n", "vc1_inv_transform_8x8", pattern,
+                        check_time_ns(bench_in_place, &a, 200000));
+        }
+    }
     for (const auto& e : entries) {
         if (!check_func(run, e.fn, e.name)) continue;
         check_result(run, e.name, check_add(run, e.fn, e.w, e.h, e.dc_only));

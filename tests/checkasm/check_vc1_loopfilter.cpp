@@ -1,6 +1,8 @@
 // VC-1 overlap smoothing and loop filter against their references, with a
 // guard area around every edge that must stay untouched.
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "checkasm.h"
 #include "dsp/vc1_loopfilter.h"
@@ -59,17 +61,58 @@ bool check_loop_filter(CheckRun* run, void (*lib)(uint8_t*, int, int, int), bool
     return true;
 }
 
+using LoopFilterFn = void (*)(uint8_t*, int, int, int);
+
+struct FilterBench {
+    LoopFilterFn fn;
+    int at;
+    uint8_t source[20 * 20];
+    uint8_t work[20 * 20];
+};
+
+void bench_filter_call(void* p) {
+    auto* a = static_cast<FilterBench*>(p);
+    std::memcpy(a->work, a->source, sizeof a->work);
+    a->fn(a->work + a->at, 20, 8, 8);
+}
+
+// An edge of eight lines with a step that the filter smooths, and a flat
+// one that it leaves; each call restores the 400-byte area first.
+void bench_loop_filter(CheckRun* run, const char* name, LoopFilterFn fn, LoopFilterFn ref, bool horizontal_edge) {
+    if (!run->bench) return;
+    for (int step : {6, 0}) {
+        FilterBench a{};
+        for (int y = 0; y < 20; y++)
+            for (int x = 0; x < 20; x++) {
+                const int across = horizontal_edge ? y : x;
+                a.source[y * 20 + x] = static_cast<uint8_t>(100 + across + (across >= 8 ? step : 0) + ((x * 7 + y * 3) & 1));
+            }
+        a.at = horizontal_edge ? 8 * 20 + 2 : 2 * 20 + 8;
+        a.fn = fn;
+        const double t = check_time_ns(bench_filter_call, &a, 200000);
+        a.fn = ref;
+        const double t_ref = check_time_ns(bench_filter_call, &a, 200000);
+        std::printf("  %-22s %-4s %8.1f ns  (first form %8.1f ns)\n", name, step ? "step" : "flat", t, t_ref);
+    }
+}
+
 }  // namespace
 
 void checkasm_check_vc1_loopfilter(CheckRun* run) {
     Vc1LoopFilterDSPContext c;
     vc1_loopfilter_dsp_init(&c);
+    static Vc1LoopFilterDSPContext plain;  // the "c" level's forms, timed beside later ones
+    if (!std::strcmp(run->level, "c")) plain = c;
     if (check_func(run, c.overlap_horz, "overlap_edge_horz"))
         check_result(run, "overlap_edge_horz", check_overlap(run, c.overlap_horz, true));
     if (check_func(run, c.overlap_vert, "overlap_edge_vert"))
         check_result(run, "overlap_edge_vert", check_overlap(run, c.overlap_vert, false));
-    if (check_func(run, c.loop_filter_horz, "loop_filter_edge_horz"))
+    if (check_func(run, c.loop_filter_horz, "loop_filter_edge_horz")) {
         check_result(run, "loop_filter_edge_horz", check_loop_filter(run, c.loop_filter_horz, true));
-    if (check_func(run, c.loop_filter_vert, "loop_filter_edge_vert"))
+        bench_loop_filter(run, "loop_filter_edge_horz", c.loop_filter_horz, plain.loop_filter_horz, true);
+    }
+    if (check_func(run, c.loop_filter_vert, "loop_filter_edge_vert")) {
         check_result(run, "loop_filter_edge_vert", check_loop_filter(run, c.loop_filter_vert, false));
+        bench_loop_filter(run, "loop_filter_edge_vert", c.loop_filter_vert, plain.loop_filter_vert, false);
+    }
 }

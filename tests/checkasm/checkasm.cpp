@@ -80,11 +80,25 @@ void check_result(CheckRun* run, const char* name, bool ok) {
     }
 }
 
+void check_record_result(CheckRun* run, const char* name, bool ok) {
+    run->records++;
+    check_result(run, name, ok);
+}
+
 double check_time_ns(void (*fn)(void*), void* arg, int iterations) {
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < iterations; i++) fn(arg);
-    auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano>(t1 - t0).count() / iterations;
+    // The fastest of several rounds: on a shared machine the others carry
+    // the time of whoever else ran.
+    constexpr int kRounds = 16;
+    const int per_round = iterations / kRounds > 0 ? iterations / kRounds : 1;
+    double best = 0;
+    for (int r = 0; r < kRounds; r++) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < per_round; i++) fn(arg);
+        auto t1 = std::chrono::steady_clock::now();
+        const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / per_round;
+        if (r == 0 || ns < best) best = ns;
+    }
+    return best;
 }
 
 void check_idct_coeffs(CheckRun* run, int16_t* b, int pattern) {
@@ -146,14 +160,22 @@ int main(int argc, char** argv) {
     const unsigned detected = dsp_cpu_detect();
     for (const auto& level : kLevels) {
         if ((detected & level.flags) != level.flags) continue;
-        const int before = run.checked;
+        const int before = run.checked, records_before = run.records;
         run.level = level.name;
         dsp_cpu_set_mask(level.flags);
         for (const auto& family : kFamilies) {
             run.family = family.name;
             family.check(&run);
         }
-        std::printf("  %-7s %d kernel forms\n", level.name, run.checked - before);
+        const int records = run.records - records_before;
+        const int forms = run.checked - before - records;
+        std::printf("  %-7s ", level.name);
+        if (forms)
+            std::printf("%d kernel forms", forms);
+        else
+            std::printf("no new kernel forms");
+        if (records) std::printf(", %d record check%s", records, records == 1 ? "" : "s");
+        std::printf("\n");
     }
     dsp_cpu_set_mask(~0u);
     std::printf("%d passed, %d failed\n", run.checked - run.failed, run.failed);

@@ -10,7 +10,8 @@
 
 struct CheckRun {
     uint64_t rng;             // xorshift state
-    int checked;              // kernel forms compared
+    int checked;              // kernel forms and records compared
+    int records;              // of which records (checked at every level)
     int failed;               // forms that differed
     int bench;                // 1: also time each form against its reference
     const char* filter;       // only families of this name or kernels whose name contains it
@@ -31,7 +32,10 @@ bool check_func(CheckRun* run, Fn fn, const char* name) {
 }
 // Records one form's outcome and prints failures.
 void check_result(CheckRun* run, const char* name, bool ok);
-// Nanoseconds per call of fn(arg), for --bench.
+// The same for a check of how a table is made up rather than of a form.
+void check_record_result(CheckRun* run, const char* name, bool ok);
+// Nanoseconds per call of fn(arg) over `iterations` calls (the fastest of a
+// few rounds), for --bench.
 double check_time_ns(void (*fn)(void*), void* arg, int iterations);
 // Coefficient patterns for the inverse DCTs: dense, any 16-bit value, DC
 // only, sparse, low frequencies, extremes, first column, high frequencies.

@@ -13,12 +13,15 @@ using sample_math::clip_u8;
 const uint8_t kStrength[32] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 7,
                                7, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 11, 12, 12, 12};
 
-inline int strength_for(int quantiser) {
-    // Out-of-range quantisers take the nearest table entry.
+}  // namespace
+
+int h263_deblock_strength(int quantiser) {
     if (quantiser < 0) quantiser = 0;
     if (quantiser > 31) quantiser = 31;
     return kStrength[quantiser];
 }
+
+namespace {
 
 // One line of four samples across the edge: p0 p1 | p2 p3, `step` apart.
 inline void filter_line(uint8_t* p, int step, int strength) {
@@ -44,12 +47,12 @@ inline void filter_line(uint8_t* p, int step, int strength) {
 }
 
 void deblock_horz_c(uint8_t* src, int stride, int quantiser) {
-    const int strength = strength_for(quantiser);
+    const int strength = h263_deblock_strength(quantiser);
     for (int x = 0; x < 8; x++) filter_line(src + x, stride, strength);
 }
 
 void deblock_vert_c(uint8_t* src, int stride, int quantiser) {
-    const int strength = strength_for(quantiser);
+    const int strength = h263_deblock_strength(quantiser);
     for (int y = 0; y < 8; y++) filter_line(src + static_cast<ptrdiff_t>(y) * stride, 1, strength);
 }
 

@@ -14,5 +14,8 @@ struct H263DeblockDSPContext {
 };
 
 void h263_deblock_dsp_init(H263DeblockDSPContext* c);
+// The filter strength of a quantiser, shared by every form; out-of-range
+// quantisers take the nearest table entry.
+int h263_deblock_strength(int quantiser);
 // Replaces the slots that the CPU flags allow (dsp/arm or dsp/x86).
 void h263_deblock_dsp_init_arch(H263DeblockDSPContext* c, unsigned cpu_flags);

@@ -1,7 +1,8 @@
 // SSE2 forms of the VC-1 quarter-sample prediction of 8x8 blocks. Rows are
 // widened to eight 16-bit lanes: a single four-tap pass stays within 16 bits
 // (at most 71 * 255), so it is exact in mullo/add; the horizontal pass over
-// the 16-bit intermediate of the two-pass form needs 32-bit sums (pmaddwd).
+// the 16-bit intermediate of the two-pass form needs 32-bit sums (pmaddwd;
+// shared with the SSSE3 forms in mc_qpel_two_pass.h).
 // Loads never reach past what the plain forms read.
 #if defined(__SSE2__)
 
@@ -10,15 +11,15 @@
 #include <emmintrin.h>
 
 #include "dsp/mc_cubic_taps.h"
+#include "dsp/x86/mc_qpel_two_pass.h"
 
 namespace {
 
+using mc_qpel_x86::loadl;
+using mc_qpel_x86::store8;
+
 inline __m128i load8_u16(const uint8_t* p) {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
-}
-
-inline void store8(uint8_t* p, __m128i v16) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v16, v16));
 }
 
 template <int mode>
@@ -78,49 +79,34 @@ void verfilter_8to16(int16_t* tmp, const uint8_t* src, int src_stride, int shift
     }
 }
 
-template <int mode>
-void horfilter_16to8(uint8_t* dst, const int16_t* tmp, int dst_stride, int rnd) {
-    using T = cubic::Taps<mode>;
-    const __m128i k01 = _mm_set1_epi32(static_cast<int32_t>((T::t1 << 16) | (T::t0 & 0xFFFF)));
-    const __m128i k23 = _mm_set1_epi32(static_cast<int32_t>((T::t3 * 65536) | (T::t2 & 0xFFFF)));
-    const __m128i r = _mm_set1_epi32(64 - rnd);
-    for (int y = 0; y < 8; y++, tmp += 16, dst += dst_stride) {
-        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tmp));
-        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tmp + 1));
-        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tmp + 2));
-        const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tmp + 3));
-        __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(v0, v1), k01),
-                                   _mm_madd_epi16(_mm_unpacklo_epi16(v2, v3), k23));
-        __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(v0, v1), k01),
-                                   _mm_madd_epi16(_mm_unpackhi_epi16(v2, v3), k23));
-        lo = _mm_srai_epi32(_mm_add_epi32(lo, r), 7);
-        hi = _mm_srai_epi32(_mm_add_epi32(hi, r), 7);
-        store8(dst, _mm_packs_epi32(lo, hi));
-    }
-}
-
 // Byte averages: pavgb rounds up; the round-down form is the complement's.
 inline __m128i avg_down(__m128i a, __m128i b) {
     const __m128i ones = _mm_set1_epi8(-1);
     return _mm_xor_si128(_mm_avg_epu8(_mm_xor_si128(a, ones), _mm_xor_si128(b, ones)), ones);
 }
 
-inline __m128i loadl(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 inline __m128i loadu(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+struct Sse2Passes {
+    template <int mode>
+    static void hor(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
+        horfilter_clip<mode>(dst, src, src_stride, dst_stride, rnd);
+    }
+    template <int mode>
+    static void ver(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
+        verfilter_clip<mode>(dst, src, src_stride, dst_stride, rnd);
+    }
+    template <int mode>
+    static void ver_8to16(int16_t* tmp, const uint8_t* src, int src_stride, int shift, int rnd) {
+        verfilter_8to16<mode>(tmp, src, src_stride, shift, rnd);
+    }
+};
 
 }  // namespace
 
 template <int dx, int dy>
 void mc_bicubic_qpel_8x8_sse2(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
-    if constexpr (dy == 0) {
-        horfilter_clip<dx>(dst, src, src_stride, dst_stride, rnd);
-    } else if constexpr (dx == 0) {
-        verfilter_clip<dy>(dst, src, src_stride, dst_stride, rnd);
-    } else {
-        alignas(16) int16_t tmp[8 * 16 + 8];
-        verfilter_8to16<dy>(tmp, src, src_stride, cubic::two_pass_shift(dx, dy), rnd);
-        horfilter_16to8<dx>(dst, tmp, dst_stride, rnd);
-    }
+    mc_qpel_x86::cubic_qpel_8x8<Sse2Passes, dx, dy>(dst, src, src_stride, dst_stride, rnd);
 }
 
 template <int dx, int dy>
@@ -157,6 +143,15 @@ inline __m128i avg4_8(const uint8_t* s, int stride, __m128i r) {
     return _mm_srli_epi16(_mm_add_epi16(sum, r), 2);
 }
 
+// Samples x and x + 1 of a 16-sample row, added, as two vectors of eight
+// 16-bit lanes.
+inline void pair_sums16(const uint8_t* p, __m128i* lo, __m128i* hi) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = loadu(p), b = loadu(p + 1);
+    *lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    *hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+}
+
 template <int width>
 void put_halfpel(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int mode, int rnd) {
     auto load = [](const uint8_t* p) { return width == 16 ? loadu(p) : loadl(p); };
@@ -188,12 +183,22 @@ void put_halfpel(uint8_t* dst, const uint8_t* src, int src_stride, int dst_strid
         }
         default: {
             const __m128i r = _mm_set1_epi16(static_cast<int16_t>(2 - rnd));
-            for (int y = 0; y < width; y++, src += src_stride, dst += dst_stride) {
-                const __m128i lo = avg4_8(src, src_stride, r);
-                if (width == 16) {
-                    const __m128i hi = avg4_8(src + 8, src_stride, r);
-                    store(dst, _mm_packus_epi16(lo, hi));
-                } else {
+            if (width == 16) {
+                // Each row's horizontal pair sums serve the next row too.
+                __m128i above_lo, above_hi;
+                pair_sums16(src, &above_lo, &above_hi);
+                for (int y = 0; y < 16; y++, dst += dst_stride) {
+                    src += src_stride;
+                    __m128i lo, hi;
+                    pair_sums16(src, &lo, &hi);
+                    const __m128i out_lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(above_lo, lo), r), 2);
+                    const __m128i out_hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(above_hi, hi), r), 2);
+                    store(dst, _mm_packus_epi16(out_lo, out_hi));
+                    above_lo = lo, above_hi = hi;
+                }
+            } else {
+                for (int y = 0; y < width; y++, src += src_stride, dst += dst_stride) {
+                    const __m128i lo = avg4_8(src, src_stride, r);
                     store(dst, _mm_packus_epi16(lo, lo));
                 }
             }
@@ -229,21 +234,7 @@ void mc_average_8x8_sse2(uint8_t* dst, const uint8_t* tmp, int dst_stride) { ave
 #define MC_QPEL_SSE2_INSTANCE(dx, dy)                                                               \
     template void mc_bicubic_qpel_8x8_sse2<dx, dy>(uint8_t*, const uint8_t*, int, int, int); \
     template void mc_bilinear_qpel_8x8_sse2<dx, dy>(uint8_t*, const uint8_t*, int, int, int);
-MC_QPEL_SSE2_INSTANCE(1, 0)
-MC_QPEL_SSE2_INSTANCE(2, 0)
-MC_QPEL_SSE2_INSTANCE(3, 0)
-MC_QPEL_SSE2_INSTANCE(0, 1)
-MC_QPEL_SSE2_INSTANCE(1, 1)
-MC_QPEL_SSE2_INSTANCE(2, 1)
-MC_QPEL_SSE2_INSTANCE(3, 1)
-MC_QPEL_SSE2_INSTANCE(0, 2)
-MC_QPEL_SSE2_INSTANCE(1, 2)
-MC_QPEL_SSE2_INSTANCE(2, 2)
-MC_QPEL_SSE2_INSTANCE(3, 2)
-MC_QPEL_SSE2_INSTANCE(0, 3)
-MC_QPEL_SSE2_INSTANCE(1, 3)
-MC_QPEL_SSE2_INSTANCE(2, 3)
-MC_QPEL_SSE2_INSTANCE(3, 3)
+MC_QPEL_X86_SLOTS(MC_QPEL_SSE2_INSTANCE)
 #undef MC_QPEL_SSE2_INSTANCE
 
 #endif

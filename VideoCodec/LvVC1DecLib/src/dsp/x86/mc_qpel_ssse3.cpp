@@ -9,6 +9,7 @@
 
 #include "dsp/mc_cubic_taps.h"
 #include "dsp/x86/mc_qpel_sse2.h"
+#include "dsp/x86/mc_qpel_two_pass.h"
 
 namespace {
 
@@ -23,10 +24,8 @@ inline __m128i taps23() {
     return _mm_set1_epi16(static_cast<int16_t>((T::t3 * 256) | (T::t2 & 0xFF)));
 }
 
-inline __m128i loadl(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
-inline void store8(uint8_t* p, __m128i v16) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v16, v16));
-}
+using mc_qpel_x86::loadl;
+using mc_qpel_x86::store8;
 
 // Samples -1..9 of a row: bytes 0..7 hold -1..6, bytes 8..15 hold 2..9
 // (two loads, nothing read right of 9).
@@ -87,59 +86,31 @@ void verfilter_8to16(int16_t* tmp, const uint8_t* src, int src_stride, int shift
     }
 }
 
-template <int mode>
-void horfilter_16to8(uint8_t* dst, const int16_t* tmp, int dst_stride, int rnd) {
-    using T = cubic::Taps<mode>;
-    const __m128i k01 = _mm_set1_epi32(static_cast<int32_t>((T::t1 << 16) | (T::t0 & 0xFFFF)));
-    const __m128i k23 = _mm_set1_epi32(static_cast<int32_t>((T::t3 * 65536) | (T::t2 & 0xFFFF)));
-    const __m128i r = _mm_set1_epi32(64 - rnd);
-    for (int y = 0; y < 8; y++, tmp += 16, dst += dst_stride) {
-        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tmp));
-        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tmp + 1));
-        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tmp + 2));
-        const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tmp + 3));
-        __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(v0, v1), k01),
-                                   _mm_madd_epi16(_mm_unpacklo_epi16(v2, v3), k23));
-        __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(v0, v1), k01),
-                                   _mm_madd_epi16(_mm_unpackhi_epi16(v2, v3), k23));
-        lo = _mm_srai_epi32(_mm_add_epi32(lo, r), 7);
-        hi = _mm_srai_epi32(_mm_add_epi32(hi, r), 7);
-        store8(dst, _mm_packs_epi32(lo, hi));
+struct Ssse3Passes {
+    template <int mode>
+    static void hor(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
+        horfilter_clip<mode>(dst, src, src_stride, dst_stride, rnd);
     }
-}
+    template <int mode>
+    static void ver(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
+        verfilter_clip<mode>(dst, src, src_stride, dst_stride, rnd);
+    }
+    template <int mode>
+    static void ver_8to16(int16_t* tmp, const uint8_t* src, int src_stride, int shift, int rnd) {
+        verfilter_8to16<mode>(tmp, src, src_stride, shift, rnd);
+    }
+};
 
 }  // namespace
 
 template <int dx, int dy>
 void mc_bicubic_qpel_8x8_ssse3(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
-    if constexpr (dy == 0) {
-        horfilter_clip<dx>(dst, src, src_stride, dst_stride, rnd);
-    } else if constexpr (dx == 0) {
-        verfilter_clip<dy>(dst, src, src_stride, dst_stride, rnd);
-    } else {
-        alignas(16) int16_t tmp[8 * 16 + 8];
-        verfilter_8to16<dy>(tmp, src, src_stride, cubic::two_pass_shift(dx, dy), rnd);
-        horfilter_16to8<dx>(dst, tmp, dst_stride, rnd);
-    }
+    mc_qpel_x86::cubic_qpel_8x8<Ssse3Passes, dx, dy>(dst, src, src_stride, dst_stride, rnd);
 }
 
 #define MC_QPEL_SSSE3_INSTANCE(dx, dy) \
     template void mc_bicubic_qpel_8x8_ssse3<dx, dy>(uint8_t*, const uint8_t*, int, int, int);
-MC_QPEL_SSSE3_INSTANCE(1, 0)
-MC_QPEL_SSSE3_INSTANCE(2, 0)
-MC_QPEL_SSSE3_INSTANCE(3, 0)
-MC_QPEL_SSSE3_INSTANCE(0, 1)
-MC_QPEL_SSSE3_INSTANCE(1, 1)
-MC_QPEL_SSSE3_INSTANCE(2, 1)
-MC_QPEL_SSSE3_INSTANCE(3, 1)
-MC_QPEL_SSSE3_INSTANCE(0, 2)
-MC_QPEL_SSSE3_INSTANCE(1, 2)
-MC_QPEL_SSSE3_INSTANCE(2, 2)
-MC_QPEL_SSSE3_INSTANCE(3, 2)
-MC_QPEL_SSSE3_INSTANCE(0, 3)
-MC_QPEL_SSSE3_INSTANCE(1, 3)
-MC_QPEL_SSSE3_INSTANCE(2, 3)
-MC_QPEL_SSSE3_INSTANCE(3, 3)
+MC_QPEL_X86_SLOTS(MC_QPEL_SSSE3_INSTANCE)
 #undef MC_QPEL_SSSE3_INSTANCE
 
 #endif

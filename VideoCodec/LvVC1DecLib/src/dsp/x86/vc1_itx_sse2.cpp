@@ -10,29 +10,40 @@
 
 #include <emmintrin.h>
 
+#include "dsp/x86/int16x8_sse2.h"
+
 namespace {
 
-struct Wide {
-    __m128i lo, hi;  // lanes 0..3 and 4..7 as 32-bit sums
-};
-
-inline __m128i pair(int a, int b) { return _mm_set1_epi32(static_cast<int32_t>((b * 65536) + (a & 0xFFFF))); }
-
-inline Wide madd2(__m128i x, __m128i y, __m128i kxy) {
-    return {_mm_madd_epi16(_mm_unpacklo_epi16(x, y), kxy), _mm_madd_epi16(_mm_unpackhi_epi16(x, y), kxy)};
-}
-inline Wide add(Wide a, Wide b) { return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)}; }
-inline Wide sub(Wide a, Wide b) { return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)}; }
+using int16x8::Wide;
+using int16x8::add;
+using int16x8::madd2;
+using int16x8::pair;
+using int16x8::sub;
+using int16x8::transpose8;
 
 // The 8-point transform of eight lanes; s[k] holds input k of every lane.
+// kLow: inputs 4..7 are zero and not read.
+template <bool kLow = false>
 inline __attribute__((always_inline)) void t8(const __m128i s[8], Wide out[8]) {
-    const Wide t1 = madd2(s[0], s[4], pair(12, 12)), t2 = madd2(s[0], s[4], pair(12, -12));
-    const Wide t3 = madd2(s[2], s[6], pair(16, 6)), t4 = madd2(s[2], s[6], pair(6, -16));
-    const Wide a0 = add(t1, t3), a1 = add(t2, t4), a2 = sub(t2, t4), a3 = sub(t1, t3);
-    const Wide b0 = add(madd2(s[1], s[3], pair(16, 15)), madd2(s[5], s[7], pair(9, 4)));
-    const Wide b1 = add(madd2(s[1], s[3], pair(15, -4)), madd2(s[5], s[7], pair(-16, -9)));
-    const Wide b2 = add(madd2(s[1], s[3], pair(9, -16)), madd2(s[5], s[7], pair(4, 15)));
-    const Wide b3 = add(madd2(s[1], s[3], pair(4, -9)), madd2(s[5], s[7], pair(15, -16)));
+    Wide a0, a1, a2, a3, b0, b1, b2, b3;
+    if (kLow) {
+        a0 = madd2(s[0], s[2], pair(12, 16));
+        a1 = madd2(s[0], s[2], pair(12, 6));
+        a2 = madd2(s[0], s[2], pair(12, -6));
+        a3 = madd2(s[0], s[2], pair(12, -16));
+        b0 = madd2(s[1], s[3], pair(16, 15));
+        b1 = madd2(s[1], s[3], pair(15, -4));
+        b2 = madd2(s[1], s[3], pair(9, -16));
+        b3 = madd2(s[1], s[3], pair(4, -9));
+    } else {
+        const Wide t1 = madd2(s[0], s[4], pair(12, 12)), t2 = madd2(s[0], s[4], pair(12, -12));
+        const Wide t3 = madd2(s[2], s[6], pair(16, 6)), t4 = madd2(s[2], s[6], pair(6, -16));
+        a0 = add(t1, t3), a1 = add(t2, t4), a2 = sub(t2, t4), a3 = sub(t1, t3);
+        b0 = add(madd2(s[1], s[3], pair(16, 15)), madd2(s[5], s[7], pair(9, 4)));
+        b1 = add(madd2(s[1], s[3], pair(15, -4)), madd2(s[5], s[7], pair(-16, -9)));
+        b2 = add(madd2(s[1], s[3], pair(9, -16)), madd2(s[5], s[7], pair(4, 15)));
+        b3 = add(madd2(s[1], s[3], pair(4, -9)), madd2(s[5], s[7], pair(15, -16)));
+    }
     out[0] = add(a0, b0);
     out[1] = add(a1, b1);
     out[2] = add(a2, b2);
@@ -57,29 +68,7 @@ inline __m128i round_shift(__m128i v, int bias) {
     return _mm_srai_epi32(_mm_add_epi32(v, _mm_set1_epi32(bias)), shift);
 }
 
-// Keeps the low 16 bits of each sum, as a store into int16_t does.
-inline __m128i narrow_wrap(Wide w) {
-    return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(w.lo, 16), 16), _mm_srai_epi32(_mm_slli_epi32(w.hi, 16), 16));
-}
-
-inline void transpose8(__m128i r[8]) {
-    const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
-    const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
-    const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
-    const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
-    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-    r[0] = _mm_unpacklo_epi64(b0, b4);
-    r[1] = _mm_unpackhi_epi64(b0, b4);
-    r[2] = _mm_unpacklo_epi64(b1, b5);
-    r[3] = _mm_unpackhi_epi64(b1, b5);
-    r[4] = _mm_unpacklo_epi64(b2, b6);
-    r[5] = _mm_unpackhi_epi64(b2, b6);
-    r[6] = _mm_unpacklo_epi64(b3, b7);
-    r[7] = _mm_unpackhi_epi64(b3, b7);
-}
+using int16x8::wrap16;
 
 // Loads `rows` lines of `width` coefficients (stride 8) and returns the
 // intermediate of the first pass as its rows: v[y] lane x. Unused lines and
@@ -106,7 +95,7 @@ inline __attribute__((always_inline)) void first_pass(const int16_t* block, __m1
     for (int k = 0; k < 8; k++) {
         out[k].lo = round_shift<3>(out[k].lo, 4);
         out[k].hi = round_shift<3>(out[k].hi, 4);
-        v[k] = k < width ? narrow_wrap(out[k]) : zero;
+        v[k] = k < width ? wrap16(out[k]) : zero;
     }
     transpose8(v);  // v[y]: line y, lane x
 }
@@ -127,6 +116,26 @@ inline __attribute__((always_inline)) void second_pass(const __m128i v[8], Wide 
             out[y].lo = round_shift<7>(out[y].lo, 64);
             out[y].hi = round_shift<7>(out[y].hi, 64);
         }
+    }
+}
+
+// The 8x8 transform in place of the loaded block (v[y]: row y). Most
+// blocks are sparse: kLowRows says rows 4..7 are zero (so are the rows of
+// the intermediate, and the column pass does not read them), kLowCols that
+// columns 4..7 are.
+template <bool kLowRows, bool kLowCols>
+inline __attribute__((always_inline)) void transform_8x8(int16_t* block, __m128i v[8]) {
+    const __m128i zero = _mm_setzero_si128();
+    transpose8(v);
+    Wide out[8];
+    t8<kLowCols>(v, out);
+    for (int k = 0; k < 8; k++)
+        v[k] = wrap16(round_shift<3>(out[k].lo, 4), kLowRows ? zero : round_shift<3>(out[k].hi, 4));
+    transpose8(v);
+    t8<kLowRows>(v, out);
+    for (int y = 0; y < 8; y++) {
+        const int bias = y < 4 ? 64 : 65;
+        int16x8::store_row(block + 8 * y, wrap16(round_shift<7>(out[y].lo, bias), round_shift<7>(out[y].hi, bias)));
     }
 }
 
@@ -175,10 +184,26 @@ void dc_add(uint8_t* dst, int stride, int width, int height, int v) {
 
 void vc1_inv_transform_8x8_sse2(int16_t* block) {
     __m128i v[8];
-    first_pass<8, 8>(block, v);
-    Wide out[8];
-    second_pass<8>(v, out);
-    for (int y = 0; y < 8; y++) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * y), narrow_wrap(out[y]));
+    for (int y = 0; y < 8; y++) v[y] = int16x8::load_row(block + 8 * y);
+    if (int16x8::dc_only(v)) {
+        const int mid = static_cast<int16_t>((12 * block[0] + 4) >> 3);
+        const __m128i top = _mm_set1_epi16(static_cast<int16_t>((12 * mid + 64) >> 7));
+        const __m128i bottom = _mm_set1_epi16(static_cast<int16_t>((12 * mid + 65) >> 7));
+        for (int y = 0; y < 8; y++) int16x8::store_row(block + 8 * y, y < 4 ? top : bottom);
+        return;
+    }
+    const __m128i lower = _mm_or_si128(_mm_or_si128(v[4], v[5]), _mm_or_si128(v[6], v[7]));
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3])), lower);
+    const bool low_rows = int16x8::all_zero(lower);
+    const bool low_cols = int16x8::all_zero(_mm_unpackhi_epi64(any, any));
+    if (low_rows && low_cols)
+        transform_8x8<true, true>(block, v);
+    else if (low_rows)
+        transform_8x8<true, false>(block, v);
+    else if (low_cols)
+        transform_8x8<false, true>(block, v);
+    else
+        transform_8x8<false, false>(block, v);
 }
 
 void vc1_inv_transform_8x4_add_sse2(uint8_t* dst, int stride, int16_t* block) { transform_add<8, 4>(dst, stride, block); }

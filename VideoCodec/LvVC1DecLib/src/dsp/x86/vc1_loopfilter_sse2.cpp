@@ -25,8 +25,9 @@ inline __m128i activity(__m128i a, __m128i b, __m128i c, __m128i d) {
 }
 
 // p[k] holds sample k - 4 across the edge of eight lines (16-bit). Returns
-// the new samples beside the edge in p[3] and p[4].
-void filter8(__m128i p[8], int pquant) {
+// the new samples beside the edge in p[3] and p[4], or false when no line
+// changes (most edges of smooth content): nothing needs storing then.
+inline __attribute__((always_inline)) bool filter8(__m128i p[8], int pquant) {
     const __m128i a0 = activity(p[2], p[3], p[4], p[5]);
     const __m128i a0_abs = abs16(a0);
     const __m128i a1 = abs16(activity(p[0], p[1], p[2], p[3]));
@@ -47,11 +48,13 @@ void filter8(__m128i p[8], int pquant) {
     const __m128i sense = _mm_xor_si128(_mm_xor_si128(_mm_srai_epi16(d, 15), _mm_srai_epi16(a0, 15)),
                                         _mm_srai_epi16(diff, 15));
     const __m128i apply = _mm_andnot_si128(sense, _mm_and_si128(pass, group));
+    if (_mm_movemask_epi8(apply) == 0) return false;
     __m128i m = _mm_min_epi16(_mm_srai_epi16(abs16(d), 3), clip);
     const __m128i neg = _mm_srai_epi16(diff, 15);
     m = _mm_and_si128(_mm_sub_epi16(_mm_xor_si128(m, neg), neg), apply);
     p[3] = _mm_sub_epi16(p[3], m);
     p[4] = _mm_add_epi16(p[4], m);
+    return true;
 }
 
 inline __m128i load_u16(const uint8_t* s, int n) {
@@ -70,7 +73,7 @@ inline __m128i load_u16(const uint8_t* s, int n) {
 void horz(uint8_t* src, int stride, int n, int pquant) {
     __m128i p[8];
     for (int k = 0; k < 8; k++) p[k] = load_u16(src + (k - 4) * stride, n);
-    filter8(p, pquant);
+    if (!filter8(p, pquant)) return;
     const __m128i out = _mm_packus_epi16(p[3], p[4]);
     if (n == 8) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(src - stride), out);
@@ -80,6 +83,13 @@ void horz(uint8_t* src, int stride, int n, int pquant) {
         std::memcpy(src - stride, &a, 4);
         std::memcpy(src, &b, 4);
     }
+}
+
+// Row `lane`'s two new samples.
+template <int lane>
+inline void store_pair(uint8_t* p, __m128i pairs) {
+    const uint16_t v = static_cast<uint16_t>(_mm_extract_epi16(pairs, lane));
+    std::memcpy(p, &v, 2);
 }
 
 // n (4 or 8) rows of the edge between column -1 and column 0.
@@ -99,13 +109,19 @@ void vert(uint8_t* src, int stride, int n, int pquant) {
     __m128i p[8] = {_mm_unpacklo_epi8(c0, zero), _mm_unpackhi_epi8(c0, zero), _mm_unpacklo_epi8(c1, zero),
                     _mm_unpackhi_epi8(c1, zero), _mm_unpacklo_epi8(c2, zero), _mm_unpackhi_epi8(c2, zero),
                     _mm_unpacklo_epi8(c3, zero), _mm_unpackhi_epi8(c3, zero)};
-    filter8(p, pquant);
+    if (!filter8(p, pquant)) return;
     // Interleave the two new columns: row y's pair is 16-bit lane y.
     const __m128i l = _mm_packus_epi16(p[3], p[3]), rr = _mm_packus_epi16(p[4], p[4]);
     const __m128i pairs = _mm_unpacklo_epi8(l, rr);
-    alignas(16) uint16_t out[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(out), pairs);
-    for (int y = 0; y < n; y++) std::memcpy(src + y * stride - 1, &out[y], 2);
+    store_pair<0>(src - 1, pairs);
+    store_pair<1>(src + stride - 1, pairs);
+    store_pair<2>(src + 2 * stride - 1, pairs);
+    store_pair<3>(src + 3 * stride - 1, pairs);
+    if (n == 4) return;
+    store_pair<4>(src + 4 * stride - 1, pairs);
+    store_pair<5>(src + 5 * stride - 1, pairs);
+    store_pair<6>(src + 6 * stride - 1, pairs);
+    store_pair<7>(src + 7 * stride - 1, pairs);
 }
 
 // Overlap smoothing of eight lines across an edge, samples a, b | c, d; the

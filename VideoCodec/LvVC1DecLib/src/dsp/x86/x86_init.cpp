@@ -11,7 +11,10 @@
 #include "dsp/mc_qpel.h"
 #include "dsp/vc1_itx.h"
 #include "dsp/x86/block_store_sse2.h"
+#include "dsp/x86/h263_deblock_sse2.h"
+#include "dsp/x86/mc_halfpel_avx2.h"
 #include "dsp/x86/mc_qpel_sse2.h"
+#include "dsp/x86/picture_edges_sse2.h"
 #include "dsp/x86/vc1_itx_sse2.h"
 #include "dsp/x86/vc1_loopfilter_sse2.h"
 #include "dsp/x86/wmv_idct_sse2.h"
@@ -75,6 +78,18 @@ void mc_halfpel_dsp_init_arch(McHalfpelDSPContext* c, unsigned cpu_flags) {
     c->put_8x8 = mc_put_halfpel_8x8_sse2;
     c->average_16x16 = mc_average_16x16_sse2;
     c->average_8x8 = mc_average_8x8_sse2;
+    if (cpu_flags & DSP_CPU_FLAG_AVX2) c->put_16x16 = mc_put_halfpel_16x16_avx2;
+}
+
+void picture_edges_dsp_init_arch(PictureEdgesDSPContext* c, unsigned cpu_flags) {
+    if (!(cpu_flags & DSP_CPU_FLAG_SSE2)) return;
+    c->fill_borders = fill_borders_sse2;
+}
+
+void h263_deblock_dsp_init_arch(H263DeblockDSPContext* c, unsigned cpu_flags) {
+    if (!(cpu_flags & DSP_CPU_FLAG_SSE2)) return;
+    c->deblock_horz = h263_deblock_horz_sse2;
+    c->deblock_vert = h263_deblock_vert_sse2;
 }
 
 #else
@@ -85,14 +100,14 @@ void vc1_itx_dsp_init_arch(PixelOps*, unsigned) {}
 void vc1_loopfilter_dsp_init_arch(Vc1LoopFilterDSPContext*, unsigned) {}
 void mc_qpel_dsp_init_arch(PixelOps*, unsigned) {}
 void mc_halfpel_dsp_init_arch(McHalfpelDSPContext*, unsigned) {}
+void picture_edges_dsp_init_arch(PictureEdgesDSPContext*, unsigned) {}
+void h263_deblock_dsp_init_arch(H263DeblockDSPContext*, unsigned) {}
 
 #endif
 
 // No x86 forms yet.
 void simple_idct_dsp_init_arch(SimpleIdctDSPContext*, unsigned) {}
 void intrax8_pred_dsp_init_arch(PixelOps*, unsigned) {}
-void picture_edges_dsp_init_arch(PictureEdgesDSPContext*, unsigned) {}
-void h263_deblock_dsp_init_arch(H263DeblockDSPContext*, unsigned) {}
 
 // x86 features, asked of the processor at run time: one host build serves
 // every x86 machine. Other host processors report none.

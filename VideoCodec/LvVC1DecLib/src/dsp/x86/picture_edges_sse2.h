@@ -1,0 +1,6 @@
+// SSE2 forms of the picture-edge kernels (x86 builds).
+#pragma once
+
+#include <cstdint>
+
+void fill_borders_sse2(uint8_t* luma, uint8_t* cb, uint8_t* cr, int luma_stride, int width, int height);
