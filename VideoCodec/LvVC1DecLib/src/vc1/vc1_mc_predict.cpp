@@ -20,6 +20,37 @@ inline int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (
 
 bool intensity_active(const Vc1DecoderState* v) { return v->mv_mode == VC1_MV_INTENSITY_COMP; }
 
+// Source position clamps, inlined with the plane fixed: every predicted
+// macroblock runs them.
+template <bool kChroma>
+inline void clamp_position(const Vc1DecoderState* v, int32_t* x, int32_t* y) {
+    const DecoderCore* s = &v->s;
+    int32_t lo_x, hi_x, lo_y, hi_y;
+    if (v->profile == VC1_PROFILE_ADVANCED) {
+        // The coded size never exceeds the macroblock area the buffers hold.
+        int32_t w = s->ctx ? s->ctx->coded_width : s->width, h = s->ctx ? s->ctx->coded_height : s->height;
+        w = clamp(w, 0, 16 * s->mb_width);
+        h = clamp(h, 0, 16 * s->mb_height);
+        if (kChroma) {
+            lo_x = lo_y = -8;
+            hi_x = w / 2;
+            hi_y = h / 2;
+        } else {
+            lo_x = -17;
+            lo_y = -18;
+            hi_x = w;
+            hi_y = h + 1;
+        }
+    } else {
+        const int32_t unit = kChroma ? 8 : 16;
+        lo_x = lo_y = -unit;
+        hi_x = unit * s->mb_width;
+        hi_y = unit * s->mb_height;
+    }
+    *x = clamp(*x, lo_x, hi_x);
+    *y = clamp(*y, lo_y, hi_y);
+}
+
 // Copies the w x h luma area at (x, y) into the edge scratch and transforms
 // it; returns where the copy of (x, y) lies.
 const uint8_t* transformed_luma(Vc1DecoderState* v, const uint8_t* src, int32_t x, int32_t y, int32_t size,
@@ -63,7 +94,7 @@ void chroma_source(Vc1DecoderState* v, const PictureSlot* ref, int32_t mx, int32
     *cx = vc1_chroma_mv_component(mx, v->fastuvmc);
     *cy = vc1_chroma_mv_component(my, v->fastuvmc);
     int32_t x = 8 * s->mb_x + (*cx >> 2), y = 8 * s->mb_y + (*cy >> 2);
-    vc1_clamp_mc_position(v, 1, &x, &y);
+    clamp_position<true>(v, &x, &y);
     const int32_t off = y * s->uvlinesize + x;
     *cb = ref->f.planes[1] + off;
     *cr = ref->f.planes[2] + off;
@@ -76,7 +107,7 @@ void predict_luma_16x16(Vc1DecoderState* v, uint8_t* dst, int32_t dst_stride, co
     DecoderCore* s = &v->s;
     const int32_t ls = s->linesize;
     int32_t x = 16 * s->mb_x + (mx >> 2), y = 16 * s->mb_y + (my >> 2);
-    vc1_clamp_mc_position(v, 0, &x, &y);
+    clamp_position<false>(v, &x, &y);
     const uint8_t* src = ref->f.planes[0] + y * ls + x;
     if (v->rangeredfrm || ic) {
         const int32_t t = v->bicubic ? 1 : 0;
@@ -112,31 +143,8 @@ void predict_chroma(Vc1DecoderState* v, uint8_t* dst_cb, uint8_t* dst_cr, int32_
 }  // namespace
 
 void vc1_clamp_mc_position(const Vc1DecoderState* v, int32_t chroma, int32_t* x, int32_t* y) {
-    const DecoderCore* s = &v->s;
-    int32_t lo_x, hi_x, lo_y, hi_y;
-    if (v->profile == VC1_PROFILE_ADVANCED) {
-        // The coded size never exceeds the macroblock area the buffers hold.
-        int32_t w = s->ctx ? s->ctx->coded_width : s->width, h = s->ctx ? s->ctx->coded_height : s->height;
-        w = clamp(w, 0, 16 * s->mb_width);
-        h = clamp(h, 0, 16 * s->mb_height);
-        if (chroma) {
-            lo_x = lo_y = -8;
-            hi_x = w / 2;
-            hi_y = h / 2;
-        } else {
-            lo_x = -17;
-            lo_y = -18;
-            hi_x = w;
-            hi_y = h + 1;
-        }
-    } else {
-        const int32_t unit = chroma ? 8 : 16;
-        lo_x = lo_y = -unit;
-        hi_x = unit * s->mb_width;
-        hi_y = unit * s->mb_height;
-    }
-    *x = clamp(*x, lo_x, hi_x);
-    *y = clamp(*y, lo_y, hi_y);
+    if (chroma) clamp_position<true>(v, x, y);
+    else clamp_position<false>(v, x, y);
 }
 
 void predict_one_vector(Vc1DecoderState* v, int32_t dir) {
@@ -161,7 +169,7 @@ void predict_four_vector_luma(Vc1DecoderState* v, int32_t n) {
     const int32_t ls = s->linesize;
     const int32_t mx = s->mv[0][n][0], my = s->mv[0][n][1];
     int32_t x = 16 * s->mb_x + 8 * (n & 1) + (mx >> 2), y = 16 * s->mb_y + 4 * (n & 2) + (my >> 2);
-    vc1_clamp_mc_position(v, 0, &x, &y);
+    clamp_position<false>(v, &x, &y);
     const uint8_t* src = ref->f.planes[0] + y * ls + x;
     const bool ic = intensity_active(v);
     if (v->rangeredfrm || ic) {
