@@ -62,6 +62,31 @@ TEST_F(ReadRunLevel, PlainCodesAndFirstTwoEscapeModes) {
     }
 }
 
+// Every plain code of every set, with either sign and a run of bits behind
+// it: short codes come from the one-step table, longer ones from the full
+// lookup, and both must agree with the code list.
+TEST_F(ReadRunLevel, EveryPlainCodeWithBothSigns) {
+    for (int set = 0; set < VC1_AC_CODING_SETS; set++) {
+        const Vc1AcCodingSet& s = set_of(set);
+        for (int index = 0; index < s.escape_index; index++) {
+            for (int sign = 0; sign < 2; sign++) {
+                BitWriter w;
+                put_symbol(w, ac_list(set), index);
+                w.put(static_cast<uint32_t>(sign), 1);
+                const int expect_bits = w.bits;
+                w.put(sign ? 0xFFFFu : 0u, 16);
+                feed(w);
+                int last = -1, run = -1, level = 0;
+                ASSERT_EQ(read_run_level(v.get(), set, &last, &run, &level), 0) << set << " " << index;
+                EXPECT_EQ(last, index >= s.first_last_index ? 1 : 0) << set << " " << index;
+                EXPECT_EQ(run, s.run[index]) << set << " " << index;
+                EXPECT_EQ(level, sign ? -s.level[index] : s.level[index]) << set << " " << index;
+                EXPECT_EQ(consumed(), expect_bits) << set << " " << index;
+            }
+        }
+    }
+}
+
 // Mode 3: last, then (at the first such escape of a picture) the level
 // length and the run length, then run, sign and level. The level length is
 // a 3-bit field (000: two more bits + 8) when PQUANT < 8 or DQUANTFRM is set,

@@ -1,7 +1,6 @@
 // VC-1 coefficient events, scans and the quantiser-indexed constants.
 #include "vc1/vc1_coefficients.h"
 
-#include "bitstream/vc1_code_tables_generated.h"
 
 const uint8_t vc1_intra_normal_scan[64] = {
     0,  8,  1,  2,  9,  16, 24, 17, 10, 3,  4,  11, 18, 25, 32, 40, 33, 48, 26, 19, 12, 5,
@@ -48,7 +47,7 @@ int32_t vc1_dq_scale(int32_t i) {
     return ((1 << 18) + i / 2) / i;
 }
 
-int32_t read_run_level(Vc1DecoderState* v, int32_t coding_set, int32_t* last, int32_t* run, int32_t* level) {
+int32_t read_run_level_full(Vc1DecoderState* v, int32_t coding_set, int32_t* last, int32_t* run, int32_t* level) {
     BitReader* gb = &v->s.gb;
     const Vc1AcCodingSet& set = vc1_ac_coding_sets[coding_set >= 0 && coding_set < VC1_AC_CODING_SETS ? coding_set : 0];
     // Symbols are code indices 0..escape; an empty code gives -1.

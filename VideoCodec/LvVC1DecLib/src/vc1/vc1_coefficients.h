@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "bitstream/vc1_code_tables_generated.h"
 #include "vc1/vc1_state.h"
 
 // 64-entry scans in raster order (index = 8 * row + column).
@@ -20,6 +21,21 @@ int32_t vc1_default_dc_predictor(int32_t s);
 // Rounded 2^18 / i for i = 1..63 (clamped).
 int32_t vc1_dq_scale(int32_t i);
 
-// One AC coefficient event of the coding set (0..7). Returns 0, or -1 for an
-// empty code, which the block decoders treat as the end of the block.
-int32_t read_run_level(Vc1DecoderState* v, int32_t coding_set, int32_t* last, int32_t* run, int32_t* level);
+// One AC coefficient event of the coding set (0..7) through the full lookup
+// and the escapes. Returns 0, or -1 for an empty code, which the block
+// decoders treat as the end of the block.
+int32_t read_run_level_full(Vc1DecoderState* v, int32_t coding_set, int32_t* last, int32_t* run, int32_t* level);
+
+// The same; inline because the one-step table decodes most events and the
+// block loops run it for every coefficient.
+inline int32_t read_run_level(Vc1DecoderState* v, int32_t coding_set, int32_t* last, int32_t* run, int32_t* level) {
+    BitReader* gb = &v->s.gb;
+    const int32_t set = static_cast<uint32_t>(coding_set) < static_cast<uint32_t>(VC1_AC_CODING_SETS) ? coding_set : 0;
+    const Vc1AcFastEntry e = vc1_ac_fast[set][gb->window >> (32 - VC1_AC_FAST_BITS)];
+    if (!e.length) return read_run_level_full(v, set, last, run, level);
+    bitreader_skip(gb, e.length);
+    *last = e.last;
+    *run = e.run;
+    *level = e.level;
+    return 0;
+}
