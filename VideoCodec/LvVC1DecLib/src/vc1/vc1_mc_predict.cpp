@@ -158,6 +158,21 @@ void predict_one_vector(Vc1DecoderState* v, int32_t dir) {
         field1[1] = static_cast<int16_t>(my);
     }
     const bool ic = intensity_active(v);
+    if (!(mx | my) && !v->rangeredfrm && !ic) {
+        // A still macroblock (skipped ones mostly): whole-sample copies of
+        // the co-located areas, the chroma vector being zero too.
+        const int32_t ls = s->linesize, uvls = s->uvlinesize;
+        int32_t x = 16 * s->mb_x, y = 16 * s->mb_y;
+        clamp_position<false>(v, &x, &y);
+        s->dsp.halfpel.put_16x16(s->dest[0], ref->f.planes[0] + y * ls + x, ls, ls, 0, v->rnd);
+        x = 8 * s->mb_x;
+        y = 8 * s->mb_y;
+        clamp_position<true>(v, &x, &y);
+        const int32_t off = y * uvls + x;
+        s->ops.mc_bilinear_qpel[0](s->dest[1], ref->f.planes[1] + off, uvls, uvls, v->rnd);
+        s->ops.mc_bilinear_qpel[0](s->dest[2], ref->f.planes[2] + off, uvls, uvls, v->rnd);
+        return;
+    }
     predict_luma_16x16(v, s->dest[0], s->linesize, ref, mx, my, ic);
     predict_chroma(v, s->dest[1], s->dest[2], s->uvlinesize, ref, mx, my, ic);
 }

@@ -119,53 +119,58 @@ inline void predict_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int32_t
     }
 
     const int32_t mb_x = s->mb_x;
-    const bool last_column = mb_x == s->mb_width - 1;
-    int32_t off;
-    if (kOneMv) off = last_column ? -1 : 2;
-    else if (n == 0) off = mb_x > 0 ? -1 : 1;
-    else if (n == 1) off = last_column ? -1 : 1;
-    else if (n == 2) off = 1;
-    else off = -1;
-
     const bool u_available = !(s->first_slice_line && n < 2);
     const bool l_available = !(mb_x == 0 && !(n & 1));
     const int16_t* l = field[xy - 1];
     const int16_t* u = field[xy - w];
-    int32_t px, py;
-    if (u_available) {
-        if (s->mb_width == 1) {
-            px = u[0];
-            py = u[1];
+    // Zero neighbours (most of still content) predict zero: the median of
+    // two zeros and anything is zero, zero needs no pullback, and the hybrid
+    // distances are all zero.
+    const bool l_zero = !(l[0] | l[1]), u_zero = !(u[0] | u[1]);
+    int32_t px = 0, py = 0;
+    if (!(u_available ? u_zero && l_zero : !l_available || l_zero)) {
+        if (u_available) {
+            if (s->mb_width == 1) {
+                px = u[0];
+                py = u[1];
+            } else {
+                const bool last_column = mb_x == s->mb_width - 1;
+                int32_t off;
+                if (kOneMv) off = last_column ? -1 : 2;
+                else if (n == 0) off = mb_x > 0 ? -1 : 1;
+                else if (n == 1) off = last_column ? -1 : 1;
+                else if (n == 2) off = 1;
+                else off = -1;
+                const int16_t* d = field[xy - w + off];
+                px = median3(u[0], d[0], l[0]);
+                py = median3(u[1], d[1], l[1]);
+            }
+        } else if (l_available) {
+            px = l[0];
+            py = l[1];
         } else {
-            const int16_t* d = field[xy - w + off];
-            px = median3(u[0], d[0], l[0]);
-            py = median3(u[1], d[1], l[1]);
+            px = py = 0;
         }
-    } else if (l_available) {
-        px = l[0];
-        py = l[1];
-    } else {
-        px = py = 0;
-    }
 
-    // Pullback into the picture.
-    const int32_t qx = 64 * mb_x + ((n & 1) ? 32 : 0);
-    const int32_t qy = 64 * s->mb_y + ((n & 2) ? 32 : 0);
-    const int32_t low = kOneMv ? -60 : -28;
-    const int32_t max_x = 64 * s->mb_width - 4, max_y = 64 * s->mb_height - 4;
-    if (qx + px < low) px = low - qx;
-    else if (qx + px > max_x) px = max_x - qx;
-    if (qy + py < low) py = low - qy;
-    else if (qy + py > max_y) py = max_y - qy;
+        // Pullback into the picture.
+        const int32_t qx = 64 * mb_x + ((n & 1) ? 32 : 0);
+        const int32_t qy = 64 * s->mb_y + ((n & 2) ? 32 : 0);
+        const int32_t low = kOneMv ? -60 : -28;
+        const int32_t max_x = 64 * s->mb_width - 4, max_y = 64 * s->mb_height - 4;
+        if (qx + px < low) px = low - qx;
+        else if (qx + px > max_x) px = max_x - qx;
+        if (qy + py < low) py = low - qy;
+        else if (qy + py > max_y) py = max_y - qy;
 
-    if (u_available && l_available) {
-        // Hybrid prediction: a far predictor is replaced by a signalled neighbour.
-        int32_t sum = intra_flags[xy - w] ? iabs(px) + iabs(py) : iabs(px - u[0]) + iabs(py - u[1]);
-        if (sum <= 32) sum = intra_flags[xy - 1] ? iabs(px) + iabs(py) : iabs(px - l[0]) + iabs(py - l[1]);
-        if (sum > 32) {
-            const int16_t* chosen = bitreader_read_bit(&s->gb) ? u : l;
-            px = chosen[0];
-            py = chosen[1];
+        if (u_available && l_available) {
+            // Hybrid prediction: a far predictor is replaced by a signalled neighbour.
+            int32_t sum = intra_flags[xy - w] ? iabs(px) + iabs(py) : iabs(px - u[0]) + iabs(py - u[1]);
+            if (sum <= 32) sum = intra_flags[xy - 1] ? iabs(px) + iabs(py) : iabs(px - l[0]) + iabs(py - l[1]);
+            if (sum > 32) {
+                const int16_t* chosen = bitreader_read_bit(&s->gb) ? u : l;
+                px = chosen[0];
+                py = chosen[1];
+            }
         }
     }
 
