@@ -126,9 +126,10 @@ inline void predict_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int32_t
     // Zero neighbours (most of still content) predict zero: the median of
     // two zeros and anything is zero, zero needs no pullback, and the hybrid
     // distances are all zero.
-    const bool l_zero = !(l[0] | l[1]), u_zero = !(u[0] | u[1]);
+    // Only candidates that exist are read: the first row has no row above.
+    const bool zero = u_available ? !(u[0] | u[1]) && !(l[0] | l[1]) : !l_available || !(l[0] | l[1]);
     int32_t px = 0, py = 0;
-    if (!(u_available ? u_zero && l_zero : !l_available || l_zero)) {
+    if (!zero) {
         if (u_available) {
             if (s->mb_width == 1) {
                 px = u[0];
