@@ -37,8 +37,9 @@ const struct {
     unsigned flags;
 } kLevels[] = {
     {"c", 0},
-    {"armv6", DSP_CPU_FLAG_ARMV6},
-    {"neon", DSP_CPU_FLAG_ARMV6 | DSP_CPU_FLAG_NEON},
+    {"armv5te", DSP_CPU_FLAG_ARMV5TE},
+    {"armv6", DSP_CPU_FLAG_ARMV5TE | DSP_CPU_FLAG_ARMV6},
+    {"neon", DSP_CPU_FLAG_ARMV5TE | DSP_CPU_FLAG_ARMV6 | DSP_CPU_FLAG_NEON},
     {"sse2", DSP_CPU_FLAG_SSE2},
     {"ssse3", DSP_CPU_FLAG_SSE2 | DSP_CPU_FLAG_SSSE3},
     {"sse4.1", DSP_CPU_FLAG_SSE2 | DSP_CPU_FLAG_SSSE3 | DSP_CPU_FLAG_SSE41},

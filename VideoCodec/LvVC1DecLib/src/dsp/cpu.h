@@ -7,6 +7,7 @@
 enum DspCpuFlag : unsigned {
     DSP_CPU_FLAG_ARMV6 = 1u << 0,  // ARMv6 media instructions
     DSP_CPU_FLAG_NEON = 1u << 1,
+    DSP_CPU_FLAG_ARMV5TE = 1u << 2,  // ARMv5TE DSP multiplies
     DSP_CPU_FLAG_SSE2 = 1u << 8,
     DSP_CPU_FLAG_SSSE3 = 1u << 9,
     DSP_CPU_FLAG_SSE41 = 1u << 10,

@@ -3,17 +3,17 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 namespace mcw {
 
-inline uint32_t load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
+// Through a one-byte-aligned word type: the compiler emits whatever
+// unaligned access the processor has (bytes inline where it has none,
+// rather than a library copy call).
+typedef uint32_t __attribute__((aligned(1), may_alias)) unaligned_u32;
 
-inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline uint32_t load32(const uint8_t* p) { return *reinterpret_cast<const unaligned_u32*>(p); }
+
+inline void store32(uint8_t* p, uint32_t v) { *reinterpret_cast<unaligned_u32*>(p) = v; }
 
 // (a + b + 1) >> 1 per byte.
 inline uint32_t avg_up(uint32_t a, uint32_t b) { return (a | b) - (((a ^ b) & 0xFEFEFEFEu) >> 1); }

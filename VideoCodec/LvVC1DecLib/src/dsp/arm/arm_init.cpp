@@ -1,17 +1,21 @@
 // ARM forms of every kernel family, and the ARM features. A family's init has filled its plain C
 // slots; each function here replaces those that the CPU flags allow. A new
-// form (NEON, or ARMv6 media instructions on the ARMv6 build) goes into
+// form (NEON, ARMv6 media instructions on the ARMv6 build, ARMv5TE DSP
+// multiplies on the ARMv5 build) goes into
 // dsp/arm/<family>_<isa>.cpp with its declaration in the matching header,
 // and one line below.
 #include "dsp/arm/block_store_armv6.h"
 #include "dsp/arm/block_store_neon.h"
+#include "dsp/arm/mc_armv5te.h"
 #include "dsp/arm/mc_armv6.h"
+#include "dsp/arm/mc_bicubic_armv5te.h"
 #include "dsp/arm/mc_bicubic_armv6.h"
 #include "dsp/arm/mc_halfpel_neon.h"
 #include "dsp/arm/mc_qpel_neon.h"
 #include "dsp/arm/simple_idct_neon.h"
 #include "dsp/arm/vc1_itx_armv6.h"
 #include "dsp/arm/vc1_itx_neon.h"
+#include "dsp/arm/vc1_loopfilter_armv6.h"
 #include "dsp/arm/vc1_loopfilter_neon.h"
 #include "dsp/arm/wmv_idct_neon.h"
 #include "dsp/cpu.h"
@@ -85,22 +89,34 @@ void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
 }
 
 void vc1_loopfilter_dsp_init_arch(Vc1LoopFilterDSPContext* c, unsigned cpu_flags) {
+#if defined(__ARM_FEATURE_SIMD32)
+    if (cpu_flags & DSP_CPU_FLAG_ARMV6) {
+        c->loop_filter_horz = vc1_loop_filter_horz_armv6;
+        c->loop_filter_vert = vc1_loop_filter_vert_armv6;
+    }
+#endif
 #if defined(__ARM_NEON)
     if (!(cpu_flags & DSP_CPU_FLAG_NEON)) return;
     c->loop_filter_horz = vc1_loop_filter_horz_neon;
     c->loop_filter_vert = vc1_loop_filter_vert_neon;
     c->overlap_horz = vc1_overlap_horz_neon;
     c->overlap_vert = vc1_overlap_vert_neon;
-#else
-    (void)c, (void)cpu_flags;
 #endif
+    (void)c, (void)cpu_flags;
 }
 
 void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
 #define MC_ROW(kind, dy) kind<1, dy>, kind<2, dy>, kind<3, dy>
 #define MC_SLOTS(kind) \
     {MC_ROW(kind, 0), kind<0, 1>, MC_ROW(kind, 1), kind<0, 2>, MC_ROW(kind, 2), kind<0, 3>, MC_ROW(kind, 3)}
-    // Slot 0 keeps the plain copy.
+    // Slot 0, the copy, stays plain on ARMv6.
+#if defined(__ARM_FEATURE_DSP) && !defined(__ARM_FEATURE_SIMD32)
+    if (cpu_flags & DSP_CPU_FLAG_ARMV5TE) {
+        const QpelMcFn bicubic[15] = MC_SLOTS(mc_bicubic_qpel_8x8_armv5te);
+        c->mc_bicubic_qpel[0] = c->mc_bilinear_qpel[0] = mc_copy_8x8_armv5te;
+        for (int i = 1; i < 16; i++) c->mc_bicubic_qpel[i] = bicubic[i - 1];
+    }
+#endif
 #if defined(__ARM_FEATURE_SIMD32)
     if (cpu_flags & DSP_CPU_FLAG_ARMV6) {
         const QpelMcFn bicubic[15] = MC_SLOTS(mc_bicubic_qpel_8x8_armv6);
@@ -128,6 +144,12 @@ void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
 }
 
 void mc_halfpel_dsp_init_arch(McHalfpelDSPContext* c, unsigned cpu_flags) {
+#if defined(__ARM_FEATURE_DSP) && !defined(__ARM_FEATURE_SIMD32)
+    if (cpu_flags & DSP_CPU_FLAG_ARMV5TE) {
+        c->put_16x16 = mc_put_halfpel_16x16_armv5te;
+        c->put_8x8 = mc_put_halfpel_8x8_armv5te;
+    }
+#endif
 #if defined(__ARM_FEATURE_SIMD32)
     if (cpu_flags & DSP_CPU_FLAG_ARMV6) {
         c->put_16x16 = mc_put_halfpel_16x16_armv6;
@@ -156,6 +178,9 @@ void h263_deblock_dsp_init_arch(H263DeblockDSPContext*, unsigned) {}
 // what it is built for: the ARMv7 build runs only on NEON processors.
 unsigned dsp_cpu_detect() {
     unsigned flags = 0;
+#if defined(__ARM_FEATURE_DSP)
+    flags |= DSP_CPU_FLAG_ARMV5TE;
+#endif
 #if defined(__ARM_ARCH) && __ARM_ARCH >= 6
     flags |= DSP_CPU_FLAG_ARMV6;
 #endif

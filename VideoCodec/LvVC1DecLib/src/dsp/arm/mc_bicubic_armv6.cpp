@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include "dsp/arm/cubic_lanes.h"
 #include "dsp/mc_cubic_taps.h"
 
 namespace {
@@ -26,32 +27,19 @@ inline uint32_t load32(const void* p) {
 inline void store32(void* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 inline uint32_t even16(uint32_t v) { return __uxtb16(v); }
-inline uint32_t odd16(uint32_t v) { return __uxtb16((v >> 8) | (v << 24)); }
+// The rotation rides on the extend (the compiler keeps it a separate step).
+inline uint32_t odd16(uint32_t v) {
+    uint32_t r;
+    asm("uxtb16 %0, %1, ror #8" : "=r"(r) : "r"(v));
+    return r;
+}
 
 // Keeps every lane of a four-tap sum positive: at least the largest
 // negative part (7 * 255), a multiple of every shift's unit.
 constexpr uint32_t kBias = 2048;
 
-// The large taps of the quarter positions (53, 18) as multipliers held in
-// registers: one multiply-accumulate each, where a constant multiply would
-// become a chain of shifted adds. The small taps stay constants (a shifted
-// operand or one add).
-template <int mode>
-struct TapRegs {
-    uint32_t t1 = cubic::Taps<mode>::t1, t2 = cubic::Taps<mode>::t2;
-    TapRegs() {
-        if constexpr (mode != 2) asm("" : "+r"(t1), "+r"(t2));
-    }
-};
-
-// Biased lane sums t0 * a + t1 * b + t2 * c + t3 * d + kBias + r of two
-// 16-bit lanes.
-template <int mode>
-inline uint32_t taps(const TapRegs<mode>& k, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t bias_r) {
-    using T = cubic::Taps<mode>;
-    const uint32_t pos = bias_r + k.t1 * b + k.t2 * c;
-    return pos - (static_cast<uint32_t>(-T::t0) * a + static_cast<uint32_t>(-T::t3) * d);
-}
+using cubic_lanes::TapRegs;
+using cubic_lanes::taps;
 
 // (lanes >> shift) - kBias >> shift as signed 16-bit lanes.
 template <int shift>
@@ -59,6 +47,24 @@ inline uint32_t unbias(uint32_t lanes) {
     const uint32_t mask = (0xFFFFu >> shift) * 0x00010001u;
     const uint32_t b = (kBias >> shift) * 0x00010001u;
     return __ssub16((lanes >> shift) & mask, b);
+}
+
+// One vertical pass over four columns, the even (0, 2) or odd (1, 3) ones as
+// 16-bit lanes: p addresses row 0 of the columns, rows -1..10 are read;
+// out(y, lanes) takes the unbiased lanes of output row y. One parity at a
+// time keeps the three rows of history in registers.
+template <int mode, int shift, bool odd, typename Out>
+inline __attribute__((always_inline)) void column_lanes(const uint8_t* p, int stride, uint32_t br,
+                                                        const TapRegs<mode>& k, Out out) {
+    auto lanes = [](uint32_t w) { return odd ? odd16(w) : even16(w); };
+    uint32_t a = lanes(load32(p - stride)), b = lanes(load32(p)), c = lanes(load32(p + stride));
+    p += 2 * stride;
+#pragma GCC unroll 8
+    for (int y = 0; y < 8; y++, p += stride) {
+        const uint32_t d = lanes(load32(p));
+        out(y, unbias<shift>(taps(k, a, b, c, d, br)));
+        a = b, b = c, c = d;
+    }
 }
 
 inline uint32_t pack_bytes(uint32_t even, uint32_t odd) { return __usat16(even, 8) | (__usat16(odd, 8) << 8); }
@@ -92,21 +98,14 @@ void verfilter_clip(uint8_t* dst, const uint8_t* src, int src_stride, int dst_st
     const uint32_t br = (kBias + (1u << (s - 1)) - 1 + static_cast<uint32_t>(rnd)) * 0x00010001u;
     const TapRegs<mode> k;
     for (int x = 0; x < 8; x += 4) {
-        const uint8_t* p = src + x - src_stride;
         uint8_t* d = dst + x;
-        uint32_t w = load32(p);
-        uint32_t ae = even16(w), ao = odd16(w);
-        w = load32(p + src_stride);
-        uint32_t be = even16(w), bo = odd16(w);
-        w = load32(p + 2 * src_stride);
-        uint32_t ce = even16(w), co = odd16(w);
-        p += 3 * src_stride;
-        for (int y = 0; y < 8; y++, p += src_stride, d += dst_stride) {
-            w = load32(p);
-            const uint32_t de = even16(w), dd = odd16(w);
-            store32(d, pack_bytes(unbias<s>(taps(k, ae, be, ce, de, br)), unbias<s>(taps(k, ao, bo, co, dd, br))));
-            ae = be, ao = bo, be = ce, bo = co, ce = de, co = dd;
-        }
+        // The even columns' word first (zero odd bytes), the odd ones merged in.
+        column_lanes<mode, s, false>(src + x, src_stride, br, k,
+                                     [d, dst_stride](int y, uint32_t v) { store32(d + y * dst_stride, __usat16(v, 8)); });
+        column_lanes<mode, s, true>(src + x, src_stride, br, k, [d, dst_stride](int y, uint32_t v) {
+            uint8_t* q = d + y * dst_stride;
+            store32(q, load32(q) | (__usat16(v, 8) << 8));
+        });
     }
 }
 
@@ -120,24 +119,16 @@ void verfilter_8to16(int16_t* tmp, const uint8_t* src, int src_stride, int rnd) 
     static constexpr int kGroups[3] = {-1, 3, 6};
     for (int g = 0; g < 3; g++) {
         const int col = kGroups[g];
-        const uint8_t* p = src + col - src_stride;
+        // Lanes of columns col, col + 2 (even) and col + 1, col + 3 (odd).
         int16_t* t = tmp + col + 1;
-        uint32_t w = load32(p);
-        uint32_t ae = even16(w), ao = odd16(w);
-        w = load32(p + src_stride);
-        uint32_t be = even16(w), bo = odd16(w);
-        w = load32(p + 2 * src_stride);
-        uint32_t ce = even16(w), co = odd16(w);
-        p += 3 * src_stride;
-        for (int y = 0; y < 8; y++, p += src_stride, t += 12) {
-            w = load32(p);
-            const uint32_t de = even16(w), dd = odd16(w);
-            const uint32_t ev = unbias<shift>(taps(k, ae, be, ce, de, br));  // columns col, col + 2
-            const uint32_t od = unbias<shift>(taps(k, ao, bo, co, dd, br));  // col + 1, col + 3
-            store32(t, (ev & 0xFFFFu) | (od << 16));
-            store32(t + 2, (ev >> 16) | (od & 0xFFFF0000u));
-            ae = be, ao = bo, be = ce, bo = co, ce = de, co = dd;
-        }
+        column_lanes<mode, shift, false>(src + col, src_stride, br, k, [t](int y, uint32_t v) {
+            t[12 * y] = static_cast<int16_t>(v);
+            t[12 * y + 2] = static_cast<int16_t>(v >> 16);
+        });
+        column_lanes<mode, shift, true>(src + col, src_stride, br, k, [t](int y, uint32_t v) {
+            t[12 * y + 1] = static_cast<int16_t>(v);
+            t[12 * y + 3] = static_cast<int16_t>(v >> 16);
+        });
     }
 }
 

@@ -15,10 +15,12 @@ using namespace simple_idct_constants;
 // the scalar code only skip zero products, so they are always summed here.
 // Returns outputs 0..7 shifted by 11 (row) or 20 (column), truncated to 16 bits.
 template <int Shift>
-inline void pass_8(int16x8_t v[8], int32_t bias) {
+inline __attribute__((always_inline)) void pass_8(int16x8_t v[8], int32_t bias) {
     int32x4_t res[2][8];
+#pragma GCC unroll 8
     for (int half = 0; half < 2; half++) {
         int16x4_t r[8];
+#pragma GCC unroll 8
         for (int k = 0; k < 8; k++) r[k] = half ? vget_high_s16(v[k]) : vget_low_s16(v[k]);
         const int32x4_t base = vmlal_n_s16(vdupq_n_s32(bias), r[0], static_cast<int16_t>(W4));
         int32x4_t a0 = vmlal_n_s16(base, r[2], static_cast<int16_t>(W2));
@@ -47,12 +49,14 @@ inline void pass_8(int16x8_t v[8], int32_t bias) {
         o[6] = vshrq_n_s32(vsubq_s32(a1, b1), Shift);
         o[7] = vshrq_n_s32(vsubq_s32(a0, b0), Shift);
     }
+#pragma GCC unroll 8
     for (int k = 0; k < 8; k++) v[k] = vcombine_s16(vmovn_s32(res[0][k]), vmovn_s32(res[1][k]));
 }
 
 // Row pass of the whole block; afterwards v[k] is intermediate row k
 // (lane = column), and the block holds the same values as after the scalar code.
-inline void rows_neon(int16_t* block, int16x8_t v[8]) {
+inline __attribute__((always_inline)) void rows_neon(int16_t* block, int16x8_t v[8]) {
+#pragma GCC unroll 8
     for (int i = 0; i < 8; i++) v[i] = vld1q_s16(block + 8 * i);
     transpose_8x8_s16(v);  // v[k] = coefficient k of every row
     const int16x8_t dc = vshlq_n_s16(v[0], 3);
@@ -61,8 +65,10 @@ inline void rows_neon(int16_t* block, int16x8_t v[8]) {
     const uint16x8_t dc_only = vceqq_s16(ac, vdupq_n_s16(0));
     pass_8<kRowShift>(v, 1024);
     // DC-only rows take 8 * DC, which differs from the full sums.
+#pragma GCC unroll 8
     for (int k = 0; k < 8; k++) v[k] = vbslq_s16(dc_only, dc, v[k]);
     transpose_8x8_s16(v);
+#pragma GCC unroll 8
     for (int i = 0; i < 8; i++) vst1q_s16(block + 8 * i, v[i]);
 }
 
@@ -72,6 +78,7 @@ void simple_idct_neon(int16_t* block) {
     int16x8_t v[8];
     rows_neon(block, v);
     pass_8<kColShift>(v, static_cast<int32_t>(W4 * 32));
+#pragma GCC unroll 8
     for (int i = 0; i < 8; i++) vst1q_s16(block + 8 * i, v[i]);
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-inline void transpose_8x8_u8(uint8x8_t r[8]) {
+inline __attribute__((always_inline)) void transpose_8x8_u8(uint8x8_t r[8]) {
     const uint8x8x2_t t0 = vtrn_u8(r[0], r[1]), t1 = vtrn_u8(r[2], r[3]);
     const uint8x8x2_t t2 = vtrn_u8(r[4], r[5]), t3 = vtrn_u8(r[6], r[7]);
     const uint16x4x2_t u0 = vtrn_u16(vreinterpret_u16_u8(t0.val[0]), vreinterpret_u16_u8(t1.val[0]));
@@ -46,8 +46,9 @@ inline int16x8_t activity(int16x8_t x, int16x8_t y, int16x8_t z, int16x8_t w) {
 
 // p[0..7] = samples -4..3 across the edge of eight lines; p[3] and p[4]
 // (the two beside the edge) are replaced.
-void filter8(uint8x8_t p[8], int pquant) {
+inline __attribute__((always_inline)) void filter8(uint8x8_t p[8], int pquant) {
     int16x8_t q[8];
+#pragma GCC unroll 8
     for (int k = 0; k < 8; k++) q[k] = s16(p[k]);
     const int16x8_t a0 = activity(q[2], q[3], q[4], q[5]);
     const int16x8_t a0_abs = vabsq_s16(a0);
@@ -93,6 +94,7 @@ void vc1_loop_filter_horz_neon(uint8_t* src, int stride, int len, int pquant) {
         uint8_t* col = src + x;
         const bool four = len - x == 4;
         uint8x8_t p[8];
+#pragma GCC unroll 8
         for (int k = 0; k < 8; k++) p[k] = four ? load4(col + (k - 4) * stride) : vld1_u8(col + (k - 4) * stride);
         filter8(p, pquant);  // with four lines, lanes 4..7 repeat them and are dropped
         if (four) {
@@ -112,6 +114,7 @@ void vc1_loop_filter_vert_neon(uint8_t* src, int stride, int len, int pquant) {
         const int lines = len - y == 4 ? 4 : 8;
         uint8x8_t p[8];
         // With four lines the other four lanes repeat them and are dropped.
+#pragma GCC unroll 8
         for (int k = 0; k < 8; k++) p[k] = vld1_u8(row + (k % lines) * stride);
         transpose_8x8_u8(p);  // p[k]: sample k - 4 of every line
         filter8(p, pquant);
@@ -157,8 +160,10 @@ inline void smooth(uint8x8x4_t& v) {
 void vc1_overlap_horz_neon(uint8_t* src, int stride) {
     KERNEL_EXPECTS(src);
     uint8x8x4_t v;
+#pragma GCC unroll 8
     for (int k = 0; k < 4; k++) v.val[k] = vld1_u8(src + (k - 2) * stride);
     smooth(v);
+#pragma GCC unroll 8
     for (int k = 0; k < 4; k++) vst1_u8(src + (k - 2) * stride, v.val[k]);
 }
 
