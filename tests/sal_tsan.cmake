@@ -9,7 +9,10 @@ if(QOR_VARIANT STREQUAL "host" AND NOT QOR_SANITIZE)
   unset(CMAKE_REQUIRED_FLAGS)
   unset(CMAKE_REQUIRED_LINK_OPTIONS)
   if(QOR_HAVE_TSAN)
-    file(GLOB qor_sal_tsan_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sal/src/*.cpp)
+    # The layer's own source list, so that the two never differ.
+    get_target_property(qor_sal_tsan_sources qor_sal SOURCES)
+    list(FILTER qor_sal_tsan_sources INCLUDE REGEX "\\.cpp$")
+    list(TRANSFORM qor_sal_tsan_sources PREPEND ${CMAKE_SOURCE_DIR}/sal/)
     add_executable(sal_tsan_stress ${CMAKE_CURRENT_SOURCE_DIR}/sal_tsan/sal_stress.cpp
                    ${qor_sal_tsan_sources} ${CMAKE_SOURCE_DIR}/platform/android_log/android_log.cpp)
     target_include_directories(sal_tsan_stress PRIVATE ${CMAKE_SOURCE_DIR}/sal/include

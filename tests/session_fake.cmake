@@ -3,6 +3,7 @@
 add_executable(test_session_fake
   ${CMAKE_CURRENT_SOURCE_DIR}/session_fake/fake_lvvc1dec.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/session_fake/session_fake_test.cpp)
+qor_test_program(test_session_fake)
 target_include_directories(test_session_fake PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/support
   ${CMAKE_CURRENT_SOURCE_DIR}/session_fake

@@ -404,13 +404,20 @@ def generate(input_dir):
     return {BASENAME + '.h': '\n'.join(h) + '\n', BASENAME + '.cpp': '\n'.join(c) + '\n'}
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
-    ap.add_argument('--input', default=DEFAULT_INPUT, help='folder of the code-table .txt files')
-    ap.add_argument('--output-dir', default=DEFAULT_OUTPUT, help='folder of the generated sources')
+def argument_parser(doc, default_output):
+    """The options both generators take; the caller may add its own."""
+    ap = argparse.ArgumentParser(description=doc.split('\n\n')[0])
+    ap.add_argument('--input', default=DEFAULT_INPUT, help='folder of the VC-1 code-table .txt files')
+    ap.add_argument('--output-dir', default=default_output, help='folder of the generated sources')
     ap.add_argument('--check', action='store_true', help='compare with the files on disk, write nothing')
-    args = ap.parse_args()
+    return ap
 
+
+def run(args, generate_files, generator, what):
+    """What both generators do with their options: generate_files() gives
+    {name: text}; the files are written (unchanged ones left alone, so that
+    builds do not redo work) or, with --check, compared with the files on
+    disk. Returns the exit status."""
     if not os.path.isdir(args.input):
         if args.check:
             print('SKIP: code-table data folder %s not found; generated tables not checked' % args.input)
@@ -418,34 +425,40 @@ def main():
         print('error: code-table data folder %s not found' % args.input, file=sys.stderr)
         return 1
     try:
-        files = generate(args.input)
+        files = generate_files()
     except (DataError, ValueError, OSError) as e:
         print('error: %s' % e, file=sys.stderr)
         return 1
-
     stale = []
     for name, text in files.items():
         path = os.path.join(args.output_dir, name)
+        try:
+            with open(path, encoding='ascii') as f:
+                current = f.read()
+        except OSError:
+            current = None
+        if current == text:
+            continue
         if args.check:
-            try:
-                with open(path, encoding='ascii') as f:
-                    current = f.read()
-            except OSError:
-                current = None
-            if current != text:
-                stale.append(path)
-        else:
-            with open(path, 'w', encoding='ascii', newline='\n') as f:
-                f.write(text)
-            print('wrote %s' % path)
+            stale.append(path)
+            continue
+        os.makedirs(args.output_dir, exist_ok=True)
+        with open(path, 'w', encoding='ascii', newline='\n') as f:
+            f.write(text)
+        print('wrote %s' % path)
     if stale:
         for p in stale:
             print('STALE: %s differs from the generator output' % p)
-        print('rerun tools/gen_vlc_tables.py and commit the result')
+        print('rerun tools/%s and commit the result' % generator)
         return 1
     if args.check:
-        print('generated code tables are up to date (%d files)' % len(files))
+        print('generated %s are up to date (%d files)' % (what, len(files)))
     return 0
+
+
+def main():
+    args = argument_parser(__doc__, DEFAULT_OUTPUT).parse_args()
+    return run(args, lambda: generate(args.input), 'gen_vlc_tables.py', 'code tables')
 
 
 if __name__ == '__main__':

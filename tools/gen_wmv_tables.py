@@ -38,19 +38,16 @@ The header is the same whatever the data; only the .cpp differs. With
 1 when stale, 77 (skipped) when the data folder is missing. Standard library
 only.
 """
-import argparse
 import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import gen_vlc_tables as vc1gen  # noqa: E402  (shares the lookup-table builder)
+import gen_vlc_tables as vc1gen  # noqa: E402  (shares the lookup-table builder and the command)
 
 ROOT = os.path.dirname(HERE)
-DEFAULT_INPUT = os.path.join(ROOT, '..', 'shared', 'vc1-tables')
 DEFAULT_OUTPUT = os.path.join(ROOT, 'VideoCodec', 'LvVC1DecLib', 'src', 'wmv')
 BASENAME = 'wmv_code_tables_generated'
-SKIP_CODE = 77
 
 RL_SETS = ['low_motion_intra', 'high_motion_intra', 'mid_rate_intra',
            'low_motion_inter', 'high_motion_inter', 'mid_rate_inter']
@@ -76,7 +73,7 @@ for n in X8_ORIENT:
     EXTRA[n] = (12, 7, 2)
 
 
-class DataError(Exception):
+class DataError(vc1gen.DataError):
     pass
 
 
@@ -361,54 +358,10 @@ def generate(input_dir, extra_path):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
-    ap.add_argument('--input', default=DEFAULT_INPUT, help='folder of the VC-1 code-table .txt files')
+    ap = vc1gen.argument_parser(__doc__, DEFAULT_OUTPUT)
     ap.add_argument('--extra', default='', help='file with the tables the VC-1 data does not hold')
-    ap.add_argument('--output-dir', default=DEFAULT_OUTPUT, help='folder of the generated sources')
-    ap.add_argument('--check', action='store_true', help='compare with the files on disk, write nothing')
     args = ap.parse_args()
-
-    if not os.path.isdir(args.input):
-        if args.check:
-            print('SKIP: code-table data folder %s not found; generated tables not checked' % args.input)
-            return SKIP_CODE
-        print('error: code-table data folder %s not found' % args.input, file=sys.stderr)
-        return 1
-    try:
-        files = generate(args.input, args.extra)
-    except (DataError, ValueError, OSError) as e:
-        print('error: %s' % e, file=sys.stderr)
-        return 1
-    stale = []
-    for name, text in files.items():
-        path = os.path.join(args.output_dir, name)
-        if args.check:
-            try:
-                with open(path, encoding='ascii') as f:
-                    current = f.read()
-            except OSError:
-                current = None
-            if current != text:
-                stale.append(path)
-        else:
-            os.makedirs(args.output_dir, exist_ok=True)
-            try:
-                with open(path, encoding='ascii') as f:
-                    same = f.read() == text
-            except OSError:
-                same = False
-            if not same:  # leave unchanged files alone so builds do not redo work
-                with open(path, 'w', encoding='ascii', newline='\n') as f:
-                    f.write(text)
-                print('wrote %s' % path)
-    if stale:
-        for p in stale:
-            print('STALE: %s differs from the generator output' % p)
-        print('rerun tools/gen_wmv_tables.py and commit the result')
-        return 1
-    if args.check:
-        print('generated WMV code tables are up to date (%d files)' % len(files))
-    return 0
+    return vc1gen.run(args, lambda: generate(args.input, args.extra), 'gen_wmv_tables.py', 'WMV code tables')
 
 
 if __name__ == '__main__':

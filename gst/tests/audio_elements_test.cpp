@@ -10,28 +10,11 @@
 #include <vector>
 
 #include "pipeline_run.h"
+#include "wav_file.h"
 
 using namespace qorgst_test;
 
 namespace {
-
-struct Wav {
-    int rate = 0, channels = 0;
-    std::vector<int16_t> samples;
-    size_t frames() const { return channels ? samples.size() / static_cast<size_t>(channels) : 0; }
-};
-
-bool read_wav(const std::string& path, Wav* w) {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f) return false;
-    w->rate = info.samplerate;
-    w->channels = info.channels;
-    w->samples.resize(static_cast<size_t>(info.frames * info.channels));
-    sf_readf_short(f, w->samples.data(), info.frames);
-    sf_close(f);
-    return true;
-}
 
 int run_qorrender(const std::string& args) {
     const std::string cmd = std::string(QORRENDER_EXE) + " --quiet " + args + " >/dev/null 2>&1";

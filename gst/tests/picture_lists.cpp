@@ -42,15 +42,7 @@ static std::string md5_of_handle(LvVC1DecHandle* h) {
     uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
     LvVC1DecGetFrame(h, &y, &u, &v);
     if (!y) return "-";
-    qorplay::PictureView p;
-    p.plane[0] = y;
-    p.plane[1] = u;
-    p.plane[2] = v;
-    p.pitch[0] = h->pitch;
-    p.pitch[1] = p.pitch[2] = h->pitch / 2;
-    p.width = h->width;
-    p.height = h->height;
-    return qorplay::picture_md5(p);
+    return qorplay::picture_md5(qorplay::decoder_picture(y, u, v, h->width, h->height, h->pitch));
 }
 
 std::string library_last_picture(const std::string& path) {

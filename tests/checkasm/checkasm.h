@@ -36,6 +36,16 @@ double check_time_ns(void (*fn)(void*), void* arg, int iterations);
 // Coefficient patterns for the inverse DCTs: dense, any 16-bit value, DC
 // only, sparse, low frequencies, extremes, first column, high frequencies.
 void check_idct_coeffs(CheckRun* run, int16_t* block, int pattern);
+// An inverse DCT that stores or adds its block to a destination, and the
+// reference it must equal.
+using IdctAddFn = void (*)(uint8_t* dst, int stride, int16_t* block);
+struct IdctAddForm {
+    const char* name;
+    IdctAddFn fn, ref;
+};
+// Checks each form on those patterns over random destinations (the row-pass
+// intermediate left in the block must match too); with --bench, times both.
+void check_idct_add_forms(CheckRun* run, const IdctAddForm* forms, int count);
 
 // The families, one file each.
 void checkasm_check_block_store(CheckRun* run);

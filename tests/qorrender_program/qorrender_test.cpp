@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "wav_file.h"
+
 namespace {
 
 struct RunResult {
@@ -46,24 +48,6 @@ void write_bytes(const std::string& path, const std::string& bytes) {
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
     std::fclose(f);
-}
-
-struct Wav {
-    int rate = 0, channels = 0;
-    std::vector<int16_t> samples;
-    size_t frames() const { return channels ? samples.size() / static_cast<size_t>(channels) : 0; }
-};
-
-bool read_wav(const std::string& path, Wav* w) {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f) return false;
-    w->rate = info.samplerate;
-    w->channels = info.channels;
-    w->samples.resize(static_cast<size_t>(info.frames * info.channels));
-    sf_readf_short(f, w->samples.data(), info.frames);
-    sf_close(f);
-    return true;
 }
 
 double rms(const Wav& w) {

@@ -16,6 +16,19 @@
 #include "wmv/wmv2dec.h"
 #include "wmv/wmv_tables.h"
 
+// A WMV2 configuration record: bit rate in kbit/s, the six flag bits
+// (mspel, loop filter, abt, j-type, top-left MV, per-macroblock RL table)
+// and the slice code.
+inline std::vector<uint8_t> wmv2_config_bits(int32_t bit_rate_k, uint32_t flags6, uint32_t slice_code) {
+    BitWriter bw;
+    bw.put(0, 5);
+    bw.put(uint32_t(bit_rate_k), 11);
+    bw.put(flags6, 6);
+    bw.put(slice_code, 3);
+    bw.put(0, 7);
+    return bw.bytes;
+}
+
 // Writes code `symbol` of a generated VC-1 code list (symbol = row index).
 inline void put_vc1_code(BitWriter& bw, int32_t list, int32_t symbol) {
     const Vc1CodeList& l = vc1_code_lists[list];

@@ -12,13 +12,7 @@ bool drain_project_session(void* session, PictureView* out) {
     if (!h || LvVC1DecDrain(h) != 1) return false;
     uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
     LvVC1DecGetFrame(h, &y, &u, &v);
-    out->plane[0] = y;
-    out->plane[1] = u;
-    out->plane[2] = v;
-    out->pitch[0] = h->pitch;
-    out->pitch[1] = out->pitch[2] = h->pitch / 2;
-    out->width = h->width;
-    out->height = h->height;
+    *out = decoder_picture(y, u, v, h->width, h->height, h->pitch);
     return picture_valid(*out);
 }
 

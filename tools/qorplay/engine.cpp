@@ -100,14 +100,7 @@ bool collect(const Plugin& plugin, void* session, const SessionSink& sink, Sessi
         plugin.get_output(&y, &u, &v, &ts, session);
     }
     if (!y || !u || !v) return false;
-    PictureView pic;
-    pic.plane[0] = y;
-    pic.plane[1] = u;
-    pic.plane[2] = v;
-    pic.pitch[0] = stats->pitch;
-    pic.pitch[1] = pic.pitch[2] = stats->pitch / 2;
-    pic.width = stats->width;
-    pic.height = stats->height;
+    const PictureView pic = decoder_picture(y, u, v, stats->width, stats->height, stats->pitch);
     if (!picture_valid(pic)) {
         stats->bad_pictures++;
         return false;

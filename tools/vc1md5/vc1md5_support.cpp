@@ -45,15 +45,7 @@ void write_picture_png(const qorplay::PictureView& p, const std::string& path) {
 }
 
 qorplay::PictureView handle_picture(const LvVC1DecHandle* h, uint8_t* y, uint8_t* u, uint8_t* v) {
-    qorplay::PictureView p;
-    p.plane[0] = y;
-    p.plane[1] = u;
-    p.plane[2] = v;
-    p.pitch[0] = h->pitch;
-    p.pitch[1] = p.pitch[2] = h->pitch / 2;
-    p.width = h->width;
-    p.height = h->height;
-    return p;
+    return qorplay::decoder_picture(y, u, v, h->width, h->height, h->pitch);
 }
 
 void write_numbered_png(const qorplay::PictureView& p, const char* prefix, const std::string& name, long index) {

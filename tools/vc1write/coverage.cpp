@@ -275,16 +275,7 @@ std::vector<uint8_t> reconstruction_y4m(const WrittenStream& w, uint32_t fps) {
     std::vector<uint8_t> out(head.begin(), head.end());
     for (size_t i = 0; i < w.stream.handed_out.size(); i++) {
         if (!w.stream.hands_out[i]) continue;
-        const Picture& p = w.stream.handed_out[i];
-        qorplay::PictureView v;
-        v.plane[0] = p.y.data();
-        v.plane[1] = p.u.data();
-        v.plane[2] = p.v.data();
-        v.pitch[0] = p.width;
-        v.pitch[1] = v.pitch[2] = (p.width + 1) / 2;
-        v.width = p.width;
-        v.height = p.height;
-        qorplay::append_y4m_frame(v, &out);
+        qorplay::append_y4m_frame(picture_view(w.stream.handed_out[i]), &out);
     }
     return out;
 }

@@ -6,6 +6,7 @@
 
 #include "dsp/mc_qpel.h"
 #include "dsp/vc1_itx.h"
+#include "vc1/vc1_mc_kernels.h"
 #include "vc1/vc1_picture_header.h"
 #include "vc1/vc1_sequence.h"
 #include "encoder_state.h"
@@ -24,37 +25,14 @@ std::string range_error(const char* what, int32_t v, int32_t lo, int32_t hi) {
 }
 
 Picture visible(const Frame& f, int32_t w, int32_t h) {
-    Picture p;
-    p.width = w;
-    p.height = h;
+    Picture p = blank_picture(w, h);
     const int32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
-    p.y.resize(static_cast<size_t>(w) * h);
-    p.u.resize(static_cast<size_t>(cw) * ch);
-    p.v.resize(static_cast<size_t>(cw) * ch);
     for (int32_t y = 0; y < h; y++) std::memcpy(&p.y[y * w], f.plane[0] + y * f.stride, w);
     for (int32_t y = 0; y < ch; y++) {
         std::memcpy(&p.u[y * cw], f.plane[1] + y * f.cstride, cw);
         std::memcpy(&p.v[y * cw], f.plane[2] + y * f.cstride, cw);
     }
     return p;
-}
-
-void build_intensity_tables(Encoder* e, int32_t s, int32_t t) {
-    int32_t scale, shift;
-    if (s == 0) {
-        scale = -64;
-        shift = (255 - 2 * t) * 64;
-        if (t > 31) shift += 128 * 64;
-    } else {
-        scale = s + 32;
-        shift = t > 31 ? (t - 64) * 64 : t * 64;
-    }
-    for (int32_t i = 0; i < 256; i++) {
-        const int32_t y = (scale * i + shift + 32) >> 6;
-        const int32_t c = (scale * (i - 128) + 128 * 64 + 32) >> 6;
-        e->luty[i] = static_cast<uint8_t>(y < 0 ? 0 : (y > 255 ? 255 : y));
-        e->lutuv[i] = static_cast<uint8_t>(c < 0 ? 0 : (c > 255 ? 255 : c));
-    }
 }
 
 std::vector<uint8_t> flags_of(int32_t count, int32_t period, int32_t phase) {
@@ -282,7 +260,7 @@ std::string encoder_add(Encoder* e, const Picture& source, const PictureOptions&
     if (o.type == kI || o.type == kP || o.type == kSkipped) e->use_ic = 0;
     if (o.type == kP && e->opt.intensity) {
         e->use_ic = 1;
-        build_intensity_tables(e, o.lumscale, o.lumshift);
+        vc1_intensity_tables(o.lumscale, o.lumshift, e->luty, e->lutuv);
     }
     const int32_t count = e->mbw * e->mbh;
     e->skip_plane = flags_of(count, o.skip_period, o.skip_phase);

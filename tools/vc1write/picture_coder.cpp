@@ -10,9 +10,11 @@
 #include "codes.h"
 #include "encoder_state.h"
 #include "vc1/vc1_coefficients.h"
+#include "vc1/vc1_direct_mv.h"
 #include "vc1/vc1_sequence.h"
 #include "vc1/vc1_mc_predict.h"
 #include "vc1/vc1_mc_kernels.h"
+#include "vc1/vc1_mv_prediction.h"
 
 namespace vc1write {
 namespace {
@@ -22,10 +24,6 @@ enum BType { kBackward = 0, kForward = 1, kInterpolated = 2 };
 
 inline int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline int32_t iabs(int32_t v) { return v < 0 ? -v : v; }
-inline int32_t median3(int32_t a, int32_t b, int32_t c) {
-    const int32_t lo = a < b ? a : b, hi = a < b ? b : a;
-    return c < lo ? lo : (c > hi ? hi : c);
-}
 
 // Rows of the 1-D inverse transforms: basis k sampled at n.
 const int32_t kT8[8][8] = {
@@ -510,131 +508,51 @@ struct Mv {
     int32_t x = 0, y = 0;
 };
 
-int32_t wrap_mv(int32_t v, int32_t range) { return ((v + range) & (2 * range - 1)) - range; }
+// A predictor wrapped into the picture's vector range (what a skipped
+// macroblock's zero differential gives).
+Mv wrapped(const Encoder* e, Mv p) { return Mv{vc1_mv_wrap(p.x, e->range_x), vc1_mv_wrap(p.y, e->range_y)}; }
 
-void clamp_position(Encoder* e, bool chroma, int32_t* x, int32_t* y) {
-    int32_t lo_x, hi_x, lo_y, hi_y;
-    if (e->seq.profile == kAdvanced) {
-        const int32_t w = clampi(e->seq.width, 0, 16 * e->mbw), h = clampi(e->seq.height, 0, 16 * e->mbh);
-        if (chroma) {
-            lo_x = lo_y = -8;
-            hi_x = w / 2;
-            hi_y = h / 2;
-        } else {
-            lo_x = -17;
-            lo_y = -18;
-            hi_x = w;
-            hi_y = h + 1;
-        }
-    } else {
-        const int32_t unit = chroma ? 8 : 16;
-        lo_x = lo_y = -unit;
-        hi_x = unit * e->mbw;
-        hi_y = unit * e->mbh;
-    }
-    *x = clampi(*x, lo_x, hi_x);
-    *y = clampi(*y, lo_y, hi_y);
-}
-
-void predict_luma(Encoder* e, const Frame* ref, uint8_t* dst, int32_t dst_stride, Mv m, bool ic) {
-    const int32_t ls = ref->stride;
-    int32_t x = 16 * e->mb_x + (m.x >> 2), y = 16 * e->mb_y + (m.y >> 2);
-    clamp_position(e, false, &x, &y);
-    const uint8_t* src = ref->plane[0] + y * ls + x;
-    if (e->rangeredfrm || ic) {
-        const int32_t t = e->bicubic ? 1 : 0;
-        uint8_t* emu = e->edge_buffer.data();
-        const int32_t size = 17 + 2 * t;
-        e->dsp.edges.emulate_edges(emu, src - t * ls - t, ls, size, size, x - t, y - t, e->edge_w, e->edge_h);
-        if (e->rangeredfrm) vc1_range_reduce_area(emu, ls, size, size);
-        if (ic) vc1_lut_area(emu, ls, size, size, e->luty);
-        src = emu + t * ls + t;
-    }
-    if (e->bicubic) {
-        const int32_t d = (m.x & 3) + 4 * (m.y & 3);
-        if (d) {
-            for (int32_t q = 0; q < 4; q++) {
-                const int32_t ox = 8 * (q & 1), oy = 8 * (q >> 1);
-                e->ops.mc_bicubic_qpel[d](dst + oy * dst_stride + ox, src + oy * ls + ox, ls, dst_stride, e->pic_rnd);
-            }
-        } else {
-            e->dsp.halfpel.put_16x16(dst, src, ls, dst_stride, 0, e->pic_rnd);
-        }
-    } else {
-        e->dsp.halfpel.put_16x16(dst, src, ls, dst_stride, ((m.x & 2) >> 1) + (m.y & 2), e->pic_rnd);
-    }
-}
-
-void predict_chroma(Encoder* e, const Frame* ref, uint8_t* dcb, uint8_t* dcr, int32_t dst_stride, Mv m, bool ic) {
-    const int32_t cx = vc1_chroma_mv_component(m.x, e->seq.fastuvmc);
-    const int32_t cy = vc1_chroma_mv_component(m.y, e->seq.fastuvmc);
-    int32_t x = 8 * e->mb_x + (cx >> 2), y = 8 * e->mb_y + (cy >> 2);
-    clamp_position(e, true, &x, &y);
-    const int32_t uvls = ref->cstride;
-    const uint8_t* cb = ref->plane[1] + y * uvls + x;
-    const uint8_t* cr = ref->plane[2] + y * uvls + x;
-    if (e->rangeredfrm || ic) {
-        uint8_t* emu_cb = e->edge_buffer.data() + 19 * ref->stride;
-        uint8_t* emu_cr = emu_cb + 16;
-        e->dsp.edges.emulate_edges(emu_cb, cb, uvls, 9, 9, x, y, e->edge_w >> 1, e->edge_h >> 1);
-        e->dsp.edges.emulate_edges(emu_cr, cr, uvls, 9, 9, x, y, e->edge_w >> 1, e->edge_h >> 1);
-        if (e->rangeredfrm) {
-            vc1_range_reduce_area(emu_cb, uvls, 9, 9);
-            vc1_range_reduce_area(emu_cr, uvls, 9, 9);
-        }
-        if (ic) {
-            vc1_lut_area(emu_cb, uvls, 9, 9, e->lutuv);
-            vc1_lut_area(emu_cr, uvls, 9, 9, e->lutuv);
-        }
-        cb = emu_cb;
-        cr = emu_cr;
-    }
-    const int32_t i = (cx & 3) + 4 * (cy & 3);
-    e->ops.mc_bilinear_qpel[i](dcb, cb, uvls, dst_stride, e->pic_rnd);
-    e->ops.mc_bilinear_qpel[i](dcr, cr, uvls, dst_stride, e->pic_rnd);
+// The decoder's prediction source for the current macroblock from ref.
+Vc1McSource mc_source(Encoder* e, const Frame* ref, bool ic) {
+    Vc1McSource c;
+    c.ops = &e->ops;
+    c.dsp = &e->dsp;
+    for (int32_t i = 0; i < 3; i++) c.planes[i] = ref->plane[i];
+    c.linesize = ref->stride;
+    c.uvlinesize = ref->cstride;
+    c.edge_scratch = e->edge_buffer.data();
+    c.edge_w = e->edge_w;
+    c.edge_h = e->edge_h;
+    c.mb_x = e->mb_x;
+    c.mb_y = e->mb_y;
+    c.mb_width = e->mbw;
+    c.mb_height = e->mbh;
+    c.advanced = e->seq.profile == kAdvanced;
+    c.coded_width = e->seq.width;
+    c.coded_height = e->seq.height;
+    c.bicubic = e->bicubic;
+    c.fastuvmc = e->seq.fastuvmc;
+    c.rangeredfrm = e->rangeredfrm;
+    c.rnd = e->pic_rnd;
+    c.luty = ic ? e->luty : nullptr;
+    c.lutuv = ic ? e->lutuv : nullptr;
+    return c;
 }
 
 void predict_macroblock(Encoder* e, const Frame* ref, Mv m, bool ic) {
-    predict_luma(e, ref, place_of(e, 0).dst, e->cur->stride, m, ic);
-    predict_chroma(e, ref, place_of(e, 4).dst, place_of(e, 5).dst, e->cur->cstride, m, ic);
+    const Vc1McSource c = mc_source(e, ref, ic);
+    vc1_mc_luma_16x16(&c, place_of(e, 0).dst, e->cur->stride, m.x, m.y);
+    vc1_mc_chroma(&c, place_of(e, 4).dst, place_of(e, 5).dst, e->cur->cstride, m.x, m.y);
 }
 
 void predict_average(Encoder* e, const Frame* ref, Mv m) {
     uint8_t luma[256], cb[64], cr[64];
-    predict_luma(e, ref, luma, 16, m, false);
+    const Vc1McSource c = mc_source(e, ref, false);
+    vc1_mc_luma_16x16(&c, luma, 16, m.x, m.y);
     e->dsp.halfpel.average_16x16(place_of(e, 0).dst, luma, e->cur->stride);
-    predict_chroma(e, ref, cb, cr, 8, m, false);
+    vc1_mc_chroma(&c, cb, cr, 8, m.x, m.y);
     e->dsp.halfpel.average_8x8(place_of(e, 4).dst, cb, e->cur->cstride);
     e->dsp.halfpel.average_8x8(place_of(e, 5).dst, cr, e->cur->cstride);
-}
-
-// Luma block n of a four-vector macroblock (always the four-tap filter).
-void predict_four_vector_luma(Encoder* e, const Frame* ref, int32_t n, Mv m, bool ic) {
-    const int32_t ls = ref->stride;
-    int32_t x = 16 * e->mb_x + 8 * (n & 1) + (m.x >> 2), y = 16 * e->mb_y + 4 * (n & 2) + (m.y >> 2);
-    clamp_position(e, false, &x, &y);
-    const uint8_t* src = ref->plane[0] + y * ls + x;
-    if (e->rangeredfrm || ic) {
-        const int32_t t = e->bicubic ? 1 : 0;
-        uint8_t* emu = e->edge_buffer.data();
-        const int32_t size = 9 + 2 * t;
-        e->dsp.edges.emulate_edges(emu, src - t * ls - t, ls, size, size, x - t, y - t, e->edge_w, e->edge_h);
-        if (e->rangeredfrm) vc1_range_reduce_area(emu, ls, size, size);
-        if (ic) vc1_lut_area(emu, ls, size, size, e->luty);
-        src = emu + t * ls + t;
-    }
-    uint8_t* dst = e->cur->plane[0] + (16 * e->mb_y + 4 * (n & 2)) * ls + 16 * e->mb_x + 8 * (n & 1);
-    e->ops.mc_bicubic_qpel[(m.x & 3) + 4 * (m.y & 3)](dst, src, ls, ls, e->pic_rnd);
-}
-
-// The luma vector the chroma blocks of a four-vector macroblock use: the
-// mean of the two middle block vectors (none intra here), truncated.
-Mv four_vector_chroma_source(const Mv* v) {
-    auto middle_mean = [](int32_t a, int32_t b, int32_t c, int32_t d) {
-        const int32_t lo = std::min(std::min(a, b), std::min(c, d)), hi = std::max(std::max(a, b), std::max(c, d));
-        return (a + b + c + d - lo - hi) / 2;
-    };
-    return Mv{middle_mean(v[0].x, v[1].x, v[2].x, v[3].x), middle_mean(v[0].y, v[1].y, v[2].y, v[3].y)};
 }
 
 // Integer search around zero, then the picture's sub-sample pattern.
@@ -684,6 +602,22 @@ Mv search_vector(Encoder* e, const Frame* ref, int32_t n = -1) {
 
 int16_t* field_at(std::vector<int16_t>& f, int32_t pos) { return f.data() + 2 * pos; }
 
+// Vector prediction candidates (upper, left, upper-diagonal) for the
+// decoder's median.
+Vc1MvCandidates candidates(bool u_available, bool l_available, bool one_mb_wide, const int16_t* u, const int16_t* l,
+                           const int16_t* d) {
+    Vc1MvCandidates c;
+    c.u_available = u_available;
+    c.l_available = l_available;
+    c.one_mb_wide = one_mb_wide;
+    for (int32_t k = 0; k < 2; k++) {
+        c.u[k] = u[k];
+        c.l[k] = l[k];
+        c.d[k] = d[k];
+    }
+    return c;
+}
+
 // The P-picture predictor of luma block n (n 0 and one_mv for a one-vector
 // macroblock), with pullback; when hybrid prediction applies, *hybrid is 0
 // or 1 (the bit written) and the predictor follows it, else -1.
@@ -702,17 +636,9 @@ Mv predict_p_vector(Encoder* e, Mv target, int32_t* hybrid, int32_t n = 0, bool 
     const int16_t* U = field_at(e->field0, xy - w);
     const int16_t* D = field_at(e->field0, xy - w + off);
     int32_t p[2];
-    for (int32_t k = 0; k < 2; k++) {
-        if (u_avail) p[k] = e->mbw == 1 ? U[k] : median3(U[k], D[k], L[k]);
-        else if (l_avail) p[k] = L[k];
-        else p[k] = 0;
-    }
-    const int32_t qx = 64 * e->mb_x + ((n & 1) ? 32 : 0), qy = 64 * e->mb_y + ((n & 2) ? 32 : 0);
-    const int32_t low = one_mv ? -60 : -28, max_x = 64 * e->mbw - 4, max_y = 64 * e->mbh - 4;
-    if (qx + p[0] < low) p[0] = low - qx;
-    else if (qx + p[0] > max_x) p[0] = max_x - qx;
-    if (qy + p[1] < low) p[1] = low - qy;
-    else if (qy + p[1] > max_y) p[1] = max_y - qy;
+    const Vc1MvCandidates c = candidates(u_avail, l_avail, e->mbw == 1, U, L, D);
+    vc1_mv_median_predictor(&c, p);
+    vc1_mv_pullback(p, e->mb_x, e->mb_y, e->mbw, e->mbh, n, one_mv);
     *hybrid = -1;
     if (u_avail && l_avail) {
         int32_t sum = e->intra_luma[xy - w] ? iabs(p[0]) + iabs(p[1]) : iabs(p[0] - U[0]) + iabs(p[1] - U[1]);
@@ -896,6 +822,37 @@ void reconstruct_intra_in_inter(Encoder* e, IntraBlock* b, int32_t n, const Filt
     }
 }
 
+// An intra macroblock of a P or B picture, its vector fields already
+// cleared: MVDATA (the intra index), then AC prediction, CBPCY and the
+// quantiser in the order the coded pattern sets, then the six blocks.
+// Returns the pattern word.
+uint32_t code_intra_macroblock(Encoder* e, BitWriter* bw, const FilterInputs& fi, bool p_picture) {
+    const int32_t mquant = mquant_of(e);
+    e->qtab[mb_pos(e)] = static_cast<int8_t>(mquant);
+    const int32_t ac_pred = period_hit(e->opt.acpred_period, 0, e->mb_index);
+    IntraBlock blocks[6];
+    int32_t cbp;
+    plan_intra_in_inter(e, blocks, mquant, ac_pred, &cbp);
+    put_mvdata(e, bw, 0, 0, cbp != 0, true);
+    if (cbp) {
+        bw->put(ac_pred, 1);
+        put_code(bw, cbpcy_p_table(e->opt.cbptab), cbp);
+        put_mquant_bits(e, bw, mquant);
+    } else {
+        put_mquant_bits(e, bw, mquant);
+        bw->put(ac_pred, 1);
+    }
+    uint32_t own = 0;
+    for (int32_t n = 0; n < 6; n++) {
+        uint32_t pl, pu;
+        filter_inputs_for(fi, n, own, &pl, &pu);
+        put_intra_block(e, bw, blocks[n]);
+        reconstruct_intra_in_inter(e, &blocks[n], n, fi, pl, pu, p_picture);
+        own |= 0xFu << (4 * n);
+    }
+    return own;
+}
+
 // The blocks of a macroblock whose prediction is in place, after its
 // header: each coded inter block written and added with the loop-filter
 // steps, each intra block (when is_intra says so) written and stored.
@@ -997,10 +954,11 @@ uint32_t code_four_vector_macroblock(Encoder* e, BitWriter* bw, bool skipped, co
         const Mv target = search_vector(e, e->last, n);
         int32_t hybrid;
         const Mv p = predict_p_vector(e, target, &hybrid, n, false);
-        v[n] = skipped ? Mv{wrap_mv(p.x, e->range_x), wrap_mv(p.y, e->range_y)} : target;
+        v[n] = skipped ? wrapped(e, p) : target;
         field_at(e->field0, xy)[0] = static_cast<int16_t>(v[n].x);
         field_at(e->field0, xy)[1] = static_cast<int16_t>(v[n].y);
-        predict_four_vector_luma(e, e->last, n, v[n], ic);
+        const Vc1McSource c = mc_source(e, e->last, ic);
+        vc1_mc_luma_block(&c, n, place_of(e, n).dst, e->cur->stride, v[n].x, v[n].y);
         if (!skipped) {
             int32_t res[64];
             residual_of(e, n, res);
@@ -1014,19 +972,21 @@ uint32_t code_four_vector_macroblock(Encoder* e, BitWriter* bw, bool skipped, co
         if (hybrid >= 0) vectors.put(hybrid, 1);
     }
     // The vector the chroma blocks use, from the inter luma blocks.
-    Mv c{};
-    if (intra_count < 3) {
-        Mv inter[4];
-        int32_t k = 0;
-        for (int32_t n = 0; n < 4; n++)
-            if (!intra[n]) inter[k++] = v[n];
-        if (k == 4) c = four_vector_chroma_source(v);
-        else if (k == 3) c = Mv{median3(inter[0].x, inter[1].x, inter[2].x), median3(inter[0].y, inter[1].y, inter[2].y)};
-        else c = Mv{(inter[0].x + inter[1].x) / 2, (inter[0].y + inter[1].y) / 2};
+    int16_t block_vectors[4][2];
+    uint8_t block_intra[4];
+    for (int32_t n = 0; n < 4; n++) {
+        block_vectors[n][0] = static_cast<int16_t>(v[n].x);
+        block_vectors[n][1] = static_cast<int16_t>(v[n].y);
+        block_intra[n] = intra[n];
     }
-    field_at(e->field1, first)[0] = static_cast<int16_t>(c.x);
-    field_at(e->field1, first)[1] = static_cast<int16_t>(c.y);
-    if (intra_count < 3) predict_chroma(e, e->last, place_of(e, 4).dst, place_of(e, 5).dst, e->cur->cstride, c, ic);
+    int16_t chroma_vector[2] = {0, 0};
+    const bool chroma_predicted = vc1_four_vector_chroma_source(block_vectors, block_intra, chroma_vector) == 0;
+    field_at(e->field1, first)[0] = chroma_vector[0];
+    field_at(e->field1, first)[1] = chroma_vector[1];
+    if (chroma_predicted) {
+        const Vc1McSource c = mc_source(e, e->last, ic);
+        vc1_mc_chroma(&c, place_of(e, 4).dst, place_of(e, 5).dst, e->cur->cstride, chroma_vector[0], chroma_vector[1]);
+    }
     if (skipped) {
         e->qtab[pos] = 0;
         bw->append(vectors);
@@ -1107,36 +1067,13 @@ void code_p_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
                 int32_t hybrid;
                 const Mv p = predict_p_vector(e, target, &hybrid);
                 if (hybrid >= 0) bw->put(hybrid, 1);
-                const Mv v{wrap_mv(p.x, e->range_x), wrap_mv(p.y, e->range_y)};
+                const Mv v = wrapped(e, p);
                 set_p_fields(e, v, false);
                 predict_macroblock(e, e->last, v, ic);
             } else if (intra) {
-                const int32_t mquant = mquant_of(e);
-                e->qtab[pos] = static_cast<int8_t>(mquant);
-                const int32_t ac_pred = period_hit(e->opt.acpred_period, 0, e->mb_index);
                 // The vector fields are cleared before the blocks look at neighbours.
                 set_p_fields(e, Mv{}, true);
-                IntraBlock blocks[6];
-                int32_t cbp;
-                plan_intra_in_inter(e, blocks, mquant, ac_pred, &cbp);
-                put_mvdata(e, bw, 0, 0, cbp != 0, true);
-                if (cbp) {
-                    bw->put(ac_pred, 1);
-                    put_code(bw, cbpcy_p_table(e->opt.cbptab), cbp);
-                    put_mquant_bits(e, bw, mquant);
-                } else {
-                    put_mquant_bits(e, bw, mquant);
-                    bw->put(ac_pred, 1);
-                }
-                uint32_t own = 0;
-                for (int32_t n = 0; n < 6; n++) {
-                    uint32_t pl, pu;
-                    filter_inputs_for(fi, n, own, &pl, &pu);
-                    put_intra_block(e, bw, blocks[n]);
-                    reconstruct_intra_in_inter(e, &blocks[n], n, fi, pl, pu, true);
-                    own |= 0xFu << (4 * n);
-                }
-                pattern = own;
+                pattern = code_intra_macroblock(e, bw, fi, true);
             } else {
                 for (int32_t n = 0; n < 6; n++) intra_store(e, n)[block_pos(e, n)] = 0;
                 const Mv target = search_vector(e, e->last);
@@ -1177,44 +1114,32 @@ void code_p_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
 
 namespace {
 
-int32_t scale_direct(int32_t c, int32_t f, int32_t quarter) {
-    if (quarter) return (f * c + 128) >> 8;
-    return ((f * c + 255) >> 9) * 2;
-}
-
-// Forward or backward predictor of a B macroblock from the field of that direction.
+// Forward or backward predictor of a B macroblock from the field of that
+// direction: the median of the first blocks of the neighbours (the left one
+// counts as zero in column 0), pulled back into the picture.
 Mv predict_b_direction(Encoder* e, std::vector<int16_t>& field) {
     const int32_t xy = e->bgrid.at(2 * e->mb_x, 2 * e->mb_y);
     const int32_t w = e->bgrid.stride;
     const int16_t zero[2] = {0, 0};
     const int16_t* l = e->mb_x == 0 ? zero : field_at(field, xy - 2);
-    int32_t px = 0, py = 0;
-    if (e->first_row) {
-        if (e->mb_x > 0) {
-            px = l[0];
-            py = l[1];
-        }
-    } else {
-        const int32_t off = e->mb_x == e->mbw - 1 ? -2 : 2;
-        const int16_t* u = field_at(field, xy - 2 * w);
-        const int16_t* d = field_at(field, xy - 2 * w + off);
-        if (e->mbw == 1) {
-            px = u[0];
-            py = u[1];
-        } else {
-            px = median3(u[0], d[0], l[0]);
-            py = median3(u[1], d[1], l[1]);
-        }
+    const int16_t* u = zero;
+    const int16_t* d = zero;
+    if (!e->first_row) {
+        u = field_at(field, xy - 2 * w);
+        d = field_at(field, xy - 2 * w + (e->mb_x == e->mbw - 1 ? -2 : 2));
     }
-    const bool adv = e->seq.profile == kAdvanced;
-    const int32_t unit = adv ? 64 : 32, low = adv ? -60 : -28;
-    const int32_t qx = unit * e->mb_x, qy = unit * e->mb_y;
-    const int32_t x_max = unit * e->mbw - 4, y_max = unit * e->mbh - 4;
-    if (qx + px < low) px = low - qx;
-    else if (qx + px > x_max) px = x_max - qx;
-    if (qy + py < low) py = low - qy;
-    else if (qy + py > y_max) py = y_max - qy;
-    return Mv{px, py};
+    int32_t p[2];
+    const Vc1MvCandidates c = candidates(!e->first_row, e->mb_x > 0, e->mbw == 1, u, l, d);
+    vc1_mv_median_predictor(&c, p);
+    vc1_b_pullback(&p[0], &p[1], e->mb_x, e->mb_y, e->mbw, e->mbh, e->seq.profile == kAdvanced);
+    return Mv{p[0], p[1]};
+}
+
+// Direct vector of the macroblock from the co-located vector col, with
+// f = BFRACTION (forward) or BFRACTION - 256 (backward).
+Mv direct_vector(const Encoder* e, const int16_t* col, int32_t f) {
+    return Mv{vc1_clamp_direct_component(vc1_scale_direct_component(col[0], f, e->quarter), e->mb_x, e->mbw),
+              vc1_clamp_direct_component(vc1_scale_direct_component(col[1], f, e->quarter), e->mb_y, e->mbh)};
 }
 
 }  // namespace
@@ -1240,35 +1165,13 @@ void code_b_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
             if (intra) {
                 field_at(e->field0, xy)[0] = field_at(e->field0, xy)[1] = 0;
                 field_at(e->field1, xy)[0] = field_at(e->field1, xy)[1] = 0;
-                const int32_t mquant = mquant_of(e);
-                e->qtab[pos] = static_cast<int8_t>(mquant);
-                const int32_t ac_pred = period_hit(e->opt.acpred_period, 0, e->mb_index);
-                IntraBlock blocks[6];
-                int32_t cbp;
-                plan_intra_in_inter(e, blocks, mquant, ac_pred, &cbp);
-                put_mvdata(e, bw, 0, 0, cbp != 0, true);
-                if (cbp) {
-                    bw->put(ac_pred, 1);
-                    put_code(bw, cbpcy_p_table(e->opt.cbptab), cbp);
-                    put_mquant_bits(e, bw, mquant);
-                } else {
-                    put_mquant_bits(e, bw, mquant);
-                    bw->put(ac_pred, 1);
-                }
-                FilterInputs none;
-                for (int32_t n = 0; n < 6; n++) {
-                    put_intra_block(e, bw, blocks[n]);
-                    reconstruct_intra_in_inter(e, &blocks[n], n, none, 0, 0, false);
-                }
+                code_intra_macroblock(e, bw, FilterInputs{}, false);
                 continue;
             }
             // Direct vectors, which every inter macroblock computes.
             const int16_t* col = e->next->colocated.data() + 2 * e->mb_index;
             const int32_t f = e->bfraction;
-            Mv fwd{clampi(scale_direct(col[0], f, e->quarter), -60 - 64 * e->mb_x, 64 * (e->mbw - e->mb_x) - 4),
-                   clampi(scale_direct(col[1], f, e->quarter), -60 - 64 * e->mb_y, 64 * (e->mbh - e->mb_y) - 4)};
-            Mv bwd{clampi(scale_direct(col[0], f - 256, e->quarter), -60 - 64 * e->mb_x, 64 * (e->mbw - e->mb_x) - 4),
-                   clampi(scale_direct(col[1], f - 256, e->quarter), -60 - 64 * e->mb_y, 64 * (e->mbh - e->mb_y) - 4)};
+            Mv fwd = direct_vector(e, col, f), bwd = direct_vector(e, col, f - 256);
             int32_t type = kInterpolated;
             Mv dfwd, dbwd;
             if (!direct) {
@@ -1278,13 +1181,13 @@ void code_b_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
                 if (type == kForward || type == kInterpolated) {
                     const Mv p = predict_b_direction(e, e->field0);
                     Mv v = skipped ? p : tf;
-                    if (skipped) v = Mv{wrap_mv(p.x, e->range_x), wrap_mv(p.y, e->range_y)};
+                    if (skipped) v = wrapped(e, p);
                     dfwd = differential(e, p, v);
                     fwd = v;
                 }
                 if (type == kBackward || type == kInterpolated) {
                     const Mv p = predict_b_direction(e, e->field1);
-                    Mv v = skipped ? Mv{wrap_mv(p.x, e->range_x), wrap_mv(p.y, e->range_y)} : tb;
+                    Mv v = skipped ? wrapped(e, p) : tb;
                     dbwd = differential(e, p, v);
                     bwd = v;
                 }

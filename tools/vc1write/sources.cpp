@@ -20,14 +20,32 @@ int32_t tri(int32_t v, int32_t p) {
 
 }  // namespace
 
-Picture test_scene(int32_t w, int32_t h, int32_t t) {
+Picture blank_picture(int32_t w, int32_t h) {
     Picture p;
     p.width = w;
     p.height = h;
-    const int32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+    const size_t chroma = static_cast<size_t>((w + 1) / 2) * static_cast<size_t>((h + 1) / 2);
     p.y.resize(static_cast<size_t>(w) * h);
-    p.u.resize(static_cast<size_t>(cw) * ch);
-    p.v.resize(static_cast<size_t>(cw) * ch);
+    p.u.resize(chroma);
+    p.v.resize(chroma);
+    return p;
+}
+
+qorplay::PictureView picture_view(const Picture& p) {
+    qorplay::PictureView v;
+    v.plane[0] = p.y.data();
+    v.plane[1] = p.u.data();
+    v.plane[2] = p.v.data();
+    v.pitch[0] = p.width;
+    v.pitch[1] = v.pitch[2] = (p.width + 1) / 2;
+    v.width = p.width;
+    v.height = p.height;
+    return v;
+}
+
+Picture test_scene(int32_t w, int32_t h, int32_t t) {
+    Picture p = blank_picture(w, h);
+    const int32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
     // A panning background, a bright square moving right and down, a dark
     // diamond moving left, and a fine texture that the transforms must carry.
     // Objects and motion grow with the picture (the coverage sizes keep k = 1).
@@ -127,16 +145,6 @@ bool read_y4m(const std::string& path, std::vector<Picture>* out, uint32_t* fps,
     return true;
 }
 
-std::string picture_md5(const Picture& p) {
-    qorplay::PictureView v;
-    v.plane[0] = p.y.data();
-    v.plane[1] = p.u.data();
-    v.plane[2] = p.v.data();
-    v.pitch[0] = p.width;
-    v.pitch[1] = v.pitch[2] = (p.width + 1) / 2;
-    v.width = p.width;
-    v.height = p.height;
-    return qorplay::picture_md5(v);
-}
+std::string picture_md5(const Picture& p) { return qorplay::picture_md5(picture_view(p)); }
 
 }  // namespace vc1write

@@ -47,6 +47,17 @@ void put_transform_type(Encoder* e, BitWriter* bw) {
     if (e->ttmbf) bw->put(e->opt.ttfrm, 2);
 }
 
+// What P and B picture headers end with: the skip bitplane, MVTAB, CBPTAB,
+// the quantiser choice and the transform type.
+void put_inter_tail(Encoder* e, BitWriter* bw) {
+    const PictureOptions& o = e->opt;
+    write_bitplane(e, bw, e->skip_plane, o.skip_plane);
+    bw->put(o.mvtab, 2);
+    bw->put(o.cbptab, 2);
+    if (e->seq.dquant) write_vopdquant(e, bw);
+    put_transform_type(e, bw);
+}
+
 void put_p_tools(Encoder* e, BitWriter* bw) {
     const PictureOptions& o = e->opt;
     if (o.intensity) {
@@ -58,22 +69,14 @@ void put_p_tools(Encoder* e, BitWriter* bw) {
         put_mvmode(bw, e->pquant, o.mvmode, false);
     }
     if (o.mvmode == 3) write_bitplane(e, bw, e->mvtype_plane, o.mvtype_plane);
-    write_bitplane(e, bw, e->skip_plane, o.skip_plane);
-    bw->put(o.mvtab, 2);
-    bw->put(o.cbptab, 2);
-    if (e->seq.dquant) write_vopdquant(e, bw);
-    put_transform_type(e, bw);
+    put_inter_tail(e, bw);
 }
 
 void put_b_tools(Encoder* e, BitWriter* bw) {
     const PictureOptions& o = e->opt;
     bw->put(o.mvmode == 1 || o.mvmode == 3 ? 1 : 0, 1);
     write_bitplane(e, bw, e->direct_plane, o.direct_plane);
-    write_bitplane(e, bw, e->skip_plane, o.skip_plane);
-    bw->put(o.mvtab, 2);
-    bw->put(o.cbptab, 2);
-    if (e->seq.dquant) write_vopdquant(e, bw);
-    put_transform_type(e, bw);
+    put_inter_tail(e, bw);
 }
 
 void put_quantiser(Encoder* e, BitWriter* bw) {

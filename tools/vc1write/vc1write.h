@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "media/picture.h"
+
 namespace vc1write {
 
 enum Profile { kSimple = 0, kMain = 1, kAdvanced = 3 };
@@ -143,6 +145,10 @@ std::vector<uint8_t> elementary_stream(const Stream& s);
 std::vector<uint8_t> add_emulation_prevention(const std::vector<uint8_t>& payload);
 
 // Sources.
+// A picture of that size, every sample 0.
+Picture blank_picture(int32_t width, int32_t height);
+// The picture as a view for the writers and the MD5 of the picture tools.
+qorplay::PictureView picture_view(const Picture& p);
 Picture test_scene(int32_t width, int32_t height, int32_t index);
 // Reads every picture of a 4:2:0 Y4M file; false with *error on bad input.
 bool read_y4m(const std::string& path, std::vector<Picture>* out, uint32_t* fps, std::string* error);

@@ -25,25 +25,22 @@ struct SyntheticX8 {
     }
 };
 
-std::vector<uint8_t> x8_config() {
-    BitWriter bw;
-    bw.put(0, 5);
-    bw.put(100, 11);
-    bw.put(0b000100, 6);  // IntraX8 allowed, no loop filter
-    bw.put(0, 3);
-    bw.put(0, 7);
-    return bw.bytes;
+std::vector<uint8_t> x8_config() { return wmv2_config_bits(100, 0b000100, 0); }  // IntraX8 allowed, no loop filter
+
+// The header of an IntraX8 I picture at quantiser 8.
+void put_x8_picture_header(BitWriter* bw) {
+    bw->put(0, 1);  // I
+    bw->put(0, 7);
+    bw->put(8, 5);
+    bw->put(1, 1);  // IntraX8
+    bw->put(0, 1);  // no quant matrix
 }
 
 // A 32x16 IntraX8 picture at quantiser 8 whose first luma block has the
 // given DC symbol (and extra bits); every other block is a final DC of 0.
 std::vector<uint8_t> x8_picture(uint32_t first_symbol, int extra_bits, uint32_t extra) {
     BitWriter bw;
-    bw.put(0, 1);  // I
-    bw.put(0, 7);
-    bw.put(8, 5);
-    bw.put(1, 1);  // IntraX8
-    bw.put(0, 1);  // no quant matrix
+    put_x8_picture_header(&bw);
     const uint32_t final0 = 17;
     // Row 0: block 0 (DC mode 1, table chosen), blocks 1..3 (mode 0, chosen once).
     bw.put(0, 3);
@@ -102,11 +99,7 @@ TEST(IntraX8Picture, DamagedBlockLeavesThePictureUndecoded) {
     WmvCodec c(2, 32, 16, x8_config());
     c.wmv2()->x8.codes = &syn.codes;
     BitWriter bw;
-    bw.put(0, 1);
-    bw.put(0, 7);
-    bw.put(8, 5);
-    bw.put(1, 1);
-    bw.put(0, 1);
+    put_x8_picture_header(&bw);
     bw.put(0, 3);
     bw.put(17, 6);  // block 0: final DC of 0
     bw.put(0, 3);
@@ -177,11 +170,7 @@ TEST(IntraX8Picture, AcCoefficientFollowsTheOrientationScan) {
         WmvCodec c(2, 16, 16, x8_config());
         c.wmv2()->x8.codes = &syn.codes;
         BitWriter bw;
-        bw.put(0, 1);
-        bw.put(0, 7);
-        bw.put(8, 5);
-        bw.put(1, 1);
-        bw.put(0, 1);
+        put_x8_picture_header(&bw);
         bw.put(0, 3);
         bw.put(19 - 17, 6);  // not final: level 2, AC follows
         bw.put(0, 1);

@@ -182,15 +182,7 @@ TEST(Vc1Session, FirstKeyFrameOfEverySample) {
         uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
         qorCALBody_Video_WMV_GetOutput(&y, &u, &v, nullptr, s);
         ASSERT_NE(y, nullptr) << name;
-        qorplay::PictureView p;
-        p.plane[0] = y;
-        p.plane[1] = u;
-        p.plane[2] = v;
-        p.pitch[0] = pitch;
-        p.pitch[1] = p.pitch[2] = pitch / 2;
-        p.width = w;
-        p.height = h;
-        EXPECT_EQ(qorplay::picture_md5(p), md5) << name;
+        EXPECT_EQ(qorplay::picture_md5(qorplay::decoder_picture(y, u, v, w, h, pitch)), md5) << name;
         qorCALBody_Video_WMV_Close(s);
         files++;
     }

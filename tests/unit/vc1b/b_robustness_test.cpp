@@ -42,13 +42,7 @@ struct Session {
         if (decode(unit) < 0 || h->instance->context->frame_count == before) return "-";
         uint8_t* p[3] = {nullptr, nullptr, nullptr};
         LvVC1DecGetFrame(h, &p[0], &p[1], &p[2]);
-        qorplay::PictureView v;
-        for (int i = 0; i < 3; i++) v.plane[i] = p[i];
-        v.pitch[0] = h->pitch;
-        v.pitch[1] = v.pitch[2] = h->pitch / 2;
-        v.width = h->width;
-        v.height = h->height;
-        return qorplay::picture_md5(v);
+        return qorplay::picture_md5(qorplay::decoder_picture(p[0], p[1], p[2], h->width, h->height, h->pitch));
     }
 };
 

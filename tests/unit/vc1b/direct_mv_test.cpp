@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../vc1block/block_fixture.h"
-#include "vc1/vc1_b_macroblock.h"
+#include "vc1/vc1_direct_mv.h"
 
 namespace {
 

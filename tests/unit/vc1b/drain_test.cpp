@@ -38,13 +38,7 @@ struct Stream {
         uint8_t* p[3] = {nullptr, nullptr, nullptr};
         LvVC1DecGetFrame(h, &p[0], &p[1], &p[2]);
         if (!p[0]) return "-";
-        qorplay::PictureView v;
-        for (int i = 0; i < 3; i++) v.plane[i] = p[i];
-        v.pitch[0] = h->pitch;
-        v.pitch[1] = v.pitch[2] = h->pitch / 2;
-        v.width = h->width;
-        v.height = h->height;
-        return qorplay::picture_md5(v);
+        return qorplay::picture_md5(qorplay::decoder_picture(p[0], p[1], p[2], h->width, h->height, h->pitch));
     }
     // MD5 of the picture unit i hands out, "-" for none.
     std::string decode(size_t i) {

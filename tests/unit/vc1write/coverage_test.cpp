@@ -39,18 +39,6 @@ std::vector<std::string> expected_md5s(const WrittenStream& w) {
     return out;
 }
 
-std::string view_md5(uint8_t* y, uint8_t* u, uint8_t* v, int32_t w, int32_t h, int32_t pitch) {
-    qorplay::PictureView p;
-    p.plane[0] = y;
-    p.plane[1] = u;
-    p.plane[2] = v;
-    p.pitch[0] = pitch;
-    p.pitch[1] = p.pitch[2] = pitch / 2;
-    p.width = w;
-    p.height = h;
-    return qorplay::picture_md5(p);
-}
-
 struct Written {
     StreamSpec recipe;
     WrittenStream w;
@@ -116,7 +104,7 @@ TEST(WriterCoverage, DecoderLibraryHandsOutTheReconstruction) {
                 continue;
             }
             ASSERT_NE(y, nullptr) << x.recipe.name << " " << i;
-            const std::string got = view_md5(y, cb, cr, h->width, h->height, h->pitch);
+            const std::string got = qorplay::picture_md5(qorplay::decoder_picture(y, cb, cr, h->width, h->height, h->pitch));
             EXPECT_EQ(got, want[i]) << x.recipe.name << " access unit " << i << " (" << x.w.stream.units[i].type << ")";
             equal += got == want[i];
         }
@@ -151,7 +139,7 @@ TEST(WriterCoverage, PluginHandsOutTheReconstruction) {
             uint32_t ts = 0;
             qorCALBody_Video_WMV_GetOutput(&y, &cb, &cr, &ts, session);
             ASSERT_NE(y, nullptr) << x.recipe.name << " " << i;
-            const std::string got = view_md5(y, cb, cr, w, hgt, pitch);
+            const std::string got = qorplay::picture_md5(qorplay::decoder_picture(y, cb, cr, w, hgt, pitch));
             EXPECT_EQ(got, want[i]) << x.recipe.name << " access unit " << i;
             equal += got == want[i];
         }

@@ -79,15 +79,7 @@ TEST(WmvMedia, KeyFramesDecodeAndPPicturesFailCleanly) {
                 uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
                 uint32_t ts = 0;
                 qorCALBody_Video_WMV_GetOutput(&y, &u, &v, &ts, session);
-                qorplay::PictureView pic;
-                pic.plane[0] = y;
-                pic.plane[1] = u;
-                pic.plane[2] = v;
-                pic.pitch[0] = pitch;
-                pic.pitch[1] = pic.pitch[2] = pitch / 2;
-                pic.width = w;
-                pic.height = h;
-                const std::string md5 = qorplay::picture_md5(pic);
+                const std::string md5 = qorplay::picture_md5(qorplay::decoder_picture(y, u, v, w, h, pitch));
                 const std::string id = std::string(name) + ":" + std::to_string(index);
                 actual << id << " " << md5 << "\n";
                 auto it = expected.find(id);

@@ -13,27 +13,15 @@
 #include "wmv/wmv1dec.h"
 #include "wmv_fixture.h"
 
-namespace {
-std::vector<uint8_t> config_bits(int32_t bit_rate_k, uint32_t flags6, uint32_t slice_code) {
-    BitWriter bw;
-    bw.put(0, 5);
-    bw.put(uint32_t(bit_rate_k), 11);
-    bw.put(flags6, 6);
-    bw.put(slice_code, 3);
-    bw.put(0, 7);
-    return bw.bytes;
-}
-}  // namespace
-
 TEST(Wmv2Config, FieldsAndShortRecords) {
     struct Case {
         std::vector<uint8_t> config;
         int32_t bit_rate, mspel, loop, abt, jtype, top_left, per_mb, slice_height;
     };
     const Case cases[] = {
-        {config_bits(100, 0b100000, 0), 100 * 1024, 1, 0, 0, 0, 0, 0, 6},
-        {config_bits(1, 0b011111, 3), 1024, 0, 1, 1, 1, 1, 1, 2},
-        {config_bits(7, 0b000100, 7), 7 * 1024, 0, 0, 0, 1, 0, 0, 0},
+        {wmv2_config_bits(100, 0b100000, 0), 100 * 1024, 1, 0, 0, 0, 0, 0, 6},
+        {wmv2_config_bits(1, 0b011111, 3), 1024, 0, 1, 1, 1, 1, 1, 2},
+        {wmv2_config_bits(7, 0b000100, 7), 7 * 1024, 0, 0, 0, 1, 0, 0, 0},
         // Missing bytes read as zero; no record at all is all zero.
         {{0x00, 0x00, 0x60}, 0, 0, 1, 1, 0, 0, 0, 6},
         {{}, 0, 0, 0, 0, 0, 0, 0, 6},
@@ -177,7 +165,7 @@ TEST(Wmv2Motion, QuarterSampleCasesOnFlatAndRampSources) {
 }
 
 TEST(Wmv2IntraX8, PictureRefusedWithoutTables) {
-    WmvCodec c(2, 32, 32, config_bits(100, 0b000100, 0));
+    WmvCodec c(2, 32, 32, wmv2_config_bits(100, 0b000100, 0));
     if (intrax8_codes_complete(c.wmv2()->x8.codes)) GTEST_SKIP() << "built with IntraX8 tables";
     BitWriter bw;
     bw.put(0, 1);
@@ -339,7 +327,7 @@ TEST(Wmv2PPicture, SkipMapAndQuarterSampleMotion) {
     const Case cases[] = {{0, -1, 138, 138}, {1, 0, 128, 138}, {1, 1, 123, 138}};
     for (const Case& k : cases) {
         SyntheticTables syn;
-        WmvCodec c(2, 32, 16, config_bits(100, 0b101000, 0));  // quarter samples, abt
+        WmvCodec c(2, 32, 16, wmv2_config_bits(100, 0b101000, 0));  // quarter samples, abt
         c.s->wmv_tables = &syn.tables;
         int32_t got = 0;
         ASSERT_GT(c.decode(wmv2_i_picture({10, -20}), &got), 0);
@@ -379,7 +367,7 @@ TEST(Wmv2PPicture, AdaptiveBlockTransformHalves) {
     const Case cases[] = {{0b0, 1, 2, 2, true}, {0b10, 2, 2, 4, true}, {0b11, 2, 2, 4, false}};
     for (const Case& k : cases) {
         SyntheticTables syn;
-        WmvCodec c(2, 32, 16, config_bits(100, 0b001000, 0));
+        WmvCodec c(2, 32, 16, wmv2_config_bits(100, 0b001000, 0));
         c.s->wmv_tables = &syn.tables;
         int32_t got = 0;
         ASSERT_GT(c.decode(wmv2_i_picture({0, 0}), &got), 0);
@@ -436,7 +424,7 @@ TEST(Wmv2PPicture, SliceFailingInPlaceEndsThePicture) {
     const int16_t symbol = 0x40;
     ASSERT_EQ(0, vlc_table_build(&one, 9, 1, &length, 1, 1, &code, 4, 4, &symbol, 2, 2, 0));
     for (auto& t : syn.tables.inter_mb) t = one.entries;
-    WmvCodec c(2, 16, 32, config_bits(100, 0, 2));  // slices of one macroblock row
+    WmvCodec c(2, 16, 32, wmv2_config_bits(100, 0, 2));  // slices of one macroblock row
     c.s->wmv_tables = &syn.tables;
     ASSERT_EQ(1, c.s->slice_height);
     int32_t got = 0;

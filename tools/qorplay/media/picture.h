@@ -16,6 +16,21 @@ struct PictureView {
     int32_t width = 0, height = 0;
 };
 
+// The view of a picture as the decoder library and the plug-in hand it
+// out: three planes, chroma lines half the luma pitch.
+inline PictureView decoder_picture(const uint8_t* y, const uint8_t* u, const uint8_t* v, int32_t width, int32_t height,
+                                   int32_t pitch) {
+    PictureView p;
+    p.plane[0] = y;
+    p.plane[1] = u;
+    p.plane[2] = v;
+    p.pitch[0] = pitch;
+    p.pitch[1] = p.pitch[2] = pitch / 2;
+    p.width = width;
+    p.height = height;
+    return p;
+}
+
 inline int32_t chroma_width(const PictureView& p) { return (p.width + 1) / 2; }
 inline int32_t chroma_height(const PictureView& p) { return (p.height + 1) / 2; }
 bool picture_valid(const PictureView& p);

@@ -3,6 +3,7 @@
 // blocks (no overlap smoothing, no loop filter); and the B picture loop.
 #include "bitstream/vc1_code_tables_generated.h"
 #include "vc1/vc1_b_macroblock.h"
+#include "vc1/vc1_direct_mv.h"
 #include "vc1/vc1_inter_block.h"
 #include "vc1/vc1_inter_picture_blocks.h"
 #include "vc1/vc1_mc_predict.h"

@@ -1,6 +1,6 @@
 // B vector types, direct vectors from the co-located vector, and forward /
 // backward vector prediction of B macroblocks.
-#include "vc1/vc1_b_macroblock.h"
+#include "vc1/vc1_direct_mv.h"
 
 namespace {
 

@@ -39,6 +39,24 @@ int32_t vc1_four_vector_chroma_source(const int16_t mv[4][2], const uint8_t intr
     return 0;
 }
 
+void vc1_intensity_tables(int32_t s, int32_t t, uint8_t luty[256], uint8_t lutuv[256]) {
+    int32_t scale, shift;
+    if (s == 0) {
+        scale = -64;
+        shift = (255 - 2 * t) * 64;
+        if (t > 31) shift += 128 * 64;
+    } else {
+        scale = s + 32;
+        shift = t > 31 ? (t - 64) * 64 : t * 64;
+    }
+    for (int32_t i = 0; i < 256; i++) {
+        const int32_t y = (scale * i + shift + 32) >> 6;
+        const int32_t c = (scale * (i - 128) + 128 * 64 + 32) >> 6;
+        luty[i] = static_cast<uint8_t>(y < 0 ? 0 : (y > 255 ? 255 : y));
+        lutuv[i] = static_cast<uint8_t>(c < 0 ? 0 : (c > 255 ? 255 : c));
+    }
+}
+
 void vc1_range_reduce_area(uint8_t* p, int stride, int w, int h) {
     KERNEL_EXPECTS(p && w >= 0 && h >= 0);
     for (int y = 0; y < h; y++, p += stride)

@@ -1,6 +1,7 @@
 // Small pieces of VC-1 motion-compensated prediction: the chroma vector of
 // a luma vector, the luma vector that four block vectors give the chroma
-// blocks, and the two transforms of a copied reference area.
+// blocks, the intensity compensation tables, and the two transforms of a
+// copied reference area.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,9 @@ inline int32_t vc1_chroma_mv_component(int32_t m, int32_t fastuvmc) {
 // four block vectors and their intra flags. Returns 0 with the vector in
 // out, or -1 when three or four blocks are intra (no chroma prediction).
 int32_t vc1_four_vector_chroma_source(const int16_t mv[4][2], const uint8_t intra[4], int16_t out[2]);
+
+// Intensity compensation tables of LUMSCALE s and LUMSHIFT t.
+void vc1_intensity_tables(int32_t s, int32_t t, uint8_t luty[256], uint8_t lutuv[256]);
 
 // In place over a w x h area: range reduction, v -> ((v - 128) >> 1) + 128.
 void vc1_range_reduce_area(uint8_t* p, int stride, int w, int h);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "vc1/vc1_bitplane.h"
+#include "vc1/vc1_mc_kernels.h"
 #include "vc1/vc1_picture_header.h"
 
 // The BFRACTION fractions scaled by 256.
@@ -156,22 +157,7 @@ void finish_type(Vc1DecoderState* v) {
 }  // namespace
 
 void vc1_build_intensity_tables(Vc1DecoderState* v) {
-    const int32_t s = v->lumscale, t = v->lumshift;
-    int32_t scale, shift;
-    if (s == 0) {
-        scale = -64;
-        shift = (255 - 2 * t) * 64;
-        if (t > 31) shift += 128 * 64;
-    } else {
-        scale = s + 32;
-        shift = t > 31 ? (t - 64) * 64 : t * 64;
-    }
-    for (int32_t i = 0; i < 256; i++) {
-        int32_t y = (scale * i + shift + 32) >> 6;
-        int32_t c = (scale * (i - 128) + 128 * 64 + 32) >> 6;
-        v->luty[i] = static_cast<uint8_t>(y < 0 ? 0 : (y > 255 ? 255 : y));
-        v->lutuv[i] = static_cast<uint8_t>(c < 0 ? 0 : (c > 255 ? 255 : c));
-    }
+    vc1_intensity_tables(v->lumscale, v->lumshift, v->luty, v->lutuv);
 }
 
 int32_t vc1_parse_vopdquant(Vc1DecoderState* v) {

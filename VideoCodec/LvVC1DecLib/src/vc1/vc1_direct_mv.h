@@ -1,0 +1,37 @@
+// VC-1 B vectors: the vector types, direct vectors scaled from the
+// co-located vector, and forward / backward vector prediction.
+#pragma once
+
+#include <cstdint>
+
+#include "vc1/vc1_state.h"
+
+// B vector types; direct is a flag of its own.
+enum { VC1_BMV_BACKWARD = 0, VC1_BMV_FORWARD = 1, VC1_BMV_INTERPOLATED = 2 };
+
+// Type of the 0/10/11 code value (0..2): the first two depend on which
+// reference is nearer (BFRACTION below or from the middle, 128).
+int32_t vc1_b_mv_type(int32_t code, int32_t bfraction);
+
+// One component of a direct vector from the co-located component c, with
+// f = BFRACTION (forward) or BFRACTION - 256 (backward); half-sample
+// pictures give even results.
+int32_t vc1_scale_direct_component(int32_t c, int32_t f, int32_t quarter_sample);
+
+// Keeps a direct vector component of the macroblock at position pos (column
+// or row) of count (columns or rows) within 60 quarter samples left/above
+// the picture and 4 quarter samples short of its far edge.
+int32_t vc1_clamp_direct_component(int32_t m, int32_t pos, int32_t count);
+
+// Pulls a B predictor back towards the picture. Advanced profile works in
+// quarter samples (64 per macroblock), Simple and Main in 32 per macroblock.
+void vc1_b_pullback(int32_t* px, int32_t* py, int32_t column, int32_t row, int32_t columns, int32_t rows,
+                    int32_t advanced);
+
+// Predictor plus differential wrapped into -range .. range - 1.
+int32_t vc1_wrap_mv(int32_t p, int32_t dmv, int32_t range);
+
+// Forward and backward block vectors of the current macroblock, written to
+// the core's mv[dir][0] and to motion fields 0 and 1 of the current picture.
+// Element 0 of the differentials is the forward one.
+void predict_b_vectors(Vc1DecoderState* v, int32_t dmv_x[2], int32_t dmv_y[2], int32_t direct, int32_t type);
