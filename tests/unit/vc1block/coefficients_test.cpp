@@ -197,4 +197,25 @@ TEST_F(ReadRunLevel, EmptyCodeIsAnError) {
     }
 }
 
+// The quantiser-indexed constants, at both ends of their ranges and past
+// them (damaged quantisers are clamped, never index outside).
+TEST(QuantiserConstants, StepsPredictorsAndScales) {
+    struct Case {
+        int32_t (*fn)(int32_t);
+        const char* name;
+        int32_t arg, expect;
+    } cases[] = {
+        {vc1_dc_step, "dc step", -3, 0},          {vc1_dc_step, "dc step", 0, 0},
+        {vc1_dc_step, "dc step", 1, 2},           {vc1_dc_step, "dc step", 2, 4},
+        {vc1_dc_step, "dc step", 4, 8},           {vc1_dc_step, "dc step", 6, 9},
+        {vc1_dc_step, "dc step", 31, 21},         {vc1_dc_step, "dc step", 40, 21},
+        {vc1_default_dc_predictor, "predictor", 0, 65535}, {vc1_default_dc_predictor, "predictor", 2, 512},
+        {vc1_default_dc_predictor, "predictor", 21, 49},   {vc1_default_dc_predictor, "predictor", 31, 33},
+        {vc1_default_dc_predictor, "predictor", 50, 33},   {vc1_dq_scale, "dq scale", 0, 262144},
+        {vc1_dq_scale, "dq scale", 1, 262144},    {vc1_dq_scale, "dq scale", 3, 87381},
+        {vc1_dq_scale, "dq scale", 63, 4161},     {vc1_dq_scale, "dq scale", 100, 4161},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.fn(c.arg), c.expect) << c.name << " of " << c.arg;
+}
+
 }  // namespace

@@ -25,27 +25,19 @@ const uint8_t vc1_inter_8x8_scan[64] = {
 
 namespace {
 
-inline int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+constexpr Vc1QuantiserTables make_quantiser_tables() {
+    Vc1QuantiserTables t{};
+    for (int32_t q = 1; q < 32; q++) t.dc_step[q] = q <= 2 ? 2 * q : (q <= 4 ? 8 : q / 2 + 6);
+    t.default_dc_predictor[0] = 65535;
+    for (int32_t s = 1; s < 32; s++) t.default_dc_predictor[s] = (1024 + s / 2) / s;
+    for (int32_t i = 1; i < 64; i++) t.dq_scale[i] = ((1 << 18) + i / 2) / i;
+    t.dq_scale[0] = t.dq_scale[1];
+    return t;
+}
 
 }  // namespace
 
-int32_t vc1_dc_step(int32_t q) {
-    q = clamp(q, 0, 31);
-    if (q == 0) return 0;
-    if (q <= 2) return 2 * q;
-    if (q <= 4) return 8;
-    return q / 2 + 6;
-}
-
-int32_t vc1_default_dc_predictor(int32_t s) {
-    s = clamp(s, 0, 31);
-    return s ? (1024 + s / 2) / s : 65535;
-}
-
-int32_t vc1_dq_scale(int32_t i) {
-    i = clamp(i, 1, 63);
-    return ((1 << 18) + i / 2) / i;
-}
+constinit const Vc1QuantiserTables vc1_quantiser_tables = make_quantiser_tables();
 
 int32_t read_run_level_full(Vc1DecoderState* v, int32_t coding_set, int32_t* last, int32_t* run, int32_t* level) {
     BitReader* gb = &v->s.gb;

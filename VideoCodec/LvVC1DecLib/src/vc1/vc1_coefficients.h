@@ -13,13 +13,24 @@ extern const uint8_t vc1_intra_horizontal_scan[64];  // AC prediction from the t
 extern const uint8_t vc1_intra_vertical_scan[64];    // AC prediction from the left
 extern const uint8_t vc1_inter_8x8_scan[64];
 
+// Quantiser-indexed constants, built at compile time: the block layers run
+// them per block, and the ARM builds have no divide instruction.
+struct Vc1QuantiserTables {
+    int32_t dc_step[32];
+    int32_t default_dc_predictor[32];
+    int32_t dq_scale[64];
+};
+extern const Vc1QuantiserTables vc1_quantiser_tables;
+
 // DC step size of quantiser q; q outside 0..31 is clamped first, so damaged
 // quantisers never index past the table.
-int32_t vc1_dc_step(int32_t q);
+inline int32_t vc1_dc_step(int32_t q) { return vc1_quantiser_tables.dc_step[q < 0 ? 0 : (q > 31 ? 31 : q)]; }
 // Default DC predictor of DC step s (0..31, clamped); 65535 for step 0.
-int32_t vc1_default_dc_predictor(int32_t s);
+inline int32_t vc1_default_dc_predictor(int32_t s) {
+    return vc1_quantiser_tables.default_dc_predictor[s < 0 ? 0 : (s > 31 ? 31 : s)];
+}
 // Rounded 2^18 / i for i = 1..63 (clamped).
-int32_t vc1_dq_scale(int32_t i);
+inline int32_t vc1_dq_scale(int32_t i) { return vc1_quantiser_tables.dq_scale[i < 1 ? 1 : (i > 63 ? 63 : i)]; }
 
 // One AC coefficient event of the coding set (0..7) through the full lookup
 // and the escapes. Returns 0, or -1 for an empty code, which the block
