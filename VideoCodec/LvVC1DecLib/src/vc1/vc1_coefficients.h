@@ -44,7 +44,7 @@ inline int32_t read_run_level(Vc1DecoderState* v, int32_t coding_set, int32_t* l
     const int32_t set = static_cast<uint32_t>(coding_set) < static_cast<uint32_t>(VC1_AC_CODING_SETS) ? coding_set : 0;
     const Vc1AcFastEntry e = vc1_ac_fast[set][gb->window >> (32 - VC1_AC_FAST_BITS)];
     if (!e.length) return read_run_level_full(v, set, last, run, level);
-    bitreader_skip(gb, e.length);
+    bitreader_skip_code(gb, e.length);
     *last = e.last;
     *run = e.run;
     *level = e.level;
