@@ -93,6 +93,18 @@ inline void put_vector(int16_t* d, int32_t x, int32_t y) {
     d[1] = static_cast<int16_t>(y);
 }
 
+// The vector at its field position, and for one-vector macroblocks at all
+// four block positions.
+template <bool kOneMv>
+inline void put_field(int16_t (*field)[2], int32_t xy, int32_t w, int32_t x, int32_t y) {
+    put_vector(field[xy], x, y);
+    if (kOneMv) {
+        put_vector(field[xy + 1], x, y);
+        put_vector(field[xy + w], x, y);
+        put_vector(field[xy + w + 1], x, y);
+    }
+}
+
 // The prediction with the vector count fixed: every macroblock, skipped
 // ones too, runs it, so the median, pullback and hybrid choice of the
 // exported helpers are inlined here.
@@ -106,14 +118,8 @@ inline void predict_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int32_t
     int16_t (*field)[2] = f.motion_val[0];
 
     if (s->mb_intra) {
-        for (int32_t list = 0; list < 2; list++) {
-            put_vector(f.motion_val[list][xy], 0, 0);
-            if (kOneMv) {
-                put_vector(f.motion_val[list][xy + 1], 0, 0);
-                put_vector(f.motion_val[list][xy + w], 0, 0);
-                put_vector(f.motion_val[list][xy + w + 1], 0, 0);
-            }
-        }
+        put_field<kOneMv>(f.motion_val[0], xy, w, 0, 0);
+        put_field<kOneMv>(f.motion_val[1], xy, w, 0, 0);
         put_vector(s->mv[0][n], 0, 0);
         return;
     }
@@ -179,12 +185,7 @@ inline void predict_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int32_t
     const int32_t mx = vc1_mv_wrap(px + dmv_x * (1 << unit), range_x);
     const int32_t my = vc1_mv_wrap(py + dmv_y * (1 << unit), range_y);
     put_vector(s->mv[0][n], mx, my);
-    put_vector(field[xy], mx, my);
-    if (kOneMv) {
-        put_vector(field[xy + 1], mx, my);
-        put_vector(field[xy + w], mx, my);
-        put_vector(field[xy + w + 1], mx, my);
-    }
+    put_field<kOneMv>(field, xy, w, mx, my);
 }
 
 }  // namespace
