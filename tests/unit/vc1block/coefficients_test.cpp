@@ -62,6 +62,31 @@ TEST_F(ReadRunLevel, PlainCodesAndFirstTwoEscapeModes) {
     }
 }
 
+// Every plain code of every set, with either sign and a run of bits behind
+// it: short codes come from the one-step table, longer ones from the full
+// lookup, and both must agree with the code list.
+TEST_F(ReadRunLevel, EveryPlainCodeWithBothSigns) {
+    for (int set = 0; set < VC1_AC_CODING_SETS; set++) {
+        const Vc1AcCodingSet& s = set_of(set);
+        for (int index = 0; index < s.escape_index; index++) {
+            for (int sign = 0; sign < 2; sign++) {
+                BitWriter w;
+                put_symbol(w, ac_list(set), index);
+                w.put(static_cast<uint32_t>(sign), 1);
+                const int expect_bits = w.bits;
+                w.put(sign ? 0xFFFFu : 0u, 16);
+                feed(w);
+                int last = -1, run = -1, level = 0;
+                ASSERT_EQ(read_run_level(v.get(), set, &last, &run, &level), 0) << set << " " << index;
+                EXPECT_EQ(last, index >= s.first_last_index ? 1 : 0) << set << " " << index;
+                EXPECT_EQ(run, s.run[index]) << set << " " << index;
+                EXPECT_EQ(level, sign ? -s.level[index] : s.level[index]) << set << " " << index;
+                EXPECT_EQ(consumed(), expect_bits) << set << " " << index;
+            }
+        }
+    }
+}
+
 // Mode 3: last, then (at the first such escape of a picture) the level
 // length and the run length, then run, sign and level. The level length is
 // a 3-bit field (000: two more bits + 8) when PQUANT < 8 or DQUANTFRM is set,
@@ -170,6 +195,27 @@ TEST_F(ReadRunLevel, EmptyCodeIsAnError) {
             EXPECT_EQ(read_run_level(v.get(), set, &last, &run, &level), -1) << escape_mode;
         }
     }
+}
+
+// The quantiser-indexed constants, at both ends of their ranges and past
+// them (damaged quantisers are clamped, never index outside).
+TEST(QuantiserConstants, StepsPredictorsAndScales) {
+    struct Case {
+        int32_t (*fn)(int32_t);
+        const char* name;
+        int32_t arg, expect;
+    } cases[] = {
+        {vc1_dc_step, "dc step", -3, 0},          {vc1_dc_step, "dc step", 0, 0},
+        {vc1_dc_step, "dc step", 1, 2},           {vc1_dc_step, "dc step", 2, 4},
+        {vc1_dc_step, "dc step", 4, 8},           {vc1_dc_step, "dc step", 6, 9},
+        {vc1_dc_step, "dc step", 31, 21},         {vc1_dc_step, "dc step", 40, 21},
+        {vc1_default_dc_predictor, "predictor", 0, 65535}, {vc1_default_dc_predictor, "predictor", 2, 512},
+        {vc1_default_dc_predictor, "predictor", 21, 49},   {vc1_default_dc_predictor, "predictor", 31, 33},
+        {vc1_default_dc_predictor, "predictor", 50, 33},   {vc1_dq_scale, "dq scale", 0, 262144},
+        {vc1_dq_scale, "dq scale", 1, 262144},    {vc1_dq_scale, "dq scale", 3, 87381},
+        {vc1_dq_scale, "dq scale", 63, 4161},     {vc1_dq_scale, "dq scale", 100, 4161},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.fn(c.arg), c.expect) << c.name << " of " << c.arg;
 }
 
 }  // namespace

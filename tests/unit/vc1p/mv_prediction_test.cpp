@@ -72,6 +72,9 @@ TEST_F(Vc1PTest, HybridPredictionBits) {
         {"close to U, far from L", 30, -40, 30, false, 1, 0, -40, 1},
         {"intra U measures the predictor itself", 0, 40, 40, true, 1, 1, 0, 1},
         {"intra U, small predictor: L decides", 0, 60, 20, true, 1, 1, 0, 1},
+        {"zero U and L outvote a far D: no bit", 0, 0, 90, false, 0, 0, 0, 0},
+        {"zero U and L, intra U: no bit", 0, 0, 90, true, 0, 0, 0, 0},
+        {"zero U only: the median lies between L and D", 0, 30, 20, false, 0, 0, 20, 0},
     };
     for (const Case& c : cases) {
         at(1, 1);

@@ -51,12 +51,8 @@ inline uint32_t bitreader_load_byte(BitReader* br) {
     return 0;
 }
 
-// Drops n bits, 0 <= n <= 32 (other values are clamped).
-inline void bitreader_skip(BitReader* br, int32_t n) {
-    n = n < 0 ? 0 : (n > 32 ? 32 : n);
-    // Two shifts so that n == 32 empties the window without an undefined shift.
-    br->window = (br->window << (n >> 1)) << (n - (n >> 1));
-    br->empty += n;
+// Tops the window up to at least 25 valid bits.
+inline void bitreader_refill(BitReader* br) {
     while (br->empty >= 16) {
         br->empty -= 8;
         br->window |= bitreader_load_byte(br) << br->empty;
@@ -67,6 +63,23 @@ inline void bitreader_skip(BitReader* br, int32_t n) {
         br->empty -= 8;
         br->window |= bitreader_load_byte(br) << br->empty;
     }
+}
+
+// Drops n bits, 0 <= n <= 32 (other values are clamped).
+inline void bitreader_skip(BitReader* br, int32_t n) {
+    n = n < 0 ? 0 : (n > 32 ? 32 : n);
+    // Two shifts so that n == 32 empties the window without an undefined shift.
+    br->window = (br->window << (n >> 1)) << (n - (n >> 1));
+    br->empty += n;
+    bitreader_refill(br);
+}
+
+// The same for a length known to lie in 0..25, a code length from a lookup
+// table: one shift, no clamp.
+inline void bitreader_skip_code(BitReader* br, uint32_t n) {
+    br->window <<= n;
+    br->empty += static_cast<int32_t>(n);
+    bitreader_refill(br);
 }
 
 // Next n bits without consuming them, 0 <= n <= 25.
@@ -118,13 +131,13 @@ inline int32_t bitreader_get_vlc(BitReader* br, const VlcEntry* table, int32_t b
     int32_t symbol = table[index].symbol;
     int32_t length = table[index].length;
     for (int32_t depth = 1; depth < max_depth && length < 0; ++depth) {
-        bitreader_skip(br, bits);
+        bitreader_skip_code(br, static_cast<uint32_t>(bits));
         bits = -length;
         index = (br->window >> (32 - bits)) + static_cast<uint32_t>(symbol);
         symbol = table[index].symbol;
         length = table[index].length;
     }
     if (length < 0) return -1;
-    bitreader_skip(br, length);
+    bitreader_skip_code(br, static_cast<uint32_t>(length));
     return symbol;
 }

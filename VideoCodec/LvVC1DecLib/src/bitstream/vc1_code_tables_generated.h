@@ -184,3 +184,15 @@ struct Vc1AcCodingSet {
 
 extern const Vc1AcCodingSet vc1_ac_coding_sets[VC1_AC_CODING_SETS];
 
+// One-step AC lookup by the next VC1_AC_FAST_BITS bits: a code with its sign
+// bit, or length 0 for the escape, the longer codes and no code, which take
+// the full lookup.
+constexpr int32_t VC1_AC_FAST_BITS = 10;
+struct Vc1AcFastEntry {
+    int8_t level;    // signed
+    uint8_t run;
+    uint8_t last;
+    uint8_t length;  // code and sign bits, 0: not decoded here
+};
+extern const Vc1AcFastEntry vc1_ac_fast[VC1_AC_CODING_SETS][1 << VC1_AC_FAST_BITS];
+

@@ -1,7 +1,6 @@
 // VC-1 coefficient events, scans and the quantiser-indexed constants.
 #include "vc1/vc1_coefficients.h"
 
-#include "bitstream/vc1_code_tables_generated.h"
 
 const uint8_t vc1_intra_normal_scan[64] = {
     0,  8,  1,  2,  9,  16, 24, 17, 10, 3,  4,  11, 18, 25, 32, 40, 33, 48, 26, 19, 12, 5,
@@ -26,29 +25,21 @@ const uint8_t vc1_inter_8x8_scan[64] = {
 
 namespace {
 
-inline int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+constexpr Vc1QuantiserTables make_quantiser_tables() {
+    Vc1QuantiserTables t{};
+    for (int32_t q = 1; q < 32; q++) t.dc_step[q] = q <= 2 ? 2 * q : (q <= 4 ? 8 : q / 2 + 6);
+    t.default_dc_predictor[0] = 65535;
+    for (int32_t s = 1; s < 32; s++) t.default_dc_predictor[s] = (1024 + s / 2) / s;
+    for (int32_t i = 1; i < 64; i++) t.dq_scale[i] = ((1 << 18) + i / 2) / i;
+    t.dq_scale[0] = t.dq_scale[1];
+    return t;
+}
 
 }  // namespace
 
-int32_t vc1_dc_step(int32_t q) {
-    q = clamp(q, 0, 31);
-    if (q == 0) return 0;
-    if (q <= 2) return 2 * q;
-    if (q <= 4) return 8;
-    return q / 2 + 6;
-}
+constinit const Vc1QuantiserTables vc1_quantiser_tables = make_quantiser_tables();
 
-int32_t vc1_default_dc_predictor(int32_t s) {
-    s = clamp(s, 0, 31);
-    return s ? (1024 + s / 2) / s : 65535;
-}
-
-int32_t vc1_dq_scale(int32_t i) {
-    i = clamp(i, 1, 63);
-    return ((1 << 18) + i / 2) / i;
-}
-
-int32_t read_run_level(Vc1DecoderState* v, int32_t coding_set, int32_t* last, int32_t* run, int32_t* level) {
+int32_t read_run_level_full(Vc1DecoderState* v, int32_t coding_set, int32_t* last, int32_t* run, int32_t* level) {
     BitReader* gb = &v->s.gb;
     const Vc1AcCodingSet& set = vc1_ac_coding_sets[coding_set >= 0 && coding_set < VC1_AC_CODING_SETS ? coding_set : 0];
     // Symbols are code indices 0..escape; an empty code gives -1.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "bitstream/vc1_code_tables_generated.h"
 #include "vc1/vc1_state.h"
 
 // 64-entry scans in raster order (index = 8 * row + column).
@@ -12,14 +13,40 @@ extern const uint8_t vc1_intra_horizontal_scan[64];  // AC prediction from the t
 extern const uint8_t vc1_intra_vertical_scan[64];    // AC prediction from the left
 extern const uint8_t vc1_inter_8x8_scan[64];
 
+// Quantiser-indexed constants, built at compile time: the block layers run
+// them per block, and the ARM builds have no divide instruction.
+struct Vc1QuantiserTables {
+    int32_t dc_step[32];
+    int32_t default_dc_predictor[32];
+    int32_t dq_scale[64];
+};
+extern const Vc1QuantiserTables vc1_quantiser_tables;
+
 // DC step size of quantiser q; q outside 0..31 is clamped first, so damaged
 // quantisers never index past the table.
-int32_t vc1_dc_step(int32_t q);
+inline int32_t vc1_dc_step(int32_t q) { return vc1_quantiser_tables.dc_step[q < 0 ? 0 : (q > 31 ? 31 : q)]; }
 // Default DC predictor of DC step s (0..31, clamped); 65535 for step 0.
-int32_t vc1_default_dc_predictor(int32_t s);
+inline int32_t vc1_default_dc_predictor(int32_t s) {
+    return vc1_quantiser_tables.default_dc_predictor[s < 0 ? 0 : (s > 31 ? 31 : s)];
+}
 // Rounded 2^18 / i for i = 1..63 (clamped).
-int32_t vc1_dq_scale(int32_t i);
+inline int32_t vc1_dq_scale(int32_t i) { return vc1_quantiser_tables.dq_scale[i < 1 ? 1 : (i > 63 ? 63 : i)]; }
 
-// One AC coefficient event of the coding set (0..7). Returns 0, or -1 for an
-// empty code, which the block decoders treat as the end of the block.
-int32_t read_run_level(Vc1DecoderState* v, int32_t coding_set, int32_t* last, int32_t* run, int32_t* level);
+// One AC coefficient event of the coding set (0..7) through the full lookup
+// and the escapes. Returns 0, or -1 for an empty code, which the block
+// decoders treat as the end of the block.
+int32_t read_run_level_full(Vc1DecoderState* v, int32_t coding_set, int32_t* last, int32_t* run, int32_t* level);
+
+// The same; inline because the one-step table decodes most events and the
+// block loops run it for every coefficient.
+inline int32_t read_run_level(Vc1DecoderState* v, int32_t coding_set, int32_t* last, int32_t* run, int32_t* level) {
+    BitReader* gb = &v->s.gb;
+    const int32_t set = static_cast<uint32_t>(coding_set) < static_cast<uint32_t>(VC1_AC_CODING_SETS) ? coding_set : 0;
+    const Vc1AcFastEntry e = vc1_ac_fast[set][gb->window >> (32 - VC1_AC_FAST_BITS)];
+    if (!e.length) return read_run_level_full(v, set, last, run, level);
+    bitreader_skip_code(gb, e.length);
+    *last = e.last;
+    *run = e.run;
+    *level = e.level;
+    return 0;
+}

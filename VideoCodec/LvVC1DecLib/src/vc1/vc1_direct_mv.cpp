@@ -21,26 +21,26 @@ void predict_direction(Vc1DecoderState* v, int32_t dir, int32_t dmv_x, int32_t d
     const int32_t w = s->b8_stride;
     // The left candidate of column 0 lies on the row above: it counts as zero.
     if (s->mb_x == 0) field[xy - 2][0] = field[xy - 2][1] = 0;
+    const int16_t* l = field[xy - 2];
+    const int16_t* u = field[xy - 2 * w];
     int32_t px = 0, py = 0;
-    if (s->first_slice_line) {
-        if (s->mb_x > 0) {
-            px = field[xy - 2][0];
-            py = field[xy - 2][1];
-        }
-    } else {
-        const int32_t off = s->mb_x == s->mb_width - 1 ? -2 : 2;
-        const int16_t* u = field[xy - 2 * w];
-        const int16_t* d = field[xy - 2 * w + off];
-        const int16_t* l = field[xy - 2];
-        if (s->mb_width == 1) {
+    // Zero left and upper candidates (still content) predict zero, the
+    // median of two zeros and anything, which needs no pullback.
+    const bool l_zero = !(l[0] | l[1]);
+    if (s->first_slice_line ? !l_zero : !(l_zero && !(u[0] | u[1]))) {
+        if (s->first_slice_line) {
+            px = l[0];
+            py = l[1];
+        } else if (s->mb_width == 1) {
             px = u[0];
             py = u[1];
         } else {
+            const int16_t* d = field[xy - 2 * w + (s->mb_x == s->mb_width - 1 ? -2 : 2)];
             px = median3(u[0], d[0], l[0]);
             py = median3(u[1], d[1], l[1]);
         }
+        vc1_b_pullback(&px, &py, s->mb_x, s->mb_y, s->mb_width, s->mb_height, v->profile == VC1_PROFILE_ADVANCED);
     }
-    vc1_b_pullback(&px, &py, s->mb_x, s->mb_y, s->mb_width, s->mb_height, v->profile == VC1_PROFILE_ADVANCED);
     s->mv[dir][0][0] = static_cast<int16_t>(vc1_wrap_mv(px, dmv_x, v->range_x));
     s->mv[dir][0][1] = static_cast<int16_t>(vc1_wrap_mv(py, dmv_y, v->range_y));
 }
@@ -100,15 +100,20 @@ void predict_b_vectors(Vc1DecoderState* v, int32_t dmv_x[2], int32_t dmv_y[2], i
         cx = next->f.motion_val[1][xy][0];
         cy = next->f.motion_val[1][xy][1];
     }
-    const int32_t f = v->bfraction;
-    const int32_t fx = vc1_scale_direct_component(cx, f, v->quarter_sample);
-    const int32_t fy = vc1_scale_direct_component(cy, f, v->quarter_sample);
-    const int32_t bx = vc1_scale_direct_component(cx, f - 256, v->quarter_sample);
-    const int32_t by = vc1_scale_direct_component(cy, f - 256, v->quarter_sample);
-    s->mv[0][0][0] = static_cast<int16_t>(vc1_clamp_direct_component(fx, s->mb_x, s->mb_width));
-    s->mv[0][0][1] = static_cast<int16_t>(vc1_clamp_direct_component(fy, s->mb_y, s->mb_height));
-    s->mv[1][0][0] = static_cast<int16_t>(vc1_clamp_direct_component(bx, s->mb_x, s->mb_width));
-    s->mv[1][0][1] = static_cast<int16_t>(vc1_clamp_direct_component(by, s->mb_y, s->mb_height));
+    if (cx | cy) {
+        const int32_t f = v->bfraction;
+        const int32_t fx = vc1_scale_direct_component(cx, f, v->quarter_sample);
+        const int32_t fy = vc1_scale_direct_component(cy, f, v->quarter_sample);
+        const int32_t bx = vc1_scale_direct_component(cx, f - 256, v->quarter_sample);
+        const int32_t by = vc1_scale_direct_component(cy, f - 256, v->quarter_sample);
+        s->mv[0][0][0] = static_cast<int16_t>(vc1_clamp_direct_component(fx, s->mb_x, s->mb_width));
+        s->mv[0][0][1] = static_cast<int16_t>(vc1_clamp_direct_component(fy, s->mb_y, s->mb_height));
+        s->mv[1][0][0] = static_cast<int16_t>(vc1_clamp_direct_component(bx, s->mb_x, s->mb_width));
+        s->mv[1][0][1] = static_cast<int16_t>(vc1_clamp_direct_component(by, s->mb_y, s->mb_height));
+    } else {
+        // A still co-located block: both direct vectors are zero, inside every clamp.
+        s->mv[0][0][0] = s->mv[0][0][1] = s->mv[1][0][0] = s->mv[1][0][1] = 0;
+    }
     if (!direct) {
         if (type == VC1_BMV_FORWARD || type == VC1_BMV_INTERPOLATED) predict_direction(v, 0, dmv_x[0], dmv_y[0]);
         if (type == VC1_BMV_BACKWARD || type == VC1_BMV_INTERPOLATED) predict_direction(v, 1, dmv_x[1], dmv_y[1]);

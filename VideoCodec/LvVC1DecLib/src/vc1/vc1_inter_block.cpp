@@ -1,6 +1,8 @@
 // VC-1 inter blocks: transform type and coded parts, run/level decoding
 // per transform, the inverse transform added to the prediction, and the
 // loop-filter edges of each transform chosen from the sub-block patterns.
+#include <cstring>
+
 #include "bitstream/vc1_code_tables_generated.h"
 #include "vc1/vc1_coefficients.h"
 #include "vc1/vc1_inter_block.h"
@@ -28,33 +30,31 @@ int32_t read_ternary(BitReader* gb) {
 
 int32_t table_index(const Vc1DecoderState* v) { return v->tt_index < 0 || v->tt_index > 2 ? 1 : v->tt_index; }
 
-// Coefficients of one transform at offset off of the block. Returns the scan
-// position after the last coefficient; *dc_only is set when the events
-// ended with only position 0 coded.
-int32_t decode_coefficients(Vc1DecoderState* v, int16_t* block, const uint8_t* scan, int32_t last_pos, int32_t off,
-                            int32_t scale, int32_t mquant, bool* dc_only) {
-    int32_t i = 0, last = 0, run = 0, level = 0;
-    *dc_only = false;
-    while (!last) {
-        if (read_run_level(v, v->coding_set_inter, &last, &run, &level) < 0) return i;
+// Coefficients of one transform at offset off of the block. *rows is one
+// past the lowest row (of the 8-wide block) holding a coefficient, or 0 when
+// the events ended with only position 0 coded (the DC form applies).
+void decode_coefficients(Vc1DecoderState* v, int16_t* block, const uint8_t* scan, int32_t last_pos, int32_t off,
+                         int32_t scale, int32_t mquant, int32_t* rows) {
+    int32_t i = 0, last = 0, run = 0, level = 0, bottom = 0;
+    const int32_t add = v->pquantizer ? 0 : mquant;
+    for (;;) {
+        if (read_run_level(v, v->coding_set_inter, &last, &run, &level) < 0) break;
         i += run;
-        if (i > last_pos) return i;
+        if (i > last_pos) break;
         int32_t x = level * scale;
-        if (!v->pquantizer && x) x += x < 0 ? -mquant : mquant;
-        block[scan[i] + off] = static_cast<int16_t>(x);
+        if (x) x += x < 0 ? -add : add;
+        const int32_t pos = scan[i];
+        const int32_t row = pos >> 3;
+        bottom = row > bottom ? row : bottom;
+        block[pos + off] = static_cast<int16_t>(x);
         i++;
+        if (last) {
+            *rows = i == 1 ? 0 : bottom + 1;
+            return;
+        }
     }
-    *dc_only = i == 1;
-    return i;
-}
-
-// Rows of the scan that positions 0..i-1 reach.
-int32_t scan_rows(const uint8_t* scan, int32_t i, int32_t last_pos) {
-    if (i > last_pos) i = last_pos;
-    int32_t rows = 1;
-    for (int32_t k = 0; k < i; k++)
-        if (scan[k] / 8 + 1 > rows) rows = scan[k] / 8 + 1;
-    return rows;
+    // An empty code or a run past the end: what was decoded stays.
+    *rows = bottom + 1;
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int
     DecoderCore* s = &v->s;
     BitReader* gb = &s->gb;
     const int32_t tt = table_index(v);
-    for (int32_t k = 0; k < 64; k++) block[k] = 0;
+    memset(block, 0, 64 * sizeof(block[0]));
 
     int32_t type;
     if (ttmb == -1) {
@@ -117,12 +117,12 @@ int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int
     const Vc1LoopFilterDSPContext& lf = s->dsp.vc1_lf;
 
     if (type == TT_8X8) {
-        bool dc_only;
-        const int32_t i = decode_coefficients(v, block, vc1_inter_8x8_scan, 63, 0, scale, mquant, &dc_only);
-        if (dc_only) {
+        int32_t rows;
+        decode_coefficients(v, block, vc1_inter_8x8_scan, 63, 0, scale, mquant, &rows);
+        if (!rows) {
             ops.inv_transform_8x8_dc_add(dst, stride, block);
         } else {
-            v->coeff_row_hint = scan_rows(vc1_inter_8x8_scan, i, 63);
+            v->coeff_row_hint = rows;
             ops.inv_transform_8x8(block);
             s->dsp.store.add_clamped(block, dst, stride);
         }
@@ -135,12 +135,12 @@ int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int
             if (!(halves & (1 << j))) continue;
             const int32_t off = 32 * j;
             uint8_t* d = dst + 4 * j * stride;
-            bool dc_only;
-            const int32_t i = decode_coefficients(v, block, v->zz_8x4, 31, off, scale, mquant, &dc_only);
-            if (dc_only) {
+            int32_t rows;
+            decode_coefficients(v, block, v->zz_8x4, 31, off, scale, mquant, &rows);
+            if (!rows) {
                 ops.inv_transform_8x4_dc_add(d, stride, block + off);
             } else {
-                v->coeff_row_hint = scan_rows(v->zz_8x4, i, 31);
+                v->coeff_row_hint = rows;
                 ops.inv_transform_8x4_add(d, stride, block + off);
             }
             if (filter) {
@@ -153,12 +153,12 @@ int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int
             if (!(halves & (1 << j))) continue;
             const int32_t off = 4 * j;
             uint8_t* d = dst + 4 * j;
-            bool dc_only;
-            const int32_t i = decode_coefficients(v, block, v->zz_4x8, 31, off, scale, mquant, &dc_only);
-            if (dc_only) {
+            int32_t rows;
+            decode_coefficients(v, block, v->zz_4x8, 31, off, scale, mquant, &rows);
+            if (!rows) {
                 ops.inv_transform_4x8_dc_add(d, stride, block + off);
             } else {
-                v->coeff_row_hint = scan_rows(v->zz_4x8, i, 31);
+                v->coeff_row_hint = rows;
                 ops.inv_transform_4x8_add(d, stride, block + off);
             }
             if (filter) {
@@ -171,12 +171,12 @@ int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int
             if (!(subblocks & (8 >> j))) continue;
             const int32_t off = 4 * (j & 1) + 32 * (j >> 1);
             uint8_t* d = dst + 4 * (j & 1) + 4 * (j >> 1) * stride;
-            bool dc_only;
-            const int32_t i = decode_coefficients(v, block, kScan4x4, 15, off, scale, mquant, &dc_only);
-            if (dc_only) {
+            int32_t rows;
+            decode_coefficients(v, block, kScan4x4, 15, off, scale, mquant, &rows);
+            if (!rows) {
                 ops.inv_transform_4x4_dc_add(d, stride, block + off);
             } else {
-                v->coeff_row_hint = scan_rows(kScan4x4, i, 15);
+                v->coeff_row_hint = rows;
                 ops.inv_transform_4x4_add(d, stride, block + off);
             }
             if (filter) {

@@ -3,17 +3,6 @@
 #include "vc1/vc1_intra_block.h"
 #include "vc1/vc1_inter_picture_blocks.h"
 
-Vc1BlockPlace vc1_block_place(const DecoderCore* s, int32_t n) {
-    if (n < 4) return {s->dest[0] + 8 * (n & 1) + 8 * (n >> 1) * s->linesize, s->linesize};
-    return {s->dest[n - 3], s->uvlinesize};
-}
-
-uint8_t* vc1_intra_flag(Vc1DecoderState* v, int32_t n) {
-    const DecoderCore* s = &v->s;
-    if (n < 4) return v->is_intra[0] + s->block_index[n];
-    return v->is_intra[n - 3] + s->mb_x + s->mb_y * s->mb_stride;
-}
-
 bool vc1_intra_above(Vc1DecoderState* v, int32_t n) {
     const DecoderCore* s = &v->s;
     const bool exists = n == 2 || n == 3 || !s->first_slice_line;

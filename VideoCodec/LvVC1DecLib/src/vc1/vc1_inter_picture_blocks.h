@@ -10,9 +10,17 @@ struct Vc1BlockPlace {
     uint8_t* dst;
     int32_t stride;
 };
-Vc1BlockPlace vc1_block_place(const DecoderCore* s, int32_t n);
+// Inline, like the flag below: every block of every macroblock asks.
+inline Vc1BlockPlace vc1_block_place(const DecoderCore* s, int32_t n) {
+    if (n < 4) return {s->dest[0] + 8 * (n & 1) + 8 * (n >> 1) * s->linesize, s->linesize};
+    return {s->dest[n - 3], s->uvlinesize};
+}
 // Entry of block n in the picture's per-block intra flags.
-uint8_t* vc1_intra_flag(Vc1DecoderState* v, int32_t n);
+inline uint8_t* vc1_intra_flag(Vc1DecoderState* v, int32_t n) {
+    const DecoderCore* s = &v->s;
+    if (n < 4) return v->is_intra[0] + s->block_index[n];
+    return v->is_intra[n - 3] + s->mb_x + s->mb_y * s->mb_stride;
+}
 // Whether the upper / left neighbour of block n exists and is intra (what
 // its DC/AC prediction may use).
 bool vc1_intra_above(Vc1DecoderState* v, int32_t n);

@@ -64,7 +64,7 @@ int32_t read_dc_differential(Vc1DecoderState* v, int32_t n, int32_t q, int32_t* 
 // Dequantised value of a nonzero level: level * scale, and for the
 // non-uniform quantiser q more with the sign of the product.
 inline int16_t dequantise(const Vc1DecoderState* v, int32_t level, int32_t scale, int32_t q) {
-    int32_t x = level * scale;
+    int32_t x = level * scale;  // a zero level stays zero
     if (!v->pquantizer && x) x += x < 0 ? -q : q;
     return static_cast<int16_t>(x);
 }
@@ -93,13 +93,17 @@ int32_t decode_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, 
     };
     int32_t i = 1;
     if (coded) {
+        // The first row and column stay raw levels until the prediction and
+        // the store have them; every other coefficient is dequantised as it
+        // is read.
         int32_t last = 0;
         while (!last) {
             int32_t run, level;
             if (read_run_level(v, coding_set, &last, &run, &level) < 0) break;  // empty code ends the block
             i += run;
             if (i > 63) break;
-            block[p.scan[i]] = static_cast<int16_t>(level);
+            const int32_t pos = p.scan[i];
+            block[pos] = pos < 8 || !(pos & 7) ? static_cast<int16_t>(level) : dequantise(v, level, p.scale, p.q);
             i++;
         }
         if (p.use_pred) {
@@ -111,9 +115,9 @@ int32_t decode_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, 
         for (int32_t k = 1; k < 8; k++) {
             own[k] = block[8 * k];
             own[8 + k] = block[k];
-        }
-        for (int32_t k = 1; k < 64; k++)
+            if (block[8 * k]) block[8 * k] = dequantise(v, block[8 * k], p.scale, p.q);
             if (block[k]) block[k] = dequantise(v, block[k], p.scale, p.q);
+        }
         return i;
     }
     // Not coded: the block's first column or row is the prediction alone.

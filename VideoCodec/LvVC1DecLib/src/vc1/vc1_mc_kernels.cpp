@@ -21,12 +21,6 @@ inline int32_t middle_pair_mean(int32_t a, int32_t b, int32_t c, int32_t d) {
 
 }  // namespace
 
-int32_t vc1_chroma_mv_component(int32_t m, int32_t fastuvmc) {
-    int32_t c = (m & 3) == 3 ? (m + 1) >> 1 : m >> 1;
-    if (fastuvmc && (c & 1)) c += c < 0 ? 1 : -1;
-    return c;
-}
-
 int32_t vc1_four_vector_chroma_source(const int16_t mv[4][2], const uint8_t intra[4], int16_t out[2]) {
     int32_t inter[4], count = 0;
     for (int32_t i = 0; i < 4; i++)

@@ -8,8 +8,12 @@
 
 // Chroma component of a quarter-sample luma component m: halved, rounding
 // a fraction of three quarters up; with FASTUVMC an odd result moves one
-// step toward zero.
-int32_t vc1_chroma_mv_component(int32_t m, int32_t fastuvmc);
+// step toward zero. Inline: every predicted macroblock runs it twice.
+inline int32_t vc1_chroma_mv_component(int32_t m, int32_t fastuvmc) {
+    int32_t c = (m & 3) == 3 ? (m + 1) >> 1 : m >> 1;
+    if (fastuvmc && (c & 1)) c += c < 0 ? 1 : -1;
+    return c;
+}
 
 // Luma vector for the chroma blocks of a four-vector macroblock from the
 // four block vectors and their intra flags. Returns 0 with the vector in

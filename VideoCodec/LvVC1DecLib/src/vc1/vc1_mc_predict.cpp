@@ -166,6 +166,21 @@ void predict_one_vector(Vc1DecoderState* v, int32_t dir) {
         field1[1] = static_cast<int16_t>(my);
     }
     const Vc1McSource c = mc_source(v, ref, intensity_active(v));
+    if (!(mx | my) && !c.rangeredfrm && !c.luty) {
+        // A still macroblock (skipped ones mostly): whole-sample copies of
+        // the co-located areas, the chroma vector being zero too.
+        const int32_t ls = c.linesize, uvls = c.uvlinesize;
+        int32_t x = 16 * c.mb_x, y = 16 * c.mb_y;
+        vc1_mc_clamp_position(&c, 0, &x, &y);
+        s->dsp.halfpel.put_16x16(s->dest[0], c.planes[0] + y * ls + x, ls, ls, 0, c.rnd);
+        x = 8 * c.mb_x;
+        y = 8 * c.mb_y;
+        vc1_mc_clamp_position(&c, 1, &x, &y);
+        const int32_t off = y * uvls + x;
+        s->ops.mc_bilinear_qpel[0](s->dest[1], c.planes[1] + off, uvls, uvls, c.rnd);
+        s->ops.mc_bilinear_qpel[0](s->dest[2], c.planes[2] + off, uvls, uvls, c.rnd);
+        return;
+    }
     vc1_mc_luma_16x16(&c, s->dest[0], s->linesize, mx, my);
     vc1_mc_chroma(&c, s->dest[1], s->dest[2], s->uvlinesize, mx, my);
 }

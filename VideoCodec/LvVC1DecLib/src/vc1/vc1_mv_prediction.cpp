@@ -27,14 +27,6 @@ int32_t read_mv_component(BitReader* gb, int32_t i, int32_t quarter_sample) {
     return (val & 1) ? -c : c;
 }
 
-void set_field(int16_t (*field)[2], int32_t xy, int32_t w, int32_t one_mv, int32_t x, int32_t y) {
-    const int32_t positions[4] = {xy, xy + 1, xy + w, xy + w + 1};
-    for (int32_t k = 0; k < (one_mv ? 4 : 1); k++) {
-        field[positions[k]][0] = static_cast<int16_t>(x);
-        field[positions[k]][1] = static_cast<int16_t>(y);
-    }
-}
-
 inline void pullback(int32_t p[2], int32_t mb_x, int32_t mb_y, int32_t mb_width, int32_t mb_height, int32_t n,
                      int32_t one_mv) {
     const int32_t qx = 64 * mb_x + ((n & 1) ? 32 : 0);
@@ -94,80 +86,112 @@ void vc1_mv_pullback(int32_t p[2], int32_t mb_x, int32_t mb_y, int32_t mb_width,
     pullback(p, mb_x, mb_y, mb_width, mb_height, n, one_mv);
 }
 
-void predict_vc1_motion_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int32_t dmv_y, int32_t one_mv,
-                               int32_t range_x, int32_t range_y, const uint8_t* intra_flags) {
+namespace {
+
+inline void put_vector(int16_t* d, int32_t x, int32_t y) {
+    d[0] = static_cast<int16_t>(x);
+    d[1] = static_cast<int16_t>(y);
+}
+
+// The vector at its field position, and for one-vector macroblocks at all
+// four block positions.
+template <bool kOneMv>
+inline void put_field(int16_t (*field)[2], int32_t xy, int32_t w, int32_t x, int32_t y) {
+    put_vector(field[xy], x, y);
+    if (kOneMv) {
+        put_vector(field[xy + 1], x, y);
+        put_vector(field[xy + w], x, y);
+        put_vector(field[xy + w + 1], x, y);
+    }
+}
+
+// The prediction with the vector count fixed: every macroblock, skipped
+// ones too, runs it, so the median, pullback and hybrid choice of the
+// exported helpers are inlined here.
+template <bool kOneMv>
+inline void predict_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int32_t dmv_y, int32_t range_x,
+                           int32_t range_y, const uint8_t* intra_flags) {
     DecoderCore* s = &v->s;
     DecodedFrame& f = s->current_picture_ptr->f;
-    const int32_t xy = s->block_index[n & 3];
+    const int32_t xy = s->block_index[n];
     const int32_t w = s->b8_stride;
-    const int32_t unit = 1 - v->quarter_sample;
-    dmv_x *= 1 << unit;
-    dmv_y *= 1 << unit;
+    int16_t (*field)[2] = f.motion_val[0];
 
     if (s->mb_intra) {
-        set_field(f.motion_val[0], xy, w, one_mv, 0, 0);
-        set_field(f.motion_val[1], xy, w, one_mv, 0, 0);
-        s->mv[0][n & 3][0] = s->mv[0][n & 3][1] = 0;
+        put_field<kOneMv>(f.motion_val[0], xy, w, 0, 0);
+        put_field<kOneMv>(f.motion_val[1], xy, w, 0, 0);
+        put_vector(s->mv[0][n], 0, 0);
         return;
     }
 
-    const bool last_column = s->mb_x == s->mb_width - 1;
-    int32_t off;
-    if (one_mv) off = last_column ? -1 : 2;
-    else if (n == 0) off = s->mb_x > 0 ? -1 : 1;
-    else if (n == 1) off = last_column ? -1 : 1;
-    else if (n == 2) off = 1;
-    else off = -1;
-
-    // The candidates straight from the vector field: the median, pullback
-    // and hybrid choice below are the exported helpers' steps, inlined
-    // because every macroblock (skipped ones too) runs them.
-    int16_t (*field)[2] = f.motion_val[0];
+    const int32_t mb_x = s->mb_x;
     const bool u_available = !(s->first_slice_line && n < 2);
-    const bool l_available = !(s->mb_x == 0 && (n == 0 || n == 2));
+    const bool l_available = !(mb_x == 0 && !(n & 1));
     const int16_t* l = field[xy - 1];
     const int16_t* u = field[xy - w];
-    int32_t p[2];
-    if (u_available) {
-        if (s->mb_width == 1) {
-            p[0] = u[0];
-            p[1] = u[1];
+    // Zero neighbours (most of still content) predict zero: the median of
+    // two zeros and anything is zero, zero needs no pullback, and the hybrid
+    // distances are all zero.
+    // Only candidates that exist are read: the first row has no row above.
+    const bool zero = u_available ? !(u[0] | u[1]) && !(l[0] | l[1]) : !l_available || !(l[0] | l[1]);
+    int32_t px = 0, py = 0;
+    if (!zero) {
+        if (u_available) {
+            if (s->mb_width == 1) {
+                px = u[0];
+                py = u[1];
+            } else {
+                const bool last_column = mb_x == s->mb_width - 1;
+                int32_t off;
+                if (kOneMv) off = last_column ? -1 : 2;
+                else if (n == 0) off = mb_x > 0 ? -1 : 1;
+                else if (n == 1) off = last_column ? -1 : 1;
+                else if (n == 2) off = 1;
+                else off = -1;
+                const int16_t* d = field[xy - w + off];
+                px = median3(u[0], d[0], l[0]);
+                py = median3(u[1], d[1], l[1]);
+            }
+        } else if (l_available) {
+            px = l[0];
+            py = l[1];
         } else {
-            const int16_t* d = field[xy - w + off];
-            p[0] = median3(u[0], d[0], l[0]);
-            p[1] = median3(u[1], d[1], l[1]);
+            px = py = 0;
         }
-    } else if (l_available) {
-        p[0] = l[0];
-        p[1] = l[1];
-    } else {
-        p[0] = p[1] = 0;
-    }
-    pullback(p, s->mb_x, s->mb_y, s->mb_width, s->mb_height, n, one_mv);
 
-    if (u_available && l_available) {
-        BitReader* gb = &s->gb;
-        int32_t sum = intra_flags[xy - w] ? iabs(p[0]) + iabs(p[1]) : iabs(p[0] - u[0]) + iabs(p[1] - u[1]);
-        bool decided = false, use_u = false;
-        if (sum > 32) {
-            use_u = bitreader_read_bit(gb) != 0;
-            decided = true;
-        } else {
-            sum = intra_flags[xy - 1] ? iabs(p[0]) + iabs(p[1]) : iabs(p[0] - l[0]) + iabs(p[1] - l[1]);
+        // Pullback into the picture.
+        const int32_t qx = 64 * mb_x + ((n & 1) ? 32 : 0);
+        const int32_t qy = 64 * s->mb_y + ((n & 2) ? 32 : 0);
+        const int32_t low = kOneMv ? -60 : -28;
+        const int32_t max_x = 64 * s->mb_width - 4, max_y = 64 * s->mb_height - 4;
+        if (qx + px < low) px = low - qx;
+        else if (qx + px > max_x) px = max_x - qx;
+        if (qy + py < low) py = low - qy;
+        else if (qy + py > max_y) py = max_y - qy;
+
+        if (u_available && l_available) {
+            // Hybrid prediction: a far predictor is replaced by a signalled neighbour.
+            int32_t sum = intra_flags[xy - w] ? iabs(px) + iabs(py) : iabs(px - u[0]) + iabs(py - u[1]);
+            if (sum <= 32) sum = intra_flags[xy - 1] ? iabs(px) + iabs(py) : iabs(px - l[0]) + iabs(py - l[1]);
             if (sum > 32) {
-                use_u = bitreader_read_bit(gb) != 0;
-                decided = true;
+                const int16_t* chosen = bitreader_read_bit(&s->gb) ? u : l;
+                px = chosen[0];
+                py = chosen[1];
             }
         }
-        if (decided) {
-            p[0] = use_u ? u[0] : l[0];
-            p[1] = use_u ? u[1] : l[1];
-        }
     }
 
-    const int32_t mx = vc1_mv_wrap(p[0] + dmv_x, range_x);
-    const int32_t my = vc1_mv_wrap(p[1] + dmv_y, range_y);
-    s->mv[0][n & 3][0] = static_cast<int16_t>(mx);
-    s->mv[0][n & 3][1] = static_cast<int16_t>(my);
-    set_field(field, xy, w, one_mv, mx, my);
+    const int32_t unit = 1 - v->quarter_sample;
+    const int32_t mx = vc1_mv_wrap(px + dmv_x * (1 << unit), range_x);
+    const int32_t my = vc1_mv_wrap(py + dmv_y * (1 << unit), range_y);
+    put_vector(s->mv[0][n], mx, my);
+    put_field<kOneMv>(field, xy, w, mx, my);
+}
+
+}  // namespace
+
+void predict_vc1_motion_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int32_t dmv_y, int32_t one_mv,
+                               int32_t range_x, int32_t range_y, const uint8_t* intra_flags) {
+    if (one_mv) predict_vector<true>(v, n & 3, dmv_x, dmv_y, range_x, range_y, intra_flags);
+    else predict_vector<false>(v, n & 3, dmv_x, dmv_y, range_x, range_y, intra_flags);
 }
