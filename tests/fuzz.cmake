@@ -42,14 +42,21 @@ endfunction()
 # Seeds from the sample files (and any streams listed in QOR_FUZZ_EXTRA_SEEDS).
 add_executable(fuzz_make_seeds ${qor_fuzz_dir}/make_seeds.cpp)
 target_link_libraries(fuzz_make_seeds PRIVATE qorplay_media)
-target_include_directories(fuzz_make_seeds PRIVATE ${qor_fuzz_dir})
-# The stream writer's coverage streams take the paths no sample takes.
-file(GLOB qor_fuzz_media CONFIGURE_DEPENDS ${QOR_SHARED_DIR}/media/*.wmv ${QOR_SHARED_DIR}/media/*.asf
-     ${CMAKE_SOURCE_DIR}/tests/data/vc1write/*.rcv ${CMAKE_SOURCE_DIR}/tests/data/vc1write/*.vc1)
+target_include_directories(fuzz_make_seeds PRIVATE ${qor_fuzz_dir} ${CMAKE_CURRENT_SOURCE_DIR}/support)
+# The stream writer's coverage streams (tests/data/vc1write) take the paths no
+# sample takes. The samples are read from the shared folder, whatever it holds.
+set(qor_fuzz_coverage_streams
+  cov_adv_tools.vc1 cov_b_raw.rcv cov_bfraction.rcv cov_dquant.rcv cov_dquant2.rcv cov_dquant_adv.vc1
+  cov_fasttx0.rcv cov_fourmv.rcv cov_multires.rcv cov_mvrange.rcv cov_nonuniform.vc1 cov_odd_size.vc1
+  cov_planes_5x3.rcv cov_planes_7x5.vc1 cov_quantizer.rcv cov_rangered.rcv cov_rtm0.rcv cov_simple.rcv
+  cov_slices.vc1 cov_tools.rcv)
+list(TRANSFORM qor_fuzz_coverage_streams PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/data/vc1write/)
+file(GLOB qor_fuzz_samples CONFIGURE_DEPENDS ${QOR_SHARED_DIR}/media/*.wmv ${QOR_SHARED_DIR}/media/*.asf)
+set(qor_fuzz_media ${qor_fuzz_samples} ${qor_fuzz_coverage_streams})
 set(QOR_FUZZ_EXTRA_SEEDS "" CACHE STRING "more media files to make fuzz seeds from (list)")
 set(qor_fuzz_seed_dir ${CMAKE_BINARY_DIR}/fuzz-seeds)
-if(NOT qor_fuzz_media)
-  message(STATUS "fuzz seeds: no media files; only the audio seeds are made")
+if(NOT qor_fuzz_samples)
+  message(STATUS "fuzz seeds: no sample media in ${QOR_SHARED_DIR}/media; video seeds from the coverage streams only")
 endif()
 add_test(NAME fuzz_make_seeds COMMAND fuzz_make_seeds ${qor_fuzz_seed_dir} ${qor_fuzz_media} ${QOR_FUZZ_EXTRA_SEEDS})
 set_tests_properties(fuzz_make_seeds PROPERTIES FIXTURES_SETUP qor_fuzz_seeds TIMEOUT 300)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "media/media_file.h"
+#include "sample_file.h"
 #include "video_input.h"
 
 namespace fs = std::filesystem;
@@ -23,16 +24,6 @@ using Bytes = std::vector<uint8_t>;
 
 size_t g_max_bytes = 16384;
 size_t g_written = 0;
-
-bool read_file(const std::string& path, Bytes* out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    uint8_t buf[1 << 16];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-    std::fclose(f);
-    return true;
-}
 
 void write_seed(const fs::path& dir, const std::string& name, Bytes bytes) {
     if (bytes.size() > g_max_bytes) bytes.resize(g_max_bytes);
@@ -103,7 +94,7 @@ void seeds_from_media(const fs::path& out, const std::string& path) {
     Bytes file;
     qorplay::MediaFile m;
     std::string error;
-    if (!read_file(path, &file) || !qorplay::open_media(file.data(), file.size(), {}, &m, &error) || m.video < 0 ||
+    if (!read_sample_file(path, &file) || !qorplay::open_media(file.data(), file.size(), {}, &m, &error) || m.video < 0 ||
         !qorplay::fourcc_supported(m.codec)) {
         std::fprintf(stderr, "fuzz_make_seeds: %s skipped (%s)\n", path.c_str(),
                      error.empty() ? "no stream the plug-in decodes" : error.c_str());
