@@ -573,6 +573,15 @@ std::string run_on_terminal(const std::vector<std::string>& args, int* status) {
     return text;
 }
 
+// A chroot or container without /dev/pts has no pseudo-terminals to lend.
+bool terminal_available() {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) < 0) return false;
+    close(master);
+    close(slave);
+    return true;
+}
+
 }  // namespace
 
 TEST_F(QorplayProgram, ProgressBarOnlyOnATerminal) {
@@ -581,6 +590,8 @@ TEST_F(QorplayProgram, ProgressBarOnlyOnATerminal) {
     EXPECT_EQ(err_.find('\r'), std::string::npos) << err_;
     EXPECT_EQ(err_.find("[#"), std::string::npos) << err_;
     EXPECT_NE(err_.find("14=4 30=0 9=0"), std::string::npos) << err_;
+    if (!terminal_available())
+        GTEST_SKIP() << "SKIPPED: no pseudo-terminal here, so the bar on a terminal is not checked";
 
     int status = -1;
     std::string tty = run_on_terminal({"--plugin", QORPLAY_FAKE_PLUGIN, path("in.rcv")}, &status);
