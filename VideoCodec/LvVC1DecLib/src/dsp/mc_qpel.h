@@ -7,6 +7,11 @@
 
 #include "dsp/pixel_ops.h"
 
+// Every fractional position (dx, dy) but the whole-sample one, for the
+// architecture files that instantiate one template per slot.
+#define MC_QPEL_POSITIONS(X) \
+    X(1, 0) X(2, 0) X(3, 0) X(0, 1) X(1, 1) X(2, 1) X(3, 1) X(0, 2) X(1, 2) X(2, 2) X(3, 2) X(0, 3) X(1, 3) X(2, 3) X(3, 3)
+
 void mc_qpel_dsp_init(PixelOps* c);
 // Replaces the slots that the CPU flags allow (dsp/arm or dsp/x86).
 void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags);

@@ -14,6 +14,8 @@
 
 #include <cstring>
 
+#include "dsp/mc_qpel.h"
+
 #include "dsp/arm/cubic_lanes.h"
 #include "dsp/mc_cubic_taps.h"
 
@@ -168,21 +170,7 @@ void mc_bicubic_qpel_8x8_armv6(uint8_t* dst, const uint8_t* src, int src_stride,
 
 #define MC_BICUBIC_ARMV6_INSTANCE(dx, dy) \
     template void mc_bicubic_qpel_8x8_armv6<dx, dy>(uint8_t*, const uint8_t*, int, int, int);
-MC_BICUBIC_ARMV6_INSTANCE(1, 0)
-MC_BICUBIC_ARMV6_INSTANCE(2, 0)
-MC_BICUBIC_ARMV6_INSTANCE(3, 0)
-MC_BICUBIC_ARMV6_INSTANCE(0, 1)
-MC_BICUBIC_ARMV6_INSTANCE(1, 1)
-MC_BICUBIC_ARMV6_INSTANCE(2, 1)
-MC_BICUBIC_ARMV6_INSTANCE(3, 1)
-MC_BICUBIC_ARMV6_INSTANCE(0, 2)
-MC_BICUBIC_ARMV6_INSTANCE(1, 2)
-MC_BICUBIC_ARMV6_INSTANCE(2, 2)
-MC_BICUBIC_ARMV6_INSTANCE(3, 2)
-MC_BICUBIC_ARMV6_INSTANCE(0, 3)
-MC_BICUBIC_ARMV6_INSTANCE(1, 3)
-MC_BICUBIC_ARMV6_INSTANCE(2, 3)
-MC_BICUBIC_ARMV6_INSTANCE(3, 3)
+MC_QPEL_POSITIONS(MC_BICUBIC_ARMV6_INSTANCE)
 #undef MC_BICUBIC_ARMV6_INSTANCE
 
 #endif

@@ -234,7 +234,7 @@ void mc_average_8x8_sse2(uint8_t* dst, const uint8_t* tmp, int dst_stride) { ave
 #define MC_QPEL_SSE2_INSTANCE(dx, dy)                                                               \
     template void mc_bicubic_qpel_8x8_sse2<dx, dy>(uint8_t*, const uint8_t*, int, int, int); \
     template void mc_bilinear_qpel_8x8_sse2<dx, dy>(uint8_t*, const uint8_t*, int, int, int);
-MC_QPEL_X86_SLOTS(MC_QPEL_SSE2_INSTANCE)
+MC_QPEL_POSITIONS(MC_QPEL_SSE2_INSTANCE)
 #undef MC_QPEL_SSE2_INSTANCE
 
 #endif

@@ -110,7 +110,7 @@ void mc_bicubic_qpel_8x8_ssse3(uint8_t* dst, const uint8_t* src, int src_stride,
 
 #define MC_QPEL_SSSE3_INSTANCE(dx, dy) \
     template void mc_bicubic_qpel_8x8_ssse3<dx, dy>(uint8_t*, const uint8_t*, int, int, int);
-MC_QPEL_X86_SLOTS(MC_QPEL_SSSE3_INSTANCE)
+MC_QPEL_POSITIONS(MC_QPEL_SSSE3_INSTANCE)
 #undef MC_QPEL_SSSE3_INSTANCE
 
 #endif

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "dsp/mc_cubic_taps.h"
+#include "dsp/mc_qpel.h"
 
 namespace mc_qpel_x86 {
 
@@ -60,9 +61,5 @@ static inline void cubic_qpel_8x8(uint8_t* dst, const uint8_t* src, int src_stri
 }
 
 }  // namespace mc_qpel_x86
-
-// X(dx, dy) for the 15 slots that interpolate.
-#define MC_QPEL_X86_SLOTS(X) \
-    X(1, 0) X(2, 0) X(3, 0) X(0, 1) X(1, 1) X(2, 1) X(3, 1) X(0, 2) X(1, 2) X(2, 2) X(3, 2) X(0, 3) X(1, 3) X(2, 3) X(3, 3)
 
 #endif
