@@ -95,6 +95,11 @@ void vc1_mc_source_prepare(Vc1McSource* c) {
             b[3] = unit * c->mb_height;
         }
     }
+    const int32_t* l = c->bounds[0];
+    const int32_t* ch = c->bounds[1];
+    c->colocated_in_bounds = l[0] <= 0 && l[1] <= 0 && l[2] >= 16 * (c->mb_width - 1) &&
+                             l[3] >= 16 * (c->mb_height - 1) && ch[0] <= 0 && ch[1] <= 0 &&
+                             ch[2] >= 8 * (c->mb_width - 1) && ch[3] >= 8 * (c->mb_height - 1);
 }
 
 void vc1_prepare_motion_sources(Vc1DecoderState* v) {
@@ -174,11 +179,11 @@ void predict_one_vector(Vc1DecoderState* v, int32_t dir) {
         // the co-located areas, the chroma vector being zero too.
         const int32_t ls = c->linesize, uvls = c->uvlinesize;
         int32_t x = 16 * s->mb_x, y = 16 * s->mb_y;
-        vc1_mc_clamp_position(c, 0, &x, &y);
+        if (!c->colocated_in_bounds) vc1_mc_clamp_position(c, 0, &x, &y);
         s->dsp.halfpel.put_16x16(s->dest[0], c->planes[0] + y * ls + x, ls, ls, 0, c->rnd);
         x = 8 * s->mb_x;
         y = 8 * s->mb_y;
-        vc1_mc_clamp_position(c, 1, &x, &y);
+        if (!c->colocated_in_bounds) vc1_mc_clamp_position(c, 1, &x, &y);
         const int32_t off = y * uvls + x;
         s->ops.mc_bilinear_qpel[0](s->dest[1], c->planes[1] + off, uvls, uvls, c->rnd);
         s->ops.mc_bilinear_qpel[0](s->dest[2], c->planes[2] + off, uvls, uvls, c->rnd);

@@ -26,6 +26,7 @@ struct Vc1McSource {
     // Derived by vc1_mc_source_prepare from the fields above.
     int32_t transformed;   // range reduction or intensity compensation: read through the edge scratch
     int32_t bounds[2][4];  // luma, chroma: lowest x, lowest y, highest x, highest y of a source position
+    int32_t colocated_in_bounds;  // no clamp moves the co-located area of any macroblock
 };
 
 // Derives the clamps and the transform flag once the plain fields are set.

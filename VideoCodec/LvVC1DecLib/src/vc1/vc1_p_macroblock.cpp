@@ -140,9 +140,12 @@ bool decode_four_vector(Vc1DecoderState* v, int32_t mb_pos, MacroblockPlan* plan
 // No DC for intra neighbours and not intra, for all six blocks.
 void clear_blocks(Vc1DecoderState* v, int32_t mb_pos) {
     DecoderCore* s = &v->s;
+    // Blocks 1 and 3 follow blocks 0 and 2 on their rows.
     const int32_t* bi = s->block_index;
-    for (int32_t i = 0; i < 6; i++) s->dc_val[0][bi[i]] = 0;
-    for (int32_t i = 0; i < 4; i++) v->is_intra[0][bi[i]] = 0;
+    int16_t* dc = s->dc_val[0];
+    dc[bi[0]] = dc[bi[0] + 1] = dc[bi[2]] = dc[bi[2] + 1] = dc[bi[4]] = dc[bi[5]] = 0;
+    uint8_t* intra = v->is_intra[0];
+    intra[bi[0]] = intra[bi[0] + 1] = intra[bi[2]] = intra[bi[2] + 1] = 0;
     v->is_intra[1][mb_pos] = v->is_intra[2][mb_pos] = 0;
 }
 
@@ -187,13 +190,13 @@ void decode_p_macroblock(Vc1DecoderState* v) {
     const int32_t skipped = v->skip_is_raw ? static_cast<int32_t>(bitreader_read_bit(gb)) : s->mbskip_table[mb_pos];
     s->mb_skipped = skipped;
 
-    const Vc1FilterInputs fi = vc1_filter_inputs(s->loop_filter, s->mb_x, s->mb_y, s->mb_width, s->mb_height, v->cbp,
-                                                 v->cbp - s->mb_stride);
-
     uint32_t pattern = 0;
     if (skipped) {
         decode_skipped(v, mb_pos, four_mv);
     } else {
+        // Only coded blocks are filtered here.
+        const Vc1FilterInputs fi = vc1_filter_inputs(s->loop_filter, s->mb_x, s->mb_y, s->mb_width, s->mb_height,
+                                                     v->cbp, v->cbp - s->mb_stride);
         MacroblockPlan plan{};
         const bool coded = four_mv ? decode_four_vector(v, mb_pos, &plan) : (decode_one_vector(v, mb_pos, &plan), true);
         if (coded) pattern = any_block_work(plan) ? decode_blocks(v, &plan, fi) : (clear_blocks(v, mb_pos), 0u);
