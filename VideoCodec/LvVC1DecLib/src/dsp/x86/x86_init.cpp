@@ -16,6 +16,7 @@
 #include "dsp/x86/mc_qpel_sse2.h"
 #include "dsp/x86/picture_edges_sse2.h"
 #include "dsp/x86/vc1_itx_sse2.h"
+#include "dsp/x86/vc1_loopfilter_avx2.h"
 #include "dsp/x86/vc1_loopfilter_sse2.h"
 #include "dsp/x86/wmv_idct_sse2.h"
 
@@ -52,6 +53,11 @@ void vc1_loopfilter_dsp_init_arch(Vc1LoopFilterDSPContext* c, unsigned cpu_flags
     c->loop_filter_vert = vc1_loop_filter_vert_sse2;
     c->overlap_horz = vc1_overlap_horz_sse2;
     c->overlap_vert = vc1_overlap_vert_sse2;
+    if (!(cpu_flags & DSP_CPU_FLAG_AVX2)) return;
+    c->loop_filter_horz = vc1_loop_filter_horz_avx2;
+    c->loop_filter_vert = vc1_loop_filter_vert_avx2;
+    c->overlap_horz = vc1_overlap_horz_avx2;
+    c->overlap_vert = vc1_overlap_vert_avx2;
 }
 
 void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
