@@ -108,8 +108,12 @@ TEST(BitReader, SizeAndBitsLeft) {
     bitreader_init(&br, buf, 30);
     EXPECT_EQ(br.end - br.start, 4);
     EXPECT_EQ(bitreader_bits_left(&br), 30);
-    bitreader_skip(&br, 31);
+    bitreader_skip(&br, 30);
+    EXPECT_EQ(bitreader_bits_left(&br), 0);
+    EXPECT_FALSE(bitreader_past_end(&br)) << "the last bit read is not past the end";
+    bitreader_skip(&br, 1);
     EXPECT_EQ(bitreader_bits_left(&br), -1);
+    EXPECT_TRUE(bitreader_past_end(&br));
 }
 
 TEST(BitReader, InvalidSizesGiveAnEmptyReader) {
@@ -146,6 +150,7 @@ TEST(BitReader, PositionFarPastTheEndStaysPastTheEnd) {
         SCOPED_TRACE(overrun);
         br.overrun = overrun;
         EXPECT_LT(bitreader_bits_left(&br), 0);
+        EXPECT_TRUE(bitreader_past_end(&br));
         EXPECT_EQ(bitreader_read(&br, 25), 0u);
         bitreader_skip(&br, 32);
         EXPECT_GE(br.overrun, overrun);

@@ -121,6 +121,14 @@ inline int32_t bitreader_bits_left(const BitReader* br) {
     return br->size_in_bits - bitreader_bits_read(br);
 }
 
+// bitreader_bits_left(br) < 0, in 32-bit arithmetic while the position
+// allows it: the macroblock loops ask after every macroblock.
+inline bool bitreader_past_end(const BitReader* br) {
+    const uint32_t bytes = static_cast<uint32_t>(br->next_byte - br->start) + static_cast<uint32_t>(br->overrun);
+    if (bytes < (1u << 28)) return static_cast<int32_t>(8 * bytes) - 32 + br->empty > br->size_in_bits;
+    return bitreader_bits_left(br) < 0;
+}
+
 // Decodes one code with a lookup table of `bits` root index bits, following
 // sub-tables up to max_depth levels. Returns the symbol, or -1 (consuming
 // nothing at that level) for an empty entry; the bits of sub-table indices

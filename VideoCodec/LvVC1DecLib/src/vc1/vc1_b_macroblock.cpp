@@ -165,7 +165,7 @@ int32_t decode_b_picture(Vc1DecoderState* v) {
         for (; s->mb_x < s->mb_width; s->mb_x++) {
             core_update_block_index(s);
             decode_b_macroblock(v);
-            if (bitreader_bits_left(&s->gb) < 0) return -1;
+            if (bitreader_past_end(&s->gb)) return -1;
         }
         s->first_slice_line = 0;
     }

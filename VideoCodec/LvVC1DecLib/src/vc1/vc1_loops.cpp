@@ -143,7 +143,7 @@ int32_t decode_i_picture_fixed_q(Vc1DecoderState* v) {
             }
             store_macroblock(v, s->blocks);
             if (smooth) overlap_intra_macroblock(v);
-            if (bitreader_bits_left(gb) < 0) return -1;
+            if (bitreader_past_end(gb)) return -1;
         }
         s->first_slice_line = 0;
     }
@@ -184,7 +184,7 @@ int32_t decode_i_picture_adv(Vc1DecoderState* v) {
             }
             store_macroblock(v, s->blocks);
             if (v->mb_overlap) overlap_intra_macroblock(v);
-            if (bitreader_bits_left(gb) < 0) return -1;
+            if (bitreader_past_end(gb)) return -1;
         }
         s->first_slice_line = 0;
     }
@@ -203,7 +203,7 @@ int32_t decode_p_picture(Vc1DecoderState* v) {
         for (; s->mb_x < s->mb_width; s->mb_x++) {
             core_update_block_index(s);
             decode_p_macroblock(v);
-            if (bitreader_bits_left(&s->gb) < 0) {
+            if (bitreader_past_end(&s->gb)) {
                 vc1_copy_still_run(v);
                 return -1;
             }

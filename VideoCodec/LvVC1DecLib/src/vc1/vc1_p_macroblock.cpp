@@ -31,10 +31,12 @@ uint32_t decode_blocks(Vc1DecoderState* v, MacroblockPlan* plan, const Vc1Filter
     uint32_t own = 0;
     int32_t first_block = 1;
     for (int32_t i = 0; i < 6; i++) {
-        const Vc1BlockPlace b = vc1_block_place(s, i);
-        int16_t* block = s->blocks[i];
         s->dc_val[0][s->block_index[i]] = 0;
         *vc1_intra_flag(v, i) = plan->intra[i];
+        // An uncoded inter block has nothing more to do.
+        if (!(plan->intra[i] | plan->coded[i])) continue;
+        const Vc1BlockPlace b = vc1_block_place(s, i);
+        int16_t* block = s->blocks[i];
         uint32_t pl, pu;
         vc1_filter_inputs_for(fi, i, own, &pl, &pu);
         int32_t pattern = 0;
@@ -46,7 +48,7 @@ uint32_t decode_blocks(Vc1DecoderState* v, MacroblockPlan* plan, const Vc1Filter
             }
             if (fi.filter) filter_block_edges(s->dsp.vc1_lf, b, pl, pu, v->pquant);
             pattern = 0xF;
-        } else if (plan->coded[i]) {
+        } else {
             if (fi.filter) filter_block_edges(s->dsp.vc1_lf, b, pl, pu, v->pquant);
             pattern = decode_inter_block(v, block, i, plan->mquant, plan->ttmb, first_block, b.dst, b.stride,
                                          fi.filter, pl, pu);
