@@ -195,3 +195,7 @@ void predict_vc1_motion_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int
     if (one_mv) predict_vector<true>(v, n & 3, dmv_x, dmv_y, range_x, range_y, intra_flags);
     else predict_vector<false>(v, n & 3, dmv_x, dmv_y, range_x, range_y, intra_flags);
 }
+
+void predict_vc1_skipped_vector(Vc1DecoderState* v) {
+    predict_vector<true>(v, 0, 0, 0, v->range_x, v->range_y, v->is_intra[0]);
+}

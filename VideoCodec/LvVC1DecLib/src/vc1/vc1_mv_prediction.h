@@ -25,6 +25,9 @@ Vc1MvData read_mvdata(Vc1DecoderState* v);
 // intra_flags names the per-block intra flags of the picture (luma plane).
 void predict_vc1_motion_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int32_t dmv_y, int32_t one_mv,
                                int32_t range_x, int32_t range_y, const uint8_t* intra_flags);
+// The same for a skipped one-vector macroblock (no differential) with the
+// picture's ranges and intra flags: most macroblocks of still content.
+void predict_vc1_skipped_vector(Vc1DecoderState* v);
 
 // Pure parts of the prediction, for tests: the candidate median with the
 // availability rules, and the pullback of a predictor into the picture.

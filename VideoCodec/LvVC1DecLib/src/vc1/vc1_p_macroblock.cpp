@@ -170,7 +170,7 @@ void decode_skipped(Vc1DecoderState* v, int32_t mb_pos, int32_t four_mv) {
     s->mb_intra = 0;
     if (!four_mv) {
         f.mb_type[mb_pos] = MB_TYPE_SKIP;
-        predict_vc1_motion_vector(v, 0, 0, 0, 1, v->range_x, v->range_y, v->is_intra[0]);
+        predict_vc1_skipped_vector(v);
         if (vc1_defer_still_macroblock(v)) return;
         vc1_copy_still_run(v);
         predict_one_vector(v, 0);
