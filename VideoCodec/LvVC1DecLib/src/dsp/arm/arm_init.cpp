@@ -13,6 +13,7 @@
 #include "dsp/arm/mc_halfpel_neon.h"
 #include "dsp/arm/mc_qpel_neon.h"
 #include "dsp/arm/simple_idct_neon.h"
+#include "dsp/arm/vc1_itx_armv5te.h"
 #include "dsp/arm/vc1_itx_armv6.h"
 #include "dsp/arm/vc1_itx_neon.h"
 #include "dsp/arm/vc1_loopfilter_armv6.h"
@@ -62,6 +63,14 @@ void wmv_idct_dsp_init_arch(WmvIdctDSPContext* c, unsigned cpu_flags) {
 }
 
 void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
+#if defined(__ARM_FEATURE_DSP) && !defined(__ARM_FEATURE_SIMD32)
+    if (cpu_flags & DSP_CPU_FLAG_ARMV5TE) {
+        c->inv_transform_8x8 = vc1_inv_transform_8x8_armv5te;
+        c->inv_transform_8x4_add = vc1_inv_transform_8x4_add_armv5te;
+        c->inv_transform_4x8_add = vc1_inv_transform_4x8_add_armv5te;
+        c->inv_transform_4x4_add = vc1_inv_transform_4x4_add_armv5te;
+    }
+#endif
 #if defined(__ARM_FEATURE_SIMD32)
     if (cpu_flags & DSP_CPU_FLAG_ARMV6) {
         c->inv_transform_8x8 = vc1_inv_transform_8x8_armv6;
