@@ -26,6 +26,10 @@ constexpr int32_t pair(int lo, int hi) {
 constexpr int32_t k12_6 = pair(12, 6), k16_15 = pair(16, 15), k9_4 = pair(9, 4), km16_m9 = pair(-16, -9),
                   km4 = pair(-4, 0), k17_22 = pair(17, 22), k10_m10 = pair(10, -10);
 
+// The low half of v to p: the compiler would first sign-extend it (two
+// instructions before ARMv6) although strh keeps only that half anyway.
+inline void store16(int16_t* p, int32_t v) { asm("strh %1, %0" : "=m"(*p) : "r"(v)); }
+
 // acc + half of d times half of k (kTop: the upper half of d; kHigh: of k).
 template <bool kTop, bool kHigh>
 inline int32_t mla(uint32_t d, int32_t k, int32_t acc) {
@@ -47,25 +51,24 @@ inline __attribute__((always_inline)) void t8(uint32_t e0, uint32_t e2, uint32_t
     const int32_t t1 = x + y, t2 = x - y;
     int32_t t3 = mla<E, false>(e2, k16_15, 0), t4 = mla<E, true>(e2, k12_6, 0);
     if constexpr (!kLower) t3 = mla<E, true>(e6, k12_6, t3), t4 = mla<E, false>(e6, km16_m9, t4);
-    int32_t b0 = mla<O, true>(o3, k16_15, mla<O, false>(o1, k16_15, 0));
-    int32_t b1 = mla<O, false>(o3, km4, mla<O, true>(o1, k16_15, 0));
-    int32_t b2 = mla<O, false>(o3, km16_m9, mla<O, false>(o1, k9_4, 0));
-    int32_t b3 = mla<O, true>(o3, km16_m9, mla<O, true>(o1, k9_4, 0));
-    if constexpr (!kLower) {
-        b0 = mla<O, true>(o7, k9_4, mla<O, false>(o5, k9_4, b0));
-        b1 = mla<O, true>(o7, km16_m9, mla<O, false>(o5, km16_m9, b1));
-        b2 = mla<O, true>(o7, k16_15, mla<O, true>(o5, k9_4, b2));
-        b3 = mla<O, false>(o7, km16_m9, mla<O, true>(o5, k16_15, b3));
-    }
     const int32_t a0 = t1 + t3, a1 = t2 + t4, a2 = t2 - t4, a3 = t1 - t3;
-    out(0, a0 + b0);
-    out(1, a1 + b1);
-    out(2, a2 + b2);
-    out(3, a3 + b3);
-    out(4, a3 - b3);
-    out(5, a2 - b2);
-    out(6, a1 - b1);
-    out(7, a0 - b0);
+    // Each odd sum and its two outputs in turn: fewer values live at once.
+    int32_t b = mla<O, true>(o3, k16_15, mla<O, false>(o1, k16_15, 0));
+    if constexpr (!kLower) b = mla<O, true>(o7, k9_4, mla<O, false>(o5, k9_4, b));
+    out(0, a0 + b);
+    out(7, a0 - b);
+    b = mla<O, false>(o3, km4, mla<O, true>(o1, k16_15, 0));
+    if constexpr (!kLower) b = mla<O, true>(o7, km16_m9, mla<O, false>(o5, km16_m9, b));
+    out(1, a1 + b);
+    out(6, a1 - b);
+    b = mla<O, false>(o3, km16_m9, mla<O, false>(o1, k9_4, 0));
+    if constexpr (!kLower) b = mla<O, true>(o7, k16_15, mla<O, true>(o5, k9_4, b));
+    out(2, a2 + b);
+    out(5, a2 - b);
+    b = mla<O, true>(o3, km16_m9, mla<O, true>(o1, k9_4, 0));
+    if constexpr (!kLower) b = mla<O, false>(o7, km16_m9, mla<O, true>(o5, k16_15, b));
+    out(3, a3 + b);
+    out(4, a3 - b);
 }
 
 // 4-point transform, inputs as for t8.
@@ -91,7 +94,7 @@ int row_pass(int16_t* block, int rows) {
     for (int y = 0; y < rows; y++) {
         int16_t* r = block + 8 * y;
         const auto* w = reinterpret_cast<const AliasedWord*>(r);
-        auto out = [r](int x, int32_t v) { r[x] = static_cast<int16_t>(v >> 3); };
+        auto out = [r](int x, int32_t v) { store16(r + x, v >> 3); };
         if constexpr (width == 8) {
             const uint32_t w01 = w[0], w23 = w[1], w45 = w[2], w67 = w[3];
             if (!(w23 | w45 | w67 | (w01 >> 16))) {
@@ -176,7 +179,7 @@ void vc1_inv_transform_8x8_armv5te(int16_t* block) {
     }
     for (int x = 0; x < 8; x += 2) {
         int16_t* b = block + x;
-        auto out = [b](int c, int y, int32_t v) { b[8 * y + c] = static_cast<int16_t>(v >> 7); };
+        auto out = [b](int c, int y, int32_t v) { store16(b + 8 * y + c, v >> 7); };
         if (used <= 4)
             column_pair<8, true>(block, x, out);
         else
