@@ -3,7 +3,6 @@
 // 16-bit lanes and keeps each row's horizontal pair sums for the next row,
 // so every source row is read and added once.
 #if defined(__x86_64__) || defined(__i386__)
-#pragma GCC target("avx2")
 
 #include "dsp/x86/mc_halfpel_avx2.h"
 
