@@ -2,7 +2,9 @@
 # Runs every libFuzzer target (or the ones named) for a given time each and
 # prints, per target, executions, executions per second, coverage and
 # findings. Needs clang with libFuzzer (scripts/install-deps.sh fuzz).
-#   tests/fuzz/run-fuzzers.sh [-t SECONDS] [-j PARALLEL] [TARGET...]
+#   tests/fuzz/run-fuzzers.sh [-t SECONDS] [-j PARALLEL] [-f FORKS] [TARGET...]
+# -f runs each target as FORKS processes (libFuzzer's fork mode) that share
+# one corpus: the way to give a slow target hours of CPU in a shorter time.
 # Targets: bitstream session decoder_wmv1 decoder_wmv2 decoder_wmv3
 # decoder_wvc1 media effects speed renderer.
 # The fuzzing build goes to build/fuzz (cmake/fuzzing.cmake); each target's
@@ -14,11 +16,13 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds=60
 parallel=4
-while getopts "t:j:" opt; do
+forks=0
+while getopts "t:j:f:" opt; do
   case "$opt" in
     t) seconds="$OPTARG" ;;
     j) parallel="$OPTARG" ;;
-    *) sed -n 2,12p "$0" >&2; exit 2 ;;
+    f) forks="$OPTARG" ;;
+    *) sed -n 2,14p "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -46,7 +50,9 @@ run_one() {
   mkdir -p "$build/corpus/$t" "$build/findings/$t" "$build/seeds/$t"
   touch "$build/logs/$t.started"
   # Inputs up to 16 KB: seeds are cut to that size, and longer ones only slow the run.
-  nice "$bin/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -max_len=16384 \
+  local fork=()
+  [ "$forks" -gt 0 ] && fork=(-fork="$forks" -ignore_crashes=0)
+  nice "$bin/fuzz_$t" "${fork[@]}" -max_total_time="$seconds" -print_final_stats=1 -max_len=16384 \
     -timeout=20 -rss_limit_mb=2560 -malloc_limit_mb=1024 -artifact_prefix="$build/findings/$t/" \
     "$build/corpus/$t" "$build/seeds/$t" >"$log" 2>&1 || true
 }
@@ -68,6 +74,10 @@ for t in "${targets[@]}"; do
   log="$build/logs/$t.log"
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  if [ "$forks" -gt 0 ]; then  # fork mode: totals from its last status line
+    execs=$(grep -aoE '^#[0-9]+' "$log" | tail -1 | tr -d '#')
+    rate=$(( ${execs:-0} / seconds ))
+  fi
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
   ft=$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
   n=$(find "$build/findings/$t" -type f -newer "$build/logs/$t.started" | wc -l)

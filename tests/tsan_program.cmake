@@ -1,0 +1,56 @@
+# Programs under ThreadSanitizer, on the host build only (the asan and fuzzing
+# builds cannot mix the two sanitizers). qor_tsan_program(NAME MAIN LIB...)
+# compiles MAIN with the listed libraries' own sources under the sanitizer and
+# adds it as a test; QOR_TSAN_PROGRAMS says whether the compiler can.
+include_guard(GLOBAL)
+set(QOR_TSAN_PROGRAMS OFF)
+if(QOR_VARIANT STREQUAL "host" AND NOT QOR_SANITIZE AND NOT QOR_FUZZ)
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS "-fsanitize=thread")
+  set(CMAKE_REQUIRED_LINK_OPTIONS "-fsanitize=thread")
+  check_cxx_source_compiles("int main() { return 0; }" QOR_HAVE_TSAN)
+  unset(CMAKE_REQUIRED_FLAGS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(QOR_HAVE_TSAN)
+    set(QOR_TSAN_PROGRAMS ON)
+  else()
+    message(STATUS "ThreadSanitizer not available: its test programs are not built")
+  endif()
+endif()
+
+function(qor_tsan_program name main)
+  set(sources ${main})
+  foreach(lib ${ARGN})
+    get_target_property(dir ${lib} SOURCE_DIR)
+    get_target_property(srcs ${lib} SOURCES)
+    foreach(s ${srcs})
+      if(IS_ABSOLUTE ${s})
+        set(abs ${s})
+      else()
+        set(abs ${dir}/${s})
+      endif()
+      list(APPEND sources ${abs})
+      # Per-file options (a file with its own instruction set) come along.
+      get_source_file_property(opts ${abs} DIRECTORY ${dir} COMPILE_OPTIONS)
+      if(opts)
+        set_source_files_properties(${abs} PROPERTIES COMPILE_OPTIONS "${opts}")
+      endif()
+    endforeach()
+  endforeach()
+  add_executable(${name} ${sources})
+  foreach(lib ${ARGN})
+    target_include_directories(${name} PRIVATE $<TARGET_PROPERTY:${lib},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:${lib},COMPILE_DEFINITIONS>)
+  endforeach()
+  target_compile_options(${name} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(${name} PRIVATE -fsanitize=thread)
+  find_package(Threads REQUIRED)
+  target_link_libraries(${name} PRIVATE Threads::Threads)
+  # Without address randomisation where the machine allows it: some kernels
+  # randomise more than this sanitizer's memory layout accepts.
+  add_test(NAME ${name} COMMAND sh -c
+    "if setarch \"$(uname -m)\" -R true 2>/dev/null; then exec setarch \"$(uname -m)\" -R \"$0\"; else exec \"$0\"; fi"
+    $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
+    ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:exitcode=66")
+endfunction()
