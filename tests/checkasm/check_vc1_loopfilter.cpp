@@ -63,37 +63,65 @@ bool check_loop_filter(CheckRun* run, void (*lib)(uint8_t*, int, int, int), bool
 
 using LoopFilterFn = void (*)(uint8_t*, int, int, int);
 
+constexpr int kBenchSide = 24;
+constexpr int kBenchAreas = 16;
+constexpr int kBenchAt = 8 * kBenchSide + 8;
+
+// The filter writes only the two lines beside the edge. A call filters one
+// of several copies of the area and restores those lines of a copy that
+// it filters eight calls later: the restores are a few stores that have
+// reached the cache when the filter reads them, and their time alone is
+// taken off, so the figure is the filter's.
 struct FilterBench {
-    LoopFilterFn fn;
-    int at;
-    uint8_t source[20 * 20];
-    uint8_t work[20 * 20];
+    LoopFilterFn fn;  // null: time the restores alone
+    bool horizontal_edge;
+    int len;
+    int next;
+    uint8_t source[kBenchSide * kBenchSide];
+    uint8_t work[kBenchAreas][kBenchSide * kBenchSide];
 };
 
 void bench_filter_call(void* p) {
     auto* a = static_cast<FilterBench*>(p);
-    std::memcpy(a->work, a->source, sizeof a->work);
-    a->fn(a->work + a->at, 20, 8, 8);
+    uint8_t* restore = a->work[(a->next + kBenchAreas / 2) % kBenchAreas] + kBenchAt;
+    const uint8_t* source = a->source + kBenchAt;
+    if (a->horizontal_edge) {
+        std::memcpy(restore - kBenchSide, source - kBenchSide, 16);
+        std::memcpy(restore, source, 16);
+    } else {
+        for (int y = 0; y < a->len; y++) std::memcpy(restore + y * kBenchSide - 1, source + y * kBenchSide - 1, 2);
+    }
+    if (a->fn) a->fn(a->work[a->next] + kBenchAt, kBenchSide, a->len, 8);
+    a->next = (a->next + 1) % kBenchAreas;
+    // Keeps the restores from being folded away when nothing is filtered.
+    asm volatile("" ::"r"(a->work) : "memory");
 }
 
-// An edge of eight lines with a step that the filter smooths, and a flat
-// one that it leaves; each call restores the 400-byte area first.
+// Edges of 4, 8 and 16 lines with a step that the filter smooths, and a flat
+// one that it leaves.
 void bench_loop_filter(CheckRun* run, const char* name, LoopFilterFn fn, LoopFilterFn ref, bool horizontal_edge) {
     if (!run->bench) return;
-    for (int step : {6, 0}) {
-        FilterBench a{};
-        for (int y = 0; y < 20; y++)
-            for (int x = 0; x < 20; x++) {
-                const int across = horizontal_edge ? y : x;
-                a.source[y * 20 + x] = static_cast<uint8_t>(100 + across + (across >= 8 ? step : 0) + ((x * 7 + y * 3) & 1));
-            }
-        a.at = horizontal_edge ? 8 * 20 + 2 : 2 * 20 + 8;
-        a.fn = fn;
-        const double t = check_time_ns(bench_filter_call, &a, 200000);
-        a.fn = ref;
-        const double t_ref = check_time_ns(bench_filter_call, &a, 200000);
-        std::printf("  %-22s %-4s %8.1f ns  (first form %8.1f ns)\n", name, step ? "step" : "flat", t, t_ref);
-    }
+    for (int len : {4, 8, 16})
+        for (int step : {6, 0}) {
+            static FilterBench a;
+            a = FilterBench{};
+            for (int y = 0; y < kBenchSide; y++)
+                for (int x = 0; x < kBenchSide; x++) {
+                    const int across = horizontal_edge ? y : x;
+                    a.source[y * kBenchSide + x] =
+                        static_cast<uint8_t>(100 + across + (across >= 8 ? step : 0) + ((x * 7 + y * 3) & 1));
+                }
+            for (auto& area : a.work) std::memcpy(area, a.source, sizeof area);
+            a.horizontal_edge = horizontal_edge;
+            a.len = len;
+            const double restore = check_time_ns(bench_filter_call, &a, 200000);
+            a.fn = fn;
+            const double t = check_time_ns(bench_filter_call, &a, 200000) - restore;
+            a.fn = ref;
+            const double t_ref = check_time_ns(bench_filter_call, &a, 200000) - restore;
+            std::printf("  %-22s %2d %-4s %8.1f ns  (first form %8.1f ns)\n", name, len, step ? "step" : "flat", t,
+                        t_ref);
+        }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "bit_writer.h"
 #include "dsp/dsp_context.h"
 #include "dsp/pixel_ops.h"
+#include "vc1/vc1_mc_source.h"
 #include "vc1write.h"
 
 namespace vc1write {
@@ -76,6 +77,7 @@ struct Encoder {
     int32_t level_len = 0, run_len = 0;  // escape-mode-3 lengths once written
     int32_t mb_x = 0, mb_y = 0, first_row = 1;
     int32_t mb_index = 0;  // raster number of the macroblock
+    Vc1McSource mc_forward{}, mc_backward{};  // the decoder's prediction sources of this picture
 
     // Per-picture tables.
     Grid bgrid, mgrid;

@@ -11,6 +11,7 @@
 #include "encoder_state.h"
 #include "vc1/vc1_coefficients.h"
 #include "vc1/vc1_direct_mv.h"
+#include "vc1/vc1_filter_inputs.h"
 #include "vc1/vc1_sequence.h"
 #include "vc1/vc1_mc_predict.h"
 #include "vc1/vc1_mc_kernels.h"
@@ -512,45 +513,46 @@ struct Mv {
 // macroblock's zero differential gives).
 Mv wrapped(const Encoder* e, Mv p) { return Mv{vc1_mv_wrap(p.x, e->range_x), vc1_mv_wrap(p.y, e->range_y)}; }
 
-// The decoder's prediction source for the current macroblock from ref.
-Vc1McSource mc_source(Encoder* e, const Frame* ref, bool ic) {
-    Vc1McSource c;
-    c.ops = &e->ops;
-    c.dsp = &e->dsp;
-    for (int32_t i = 0; i < 3; i++) c.planes[i] = ref->plane[i];
-    c.linesize = ref->stride;
-    c.uvlinesize = ref->cstride;
-    c.edge_scratch = e->edge_buffer.data();
-    c.edge_w = e->edge_w;
-    c.edge_h = e->edge_h;
-    c.mb_x = e->mb_x;
-    c.mb_y = e->mb_y;
-    c.mb_width = e->mbw;
-    c.mb_height = e->mbh;
-    c.advanced = e->seq.profile == kAdvanced;
-    c.coded_width = e->seq.width;
-    c.coded_height = e->seq.height;
-    c.bicubic = e->bicubic;
-    c.fastuvmc = e->seq.fastuvmc;
-    c.rangeredfrm = e->rangeredfrm;
-    c.rnd = e->pic_rnd;
-    c.luty = ic ? e->luty : nullptr;
-    c.lutuv = ic ? e->lutuv : nullptr;
-    return c;
+// The decoder's prediction source of the current picture from ref.
+void fill_source(Encoder* e, Vc1McSource* c, const Frame* ref, bool ic) {
+    c->ops = &e->ops;
+    c->dsp = &e->dsp;
+    for (int32_t i = 0; i < 3; i++) c->planes[i] = ref ? ref->plane[i] : nullptr;
+    c->linesize = ref ? ref->stride : 0;
+    c->uvlinesize = ref ? ref->cstride : 0;
+    c->edge_scratch = e->edge_buffer.data();
+    c->edge_w = e->edge_w;
+    c->edge_h = e->edge_h;
+    c->mb_width = e->mbw;
+    c->mb_height = e->mbh;
+    c->advanced = e->seq.profile == kAdvanced;
+    c->coded_width = e->seq.width;
+    c->coded_height = e->seq.height;
+    c->bicubic = e->bicubic;
+    c->fastuvmc = e->seq.fastuvmc;
+    c->rangeredfrm = e->rangeredfrm;
+    c->rnd = e->pic_rnd;
+    c->luty = ic ? e->luty : nullptr;
+    c->lutuv = ic ? e->lutuv : nullptr;
+    vc1_mc_source_prepare(c);
 }
 
-void predict_macroblock(Encoder* e, const Frame* ref, Mv m, bool ic) {
-    const Vc1McSource c = mc_source(e, ref, ic);
-    vc1_mc_luma_16x16(&c, place_of(e, 0).dst, e->cur->stride, m.x, m.y);
-    vc1_mc_chroma(&c, place_of(e, 4).dst, place_of(e, 5).dst, e->cur->cstride, m.x, m.y);
+// Forward with the picture's intensity compensation, backward without.
+void prepare_sources(Encoder* e, bool ic) {
+    fill_source(e, &e->mc_forward, e->last, ic);
+    fill_source(e, &e->mc_backward, e->next, false);
 }
 
-void predict_average(Encoder* e, const Frame* ref, Mv m) {
+void predict_macroblock(Encoder* e, const Vc1McSource* c, Mv m) {
+    vc1_mc_luma_16x16(c, e->mb_x, e->mb_y, place_of(e, 0).dst, e->cur->stride, m.x, m.y);
+    vc1_mc_chroma(c, e->mb_x, e->mb_y, place_of(e, 4).dst, place_of(e, 5).dst, e->cur->cstride, m.x, m.y);
+}
+
+void predict_average(Encoder* e, const Vc1McSource* c, Mv m) {
     uint8_t luma[256], cb[64], cr[64];
-    const Vc1McSource c = mc_source(e, ref, false);
-    vc1_mc_luma_16x16(&c, luma, 16, m.x, m.y);
+    vc1_mc_luma_16x16(c, e->mb_x, e->mb_y, luma, 16, m.x, m.y);
     e->dsp.halfpel.average_16x16(place_of(e, 0).dst, luma, e->cur->stride);
-    vc1_mc_chroma(&c, cb, cr, 8, m.x, m.y);
+    vc1_mc_chroma(c, e->mb_x, e->mb_y, cb, cr, 8, m.x, m.y);
     e->dsp.halfpel.average_8x8(place_of(e, 4).dst, cb, e->cur->cstride);
     e->dsp.halfpel.average_8x8(place_of(e, 5).dst, cr, e->cur->cstride);
 }
@@ -704,25 +706,6 @@ int32_t ttmb_symbol(Encoder* e, const InterBlock* blocks, const bool* inter) {
     return e->opt.ttmb_cycle == 2 ? 8 : 0;
 }
 
-// Loop-filter inputs of a P macroblock: whether it is filtered, and the
-// pattern words of its left and upper neighbours.
-struct FilterInputs {
-    int32_t filter = 0;
-    uint32_t left = 0, upper = 0;
-};
-void filter_inputs_for(const FilterInputs& f, int32_t i, uint32_t own, uint32_t* pl, uint32_t* pu) {
-    if (!f.filter) {
-        *pl = *pu = 0;
-        return;
-    }
-    if (i >= 4) *pl = f.left >> (4 * i);
-    else if (i & 1) *pl = own >> (4 * (i - 1));
-    else *pl = f.left >> (4 * (i + 1));
-    if (i >= 4) *pu = f.upper >> (4 * i);
-    else if (i >= 2) *pu = own >> (4 * (i - 2));
-    else *pu = f.upper >> (4 * (i + 2));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -804,7 +787,7 @@ void plan_intra_in_inter(Encoder* e, IntraBlock* blocks, int32_t mquant, int32_t
     }
 }
 
-void reconstruct_intra_in_inter(Encoder* e, IntraBlock* b, int32_t n, const FilterInputs& fi, uint32_t pl,
+void reconstruct_intra_in_inter(Encoder* e, IntraBlock* b, int32_t n, const Vc1FilterInputs& fi, uint32_t pl,
                                 uint32_t pu, bool p_picture) {
     const Place p = place_of(e, n);
     e->ops.inv_transform_8x8(b->coeffs);
@@ -826,7 +809,7 @@ void reconstruct_intra_in_inter(Encoder* e, IntraBlock* b, int32_t n, const Filt
 // cleared: MVDATA (the intra index), then AC prediction, CBPCY and the
 // quantiser in the order the coded pattern sets, then the six blocks.
 // Returns the pattern word.
-uint32_t code_intra_macroblock(Encoder* e, BitWriter* bw, const FilterInputs& fi, bool p_picture) {
+uint32_t code_intra_macroblock(Encoder* e, BitWriter* bw, const Vc1FilterInputs& fi, bool p_picture) {
     const int32_t mquant = mquant_of(e);
     e->qtab[mb_pos(e)] = static_cast<int8_t>(mquant);
     const int32_t ac_pred = period_hit(e->opt.acpred_period, 0, e->mb_index);
@@ -845,7 +828,7 @@ uint32_t code_intra_macroblock(Encoder* e, BitWriter* bw, const FilterInputs& fi
     uint32_t own = 0;
     for (int32_t n = 0; n < 6; n++) {
         uint32_t pl, pu;
-        filter_inputs_for(fi, n, own, &pl, &pu);
+        vc1_filter_inputs_for(fi, n, own, &pl, &pu);
         put_intra_block(e, bw, blocks[n]);
         reconstruct_intra_in_inter(e, &blocks[n], n, fi, pl, pu, p_picture);
         own |= 0xFu << (4 * n);
@@ -858,13 +841,13 @@ uint32_t code_intra_macroblock(Encoder* e, BitWriter* bw, const FilterInputs& fi
 // steps, each intra block (when is_intra says so) written and stored.
 // Returns the pattern word.
 uint32_t code_inter_blocks(Encoder* e, BitWriter* bw, InterBlock* blocks, int32_t mquant, int32_t ttmb,
-                           const FilterInputs& fi, IntraBlock* intra = nullptr, const bool* is_intra = nullptr) {
+                           const Vc1FilterInputs& fi, IntraBlock* intra = nullptr, const bool* is_intra = nullptr) {
     uint32_t own = 0;
     bool first_block = true;
     for (int32_t i = 0; i < 6; i++) {
         const Place p = place_of(e, i);
         uint32_t pl, pu;
-        filter_inputs_for(fi, i, own, &pl, &pu);
+        vc1_filter_inputs_for(fi, i, own, &pl, &pu);
         int32_t pattern = 0;
         if (is_intra && is_intra[i]) {
             put_intra_block(e, bw, intra[i]);
@@ -908,7 +891,7 @@ namespace {
 // A four-vector macroblock: each luma block with its own vector (and its
 // own MVDATA when it moves off its predictor or carries coefficients), the
 // chroma blocks from the vector the four give. Returns the pattern word.
-uint32_t code_four_vector_macroblock(Encoder* e, BitWriter* bw, bool skipped, const FilterInputs& fi, bool ic) {
+uint32_t code_four_vector_macroblock(Encoder* e, BitWriter* bw, bool skipped, const Vc1FilterInputs& fi) {
     const int32_t pos = mb_pos(e);
     const int32_t first = e->bgrid.at(2 * e->mb_x, 2 * e->mb_y);
     for (int32_t n = 0; n < 6; n++) {
@@ -957,8 +940,7 @@ uint32_t code_four_vector_macroblock(Encoder* e, BitWriter* bw, bool skipped, co
         v[n] = skipped ? wrapped(e, p) : target;
         field_at(e->field0, xy)[0] = static_cast<int16_t>(v[n].x);
         field_at(e->field0, xy)[1] = static_cast<int16_t>(v[n].y);
-        const Vc1McSource c = mc_source(e, e->last, ic);
-        vc1_mc_luma_block(&c, n, place_of(e, n).dst, e->cur->stride, v[n].x, v[n].y);
+        vc1_mc_luma_block(&e->mc_forward, e->mb_x, e->mb_y, n, place_of(e, n).dst, e->cur->stride, v[n].x, v[n].y);
         if (!skipped) {
             int32_t res[64];
             residual_of(e, n, res);
@@ -984,8 +966,8 @@ uint32_t code_four_vector_macroblock(Encoder* e, BitWriter* bw, bool skipped, co
     field_at(e->field1, first)[0] = chroma_vector[0];
     field_at(e->field1, first)[1] = chroma_vector[1];
     if (chroma_predicted) {
-        const Vc1McSource c = mc_source(e, e->last, ic);
-        vc1_mc_chroma(&c, place_of(e, 4).dst, place_of(e, 5).dst, e->cur->cstride, chroma_vector[0], chroma_vector[1]);
+        vc1_mc_chroma(&e->mc_forward, e->mb_x, e->mb_y, place_of(e, 4).dst, place_of(e, 5).dst, e->cur->cstride,
+                      chroma_vector[0], chroma_vector[1]);
     }
     if (skipped) {
         e->qtab[pos] = 0;
@@ -1036,7 +1018,7 @@ void code_p_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
     e->first_row = 1;
     std::fill(e->pattern_prev.begin(), e->pattern_prev.end(), 0u);
     std::fill(e->pattern_cur.begin(), e->pattern_cur.end(), 0u);
-    const bool ic = e->opt.intensity != 0;
+    prepare_sources(e, e->opt.intensity != 0);
     for (e->mb_y = row0; e->mb_y < row1; e->mb_y++) {
         for (e->mb_x = 0; e->mb_x < e->mbw; e->mb_x++) {
             e->mb_index = e->mb_y * e->mbw + e->mb_x;
@@ -1045,18 +1027,13 @@ void code_p_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
             const bool four_mv = e->mvtype_plane[e->mb_index];
             if (e->opt.mvtype_plane.mode == 0 && e->opt.mvmode == 3) bw->put(four_mv, 1);
             if (e->opt.skip_plane.mode == 0) bw->put(skipped, 1);
-            FilterInputs fi;
-            fi.filter = e->seq.loopfilter && e->mb_x > 0 && e->mb_x < e->mbw - 1 && e->mb_y > 0 &&
-                        e->mb_y < e->mbh - 1;
-            if (fi.filter) {
-                fi.left = e->pattern_cur[e->mb_x - 1];
-                fi.upper = e->pattern_prev[e->mb_x];
-            }
+            const Vc1FilterInputs fi = vc1_filter_inputs(e->seq.loopfilter, e->mb_x, e->mb_y, e->mbw, e->mbh,
+                                                         e->pattern_cur.data(), e->pattern_prev.data());
             uint32_t pattern = 0;
             const bool intra =
                 !skipped && !four_mv && period_hit(e->opt.intra_period, e->opt.intra_phase, e->mb_index);
             if (four_mv) {
-                pattern = code_four_vector_macroblock(e, bw, skipped, fi, ic);
+                pattern = code_four_vector_macroblock(e, bw, skipped, fi);
             } else if (skipped) {
                 for (int32_t n = 0; n < 6; n++) {
                     dc_store(e, n)[block_pos(e, n)] = 0;
@@ -1069,7 +1046,7 @@ void code_p_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
                 if (hybrid >= 0) bw->put(hybrid, 1);
                 const Mv v = wrapped(e, p);
                 set_p_fields(e, v, false);
-                predict_macroblock(e, e->last, v, ic);
+                predict_macroblock(e, &e->mc_forward, v);
             } else if (intra) {
                 // The vector fields are cleared before the blocks look at neighbours.
                 set_p_fields(e, Mv{}, true);
@@ -1082,7 +1059,7 @@ void code_p_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
                 const Mv d = differential(e, p, target);
                 const int32_t mquant = mquant_of(e);
                 set_p_fields(e, target, false);
-                predict_macroblock(e, e->last, target, ic);
+                predict_macroblock(e, &e->mc_forward, target);
                 InterBlock blocks[6];
                 int32_t cbp;
                 plan_inter_blocks(e, blocks, mquant, &cbp);
@@ -1146,7 +1123,7 @@ Mv direct_vector(const Encoder* e, const int16_t* col, int32_t f) {
 
 void code_b_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
     e->first_row = 1;
-    const bool ic = e->use_ic != 0;
+    prepare_sources(e, e->use_ic != 0);
     for (e->mb_y = row0; e->mb_y < row1; e->mb_y++) {
         for (e->mb_x = 0; e->mb_x < e->mbw; e->mb_x++) {
             e->mb_index = e->mb_y * e->mbw + e->mb_x;
@@ -1165,7 +1142,7 @@ void code_b_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
             if (intra) {
                 field_at(e->field0, xy)[0] = field_at(e->field0, xy)[1] = 0;
                 field_at(e->field1, xy)[0] = field_at(e->field1, xy)[1] = 0;
-                code_intra_macroblock(e, bw, FilterInputs{}, false);
+                code_intra_macroblock(e, bw, Vc1FilterInputs{}, false);
                 continue;
             }
             // Direct vectors, which every inter macroblock computes.
@@ -1198,12 +1175,12 @@ void code_b_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
             field_at(e->field1, xy)[1] = static_cast<int16_t>(bwd.y);
             // Prediction.
             if (direct || type == kInterpolated) {
-                predict_macroblock(e, e->last, fwd, ic);
-                predict_average(e, e->next, bwd);
+                predict_macroblock(e, &e->mc_forward, fwd);
+                predict_average(e, &e->mc_backward, bwd);
             } else if (type == kForward) {
-                predict_macroblock(e, e->last, fwd, ic);
+                predict_macroblock(e, &e->mc_forward, fwd);
             } else {
-                predict_macroblock(e, e->next, bwd, false);
+                predict_macroblock(e, &e->mc_backward, bwd);
             }
             const int32_t code = type == kInterpolated ? 2 : ((type == kForward) == (e->bfraction < 128) ? 0 : 1);
             if (skipped) {
@@ -1231,7 +1208,7 @@ void code_b_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
             int32_t ttmb = e->ttfrm;
             if (direct) {
                 put_residual_header(&ttmb);
-                code_inter_blocks(e, bw, blocks, mquant, ttmb, FilterInputs{});
+                code_inter_blocks(e, bw, blocks, mquant, ttmb, Vc1FilterInputs{});
                 continue;
             }
             const Mv first = type == kInterpolated ? dbwd : (type == kForward ? dfwd : dbwd);
@@ -1249,7 +1226,7 @@ void code_b_picture(Encoder* e, BitWriter* bw, int32_t row0, int32_t row1) {
                 continue;
             }
             put_residual_header(&ttmb);
-            code_inter_blocks(e, bw, blocks, mquant, ttmb, FilterInputs{});
+            code_inter_blocks(e, bw, blocks, mquant, ttmb, Vc1FilterInputs{});
         }
         e->first_row = 0;
     }

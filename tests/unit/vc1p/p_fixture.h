@@ -95,6 +95,12 @@ public:
         v->coding_set_intra = 0;
         v->coding_set_inter = 1;
     }
+    // The bits, and the prediction sources from the fields the case set, as
+    // the picture loop prepares them before its first macroblock.
+    void feed(const BitWriter& w) {
+        Vc1StateTest::feed(w);
+        vc1_prepare_motion_sources(v.get());
+    }
     void set_mv_range(int32_t r) {
         v->mvrange = r;
         v->k_x = r + 9 + r / 2;

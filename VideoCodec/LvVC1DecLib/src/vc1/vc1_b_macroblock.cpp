@@ -40,21 +40,17 @@ void set_block_flags(Vc1DecoderState* v, int32_t intra) {
     }
 }
 
-// The prediction of the macroblock; the forward one sees the picture's
-// intensity compensation, the backward one never does.
+// The prediction of the macroblock (its sources say which reference is
+// intensity-compensated).
 void predict_b_macroblock(Vc1DecoderState* v, int32_t direct, int32_t type) {
-    const int32_t mode = v->mv_mode;
-    if (v->use_ic) v->mv_mode = VC1_MV_INTENSITY_COMP;
     if (direct || type == VC1_BMV_INTERPOLATED) {
         predict_one_vector(v, 0);
         predict_second_and_average(v);
     } else if (type == VC1_BMV_FORWARD) {
         predict_one_vector(v, 0);
     } else {
-        v->mv_mode = mode;
         predict_one_vector(v, 1);
     }
-    v->mv_mode = mode;
 }
 
 void predict(Vc1DecoderState* v, BMacroblock* mb) {

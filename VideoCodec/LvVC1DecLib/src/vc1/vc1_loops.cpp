@@ -5,6 +5,7 @@
 #include "bitstream/vc1_code_tables_generated.h"
 #include "vc1/vc1_coefficients.h"
 #include "vc1/vc1_intra_block.h"
+#include "vc1/vc1_mc_predict.h"
 #include "vc1/vc1_p_macroblock.h"
 #include "vc1/vc1_picture_header.h"
 #include "vc1/vc1_loops.h"
@@ -243,11 +244,17 @@ int32_t decode_picture_blocks(Vc1DecoderState* v) {
         case PICTURE_I:
             return v->profile == VC1_PROFILE_ADVANCED ? decode_i_picture_adv(v) : decode_i_picture_fixed_q(v);
         case PICTURE_P:
-            if (!v->p_frame_skipped) return decode_p_picture(v);
+            if (!v->p_frame_skipped) {
+                vc1_prepare_motion_sources(v);
+                return decode_p_picture(v);
+            }
             copy_skipped_picture(v);
             return 0;
         case PICTURE_B:
-            if (!v->bi_type) return v->decode_b_picture(v);
+            if (!v->bi_type) {
+                vc1_prepare_motion_sources(v);
+                return v->decode_b_picture(v);
+            }
             return v->profile == VC1_PROFILE_ADVANCED ? decode_i_picture_adv(v) : decode_i_picture_fixed_q(v);
         default:
             return 0;

@@ -42,73 +42,81 @@ void transformed_chroma(const Vc1McSource* c, const uint8_t** cb, const uint8_t*
     *cr = emu_cr;
 }
 
-bool has_luma(const PictureSlot* ref) { return ref && ref->f.planes[0]; }
-
-// The prediction source of the current macroblock from ref, with intensity
-// compensation when ic.
-Vc1McSource mc_source(const Vc1DecoderState* v, const PictureSlot* ref, bool ic) {
+// The prediction source of the current picture from ref, with intensity
+// compensation when ic; no reference leaves the planes null.
+void fill_source(const Vc1DecoderState* v, Vc1McSource* c, const PictureSlot* ref, bool ic) {
     const DecoderCore* s = &v->s;
-    Vc1McSource c;
-    c.ops = &s->ops;
-    c.dsp = &s->dsp;
-    for (int32_t i = 0; i < 3; i++) c.planes[i] = ref->f.planes[i];
-    c.linesize = s->linesize;
-    c.uvlinesize = s->uvlinesize;
-    c.edge_scratch = s->edge_emu_buffer;
-    c.edge_w = s->h_edge_pos;
-    c.edge_h = s->v_edge_pos;
-    c.mb_x = s->mb_x;
-    c.mb_y = s->mb_y;
-    c.mb_width = s->mb_width;
-    c.mb_height = s->mb_height;
-    c.advanced = v->profile == VC1_PROFILE_ADVANCED;
-    c.coded_width = s->ctx ? s->ctx->coded_width : s->width;
-    c.coded_height = s->ctx ? s->ctx->coded_height : s->height;
-    c.bicubic = v->bicubic;
-    c.fastuvmc = v->fastuvmc;
-    c.rangeredfrm = v->rangeredfrm;
-    c.rnd = v->rnd;
-    c.luty = ic ? v->luty : nullptr;
-    c.lutuv = ic ? v->lutuv : nullptr;
-    return c;
+    c->ops = &s->ops;
+    c->dsp = &s->dsp;
+    for (int32_t i = 0; i < 3; i++) c->planes[i] = ref ? ref->f.planes[i] : nullptr;
+    c->linesize = s->linesize;
+    c->uvlinesize = s->uvlinesize;
+    c->edge_scratch = s->edge_emu_buffer;
+    c->edge_w = s->h_edge_pos;
+    c->edge_h = s->v_edge_pos;
+    c->mb_width = s->mb_width;
+    c->mb_height = s->mb_height;
+    c->advanced = v->profile == VC1_PROFILE_ADVANCED;
+    c->coded_width = s->ctx ? s->ctx->coded_width : s->width;
+    c->coded_height = s->ctx ? s->ctx->coded_height : s->height;
+    c->bicubic = v->bicubic;
+    c->fastuvmc = v->fastuvmc;
+    c->rangeredfrm = v->rangeredfrm;
+    c->rnd = v->rnd;
+    c->luty = ic ? v->luty : nullptr;
+    c->lutuv = ic ? v->lutuv : nullptr;
+    vc1_mc_source_prepare(c);
 }
-
-bool intensity_active(const Vc1DecoderState* v) { return v->mv_mode == VC1_MV_INTENSITY_COMP; }
 
 }  // namespace
 
-void vc1_mc_clamp_position(const Vc1McSource* c, int32_t chroma, int32_t* x, int32_t* y) {
-    int32_t lo_x, hi_x, lo_y, hi_y;
-    if (c->advanced) {
-        // The coded size never exceeds the macroblock area the buffers hold.
-        const int32_t w = clamp(c->coded_width, 0, 16 * c->mb_width);
-        const int32_t h = clamp(c->coded_height, 0, 16 * c->mb_height);
-        if (chroma) {
-            lo_x = lo_y = -8;
-            hi_x = w / 2;
-            hi_y = h / 2;
+void vc1_mc_source_prepare(Vc1McSource* c) {
+    c->transformed = c->rangeredfrm || c->luty;
+    for (int32_t chroma = 0; chroma < 2; chroma++) {
+        int32_t* b = c->bounds[chroma];
+        if (c->advanced) {
+            // The coded size never exceeds the macroblock area the buffers hold.
+            const int32_t w = clamp(c->coded_width, 0, 16 * c->mb_width);
+            const int32_t h = clamp(c->coded_height, 0, 16 * c->mb_height);
+            if (chroma) {
+                b[0] = b[1] = -8;
+                b[2] = w / 2;
+                b[3] = h / 2;
+            } else {
+                b[0] = -17;
+                b[1] = -18;
+                b[2] = w;
+                b[3] = h + 1;
+            }
         } else {
-            lo_x = -17;
-            lo_y = -18;
-            hi_x = w;
-            hi_y = h + 1;
+            const int32_t unit = chroma ? 8 : 16;
+            b[0] = b[1] = -unit;
+            b[2] = unit * c->mb_width;
+            b[3] = unit * c->mb_height;
         }
-    } else {
-        const int32_t unit = chroma ? 8 : 16;
-        lo_x = lo_y = -unit;
-        hi_x = unit * c->mb_width;
-        hi_y = unit * c->mb_height;
     }
-    *x = clamp(*x, lo_x, hi_x);
-    *y = clamp(*y, lo_y, hi_y);
+    const int32_t* l = c->bounds[0];
+    const int32_t* ch = c->bounds[1];
+    c->colocated_in_bounds = l[0] <= 0 && l[1] <= 0 && l[2] >= 16 * (c->mb_width - 1) &&
+                             l[3] >= 16 * (c->mb_height - 1) && ch[0] <= 0 && ch[1] <= 0 &&
+                             ch[2] >= 8 * (c->mb_width - 1) && ch[3] >= 8 * (c->mb_height - 1);
 }
 
-void vc1_mc_luma_16x16(const Vc1McSource* c, uint8_t* dst, int32_t dst_stride, int32_t mx, int32_t my) {
+void vc1_prepare_motion_sources(Vc1DecoderState* v) {
+    // The forward prediction of a B picture sees the intensity compensation
+    // of the P picture before it; the backward one never does.
+    const bool ic = v->mv_mode == VC1_MV_INTENSITY_COMP || (v->s.pict_type == PICTURE_B && v->use_ic);
+    fill_source(v, &v->mc_forward, v->s.last_picture_ptr, ic);
+    fill_source(v, &v->mc_backward, v->s.next_picture_ptr, false);
+}
+
+void vc1_mc_luma_16x16(const Vc1McSource* c, int32_t mb_x, int32_t mb_y, uint8_t* dst, int32_t dst_stride,
+                       int32_t mx, int32_t my) {
     const int32_t ls = c->linesize;
-    int32_t x = 16 * c->mb_x + (mx >> 2), y = 16 * c->mb_y + (my >> 2);
+    int32_t x = 16 * mb_x + (mx >> 2), y = 16 * mb_y + (my >> 2);
     vc1_mc_clamp_position(c, 0, &x, &y);
     const uint8_t* src = c->planes[0] + y * ls + x;
-    if (c->rangeredfrm || c->luty) {
+    if (c->transformed) {
         const int32_t t = c->bicubic ? 1 : 0;
         src = transformed_luma(c, src - t * ls - t, x - t, y - t, 17 + 2 * t) + t * ls + t;
     }
@@ -128,28 +136,29 @@ void vc1_mc_luma_16x16(const Vc1McSource* c, uint8_t* dst, int32_t dst_stride, i
     }
 }
 
-void vc1_mc_luma_block(const Vc1McSource* c, int32_t n, uint8_t* dst, int32_t dst_stride, int32_t mx, int32_t my) {
+void vc1_mc_luma_block(const Vc1McSource* c, int32_t mb_x, int32_t mb_y, int32_t n, uint8_t* dst,
+                       int32_t dst_stride, int32_t mx, int32_t my) {
     const int32_t ls = c->linesize;
-    int32_t x = 16 * c->mb_x + 8 * (n & 1) + (mx >> 2), y = 16 * c->mb_y + 4 * (n & 2) + (my >> 2);
+    int32_t x = 16 * mb_x + 8 * (n & 1) + (mx >> 2), y = 16 * mb_y + 4 * (n & 2) + (my >> 2);
     vc1_mc_clamp_position(c, 0, &x, &y);
     const uint8_t* src = c->planes[0] + y * ls + x;
-    if (c->rangeredfrm || c->luty) {
+    if (c->transformed) {
         const int32_t t = c->bicubic ? 1 : 0;
         src = transformed_luma(c, src - t * ls - t, x - t, y - t, 9 + 2 * t) + t * ls + t;
     }
     c->ops->mc_bicubic_qpel[(mx & 3) + 4 * (my & 3)](dst, src, ls, dst_stride, c->rnd);
 }
 
-void vc1_mc_chroma(const Vc1McSource* c, uint8_t* dst_cb, uint8_t* dst_cr, int32_t dst_stride, int32_t mx,
-                   int32_t my) {
+void vc1_mc_chroma(const Vc1McSource* c, int32_t mb_x, int32_t mb_y, uint8_t* dst_cb, uint8_t* dst_cr,
+                   int32_t dst_stride, int32_t mx, int32_t my) {
     const int32_t cx = vc1_chroma_mv_component(mx, c->fastuvmc);
     const int32_t cy = vc1_chroma_mv_component(my, c->fastuvmc);
-    int32_t x = 8 * c->mb_x + (cx >> 2), y = 8 * c->mb_y + (cy >> 2);
+    int32_t x = 8 * mb_x + (cx >> 2), y = 8 * mb_y + (cy >> 2);
     vc1_mc_clamp_position(c, 1, &x, &y);
     const int32_t off = y * c->uvlinesize + x;
     const uint8_t* cb = c->planes[1] + off;
     const uint8_t* cr = c->planes[2] + off;
-    if (c->rangeredfrm || c->luty) transformed_chroma(c, &cb, &cr, x, y);
+    if (c->transformed) transformed_chroma(c, &cb, &cr, x, y);
     const int32_t i = (cx & 3) + 4 * (cy & 3);
     c->ops->mc_bilinear_qpel[i](dst_cb, cb, c->uvlinesize, dst_stride, c->rnd);
     c->ops->mc_bilinear_qpel[i](dst_cr, cr, c->uvlinesize, dst_stride, c->rnd);
@@ -157,47 +166,46 @@ void vc1_mc_chroma(const Vc1McSource* c, uint8_t* dst_cb, uint8_t* dst_cr, int32
 
 void predict_one_vector(Vc1DecoderState* v, int32_t dir) {
     DecoderCore* s = &v->s;
-    const PictureSlot* ref = dir ? s->next_picture_ptr : s->last_picture_ptr;
-    if (!has_luma(ref)) return;
+    const Vc1McSource* c = dir ? &v->mc_backward : &v->mc_forward;
+    if (!c->planes[0]) return;
     const int32_t mx = s->mv[dir][0][0], my = s->mv[dir][0][1];
     if (s->pict_type == PICTURE_P) {
         int16_t* field1 = s->current_picture_ptr->f.motion_val[1][s->block_index[0]];
         field1[0] = static_cast<int16_t>(mx);
         field1[1] = static_cast<int16_t>(my);
     }
-    const Vc1McSource c = mc_source(v, ref, intensity_active(v));
-    if (!(mx | my) && !c.rangeredfrm && !c.luty) {
+    if (!(mx | my) && !c->transformed) {
         // A still macroblock (skipped ones mostly): whole-sample copies of
         // the co-located areas, the chroma vector being zero too.
-        const int32_t ls = c.linesize, uvls = c.uvlinesize;
-        int32_t x = 16 * c.mb_x, y = 16 * c.mb_y;
-        vc1_mc_clamp_position(&c, 0, &x, &y);
-        s->dsp.halfpel.put_16x16(s->dest[0], c.planes[0] + y * ls + x, ls, ls, 0, c.rnd);
-        x = 8 * c.mb_x;
-        y = 8 * c.mb_y;
-        vc1_mc_clamp_position(&c, 1, &x, &y);
+        const int32_t ls = c->linesize, uvls = c->uvlinesize;
+        int32_t x = 16 * s->mb_x, y = 16 * s->mb_y;
+        if (!c->colocated_in_bounds) vc1_mc_clamp_position(c, 0, &x, &y);
+        s->dsp.halfpel.put_16x16(s->dest[0], c->planes[0] + y * ls + x, ls, ls, 0, c->rnd);
+        x = 8 * s->mb_x;
+        y = 8 * s->mb_y;
+        if (!c->colocated_in_bounds) vc1_mc_clamp_position(c, 1, &x, &y);
         const int32_t off = y * uvls + x;
-        s->ops.mc_bilinear_qpel[0](s->dest[1], c.planes[1] + off, uvls, uvls, c.rnd);
-        s->ops.mc_bilinear_qpel[0](s->dest[2], c.planes[2] + off, uvls, uvls, c.rnd);
+        s->ops.mc_bilinear_qpel[0](s->dest[1], c->planes[1] + off, uvls, uvls, c->rnd);
+        s->ops.mc_bilinear_qpel[0](s->dest[2], c->planes[2] + off, uvls, uvls, c->rnd);
         return;
     }
-    vc1_mc_luma_16x16(&c, s->dest[0], s->linesize, mx, my);
-    vc1_mc_chroma(&c, s->dest[1], s->dest[2], s->uvlinesize, mx, my);
+    vc1_mc_luma_16x16(c, s->mb_x, s->mb_y, s->dest[0], s->linesize, mx, my);
+    vc1_mc_chroma(c, s->mb_x, s->mb_y, s->dest[1], s->dest[2], s->uvlinesize, mx, my);
 }
 
 void predict_four_vector_luma(Vc1DecoderState* v, int32_t n) {
     DecoderCore* s = &v->s;
-    const PictureSlot* ref = s->last_picture_ptr;
-    if (!has_luma(ref)) return;
+    const Vc1McSource* c = &v->mc_forward;
+    if (!c->planes[0]) return;
     const int32_t ls = s->linesize;
-    const Vc1McSource c = mc_source(v, ref, intensity_active(v));
-    vc1_mc_luma_block(&c, n, s->dest[0] + 8 * (n & 1) + 4 * (n & 2) * ls, ls, s->mv[0][n][0], s->mv[0][n][1]);
+    vc1_mc_luma_block(c, s->mb_x, s->mb_y, n, s->dest[0] + 8 * (n & 1) + 4 * (n & 2) * ls, ls, s->mv[0][n][0],
+                      s->mv[0][n][1]);
 }
 
 void predict_four_vector_chroma(Vc1DecoderState* v) {
     DecoderCore* s = &v->s;
-    const PictureSlot* ref = s->last_picture_ptr;
-    if (!has_luma(ref)) return;
+    const Vc1McSource* c = &v->mc_forward;
+    if (!c->planes[0]) return;
     uint8_t intra[4];
     for (int32_t i = 0; i < 4; i++) intra[i] = v->is_intra[0][s->block_index[i]];
     int16_t t[2] = {0, 0};
@@ -206,19 +214,17 @@ void predict_four_vector_chroma(Vc1DecoderState* v) {
     field1[0] = t[0];
     field1[1] = t[1];
     if (usable < 0) return;
-    const Vc1McSource c = mc_source(v, ref, intensity_active(v));
-    vc1_mc_chroma(&c, s->dest[1], s->dest[2], s->uvlinesize, t[0], t[1]);
+    vc1_mc_chroma(c, s->mb_x, s->mb_y, s->dest[1], s->dest[2], s->uvlinesize, t[0], t[1]);
 }
 
 void predict_second_and_average(Vc1DecoderState* v) {
     DecoderCore* s = &v->s;
-    const PictureSlot* ref = s->next_picture_ptr;
-    if (!has_luma(ref)) return;
+    const Vc1McSource* c = &v->mc_backward;
+    if (!c->planes[0]) return;
     const int32_t mx = s->mv[1][0][0], my = s->mv[1][0][1];
-    const Vc1McSource c = mc_source(v, ref, false);
-    vc1_mc_luma_16x16(&c, v->mc_luma, 16, mx, my);
+    vc1_mc_luma_16x16(c, s->mb_x, s->mb_y, v->mc_luma, 16, mx, my);
     s->dsp.halfpel.average_16x16(s->dest[0], v->mc_luma, s->linesize);
-    vc1_mc_chroma(&c, v->mc_cb, v->mc_cr, 8, mx, my);
+    vc1_mc_chroma(c, s->mb_x, s->mb_y, v->mc_cb, v->mc_cr, 8, mx, my);
     s->dsp.halfpel.average_8x8(s->dest[1], v->mc_cb, s->uvlinesize);
     s->dsp.halfpel.average_8x8(s->dest[2], v->mc_cr, s->uvlinesize);
 }

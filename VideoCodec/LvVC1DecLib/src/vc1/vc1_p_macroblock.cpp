@@ -2,6 +2,7 @@
 // vector differentials and prediction, quantiser, coded-block pattern and
 // transform type, then the six blocks (intra or inter on top of the
 // motion-compensated prediction) with the in-loop filter steps.
+#include "vc1/vc1_filter_inputs.h"
 #include "vc1/vc1_inter_block.h"
 #include "vc1/vc1_inter_picture_blocks.h"
 #include "vc1/vc1_mc_predict.h"
@@ -10,25 +11,6 @@
 #include "vc1/vc1_picture_header.h"
 
 namespace {
-
-// Loop-filter inputs of one block.
-struct FilterInputs {
-    int32_t filter;
-    uint32_t left, upper;  // pattern words of the left and upper macroblocks
-};
-
-void filter_inputs_for(const FilterInputs& f, int32_t i, uint32_t own, uint32_t* pl, uint32_t* pu) {
-    if (!f.filter) {
-        *pl = *pu = 0;
-        return;
-    }
-    if (i >= 4) *pl = f.left >> (4 * i);
-    else if (i & 1) *pl = own >> (4 * (i - 1));
-    else *pl = f.left >> (4 * (i + 1));
-    if (i >= 4) *pu = f.upper >> (4 * i);
-    else if (i >= 2) *pu = own >> (4 * (i - 2));
-    else *pu = f.upper >> (4 * (i + 2));
-}
 
 void filter_block_edges(const Vc1LoopFilterDSPContext& lf, const Vc1BlockPlace& b, uint32_t pl, uint32_t pu, int32_t pquant) {
     if (pl & 0xC) lf.loop_filter_horz(b.dst, b.stride, 8, pquant);
@@ -44,7 +26,7 @@ struct MacroblockPlan {
 };
 
 // The six blocks; returns the macroblock's pattern word.
-uint32_t decode_blocks(Vc1DecoderState* v, MacroblockPlan* plan, const FilterInputs& fi) {
+uint32_t decode_blocks(Vc1DecoderState* v, MacroblockPlan* plan, const Vc1FilterInputs& fi) {
     DecoderCore* s = &v->s;
     uint32_t own = 0;
     int32_t first_block = 1;
@@ -54,7 +36,7 @@ uint32_t decode_blocks(Vc1DecoderState* v, MacroblockPlan* plan, const FilterInp
         s->dc_val[0][s->block_index[i]] = 0;
         *vc1_intra_flag(v, i) = plan->intra[i];
         uint32_t pl, pu;
-        filter_inputs_for(fi, i, own, &pl, &pu);
+        vc1_filter_inputs_for(fi, i, own, &pl, &pu);
         int32_t pattern = 0;
         if (plan->intra[i]) {
             reconstruct_intra_block_in_inter(v, block, i, plan->coded[i], plan->mquant, b);
@@ -158,9 +140,12 @@ bool decode_four_vector(Vc1DecoderState* v, int32_t mb_pos, MacroblockPlan* plan
 // No DC for intra neighbours and not intra, for all six blocks.
 void clear_blocks(Vc1DecoderState* v, int32_t mb_pos) {
     DecoderCore* s = &v->s;
+    // Blocks 1 and 3 follow blocks 0 and 2 on their rows.
     const int32_t* bi = s->block_index;
-    for (int32_t i = 0; i < 6; i++) s->dc_val[0][bi[i]] = 0;
-    for (int32_t i = 0; i < 4; i++) v->is_intra[0][bi[i]] = 0;
+    int16_t* dc = s->dc_val[0];
+    dc[bi[0]] = dc[bi[0] + 1] = dc[bi[2]] = dc[bi[2] + 1] = dc[bi[4]] = dc[bi[5]] = 0;
+    uint8_t* intra = v->is_intra[0];
+    intra[bi[0]] = intra[bi[0] + 1] = intra[bi[2]] = intra[bi[2] + 1] = 0;
     v->is_intra[1][mb_pos] = v->is_intra[2][mb_pos] = 0;
 }
 
@@ -205,18 +190,13 @@ void decode_p_macroblock(Vc1DecoderState* v) {
     const int32_t skipped = v->skip_is_raw ? static_cast<int32_t>(bitreader_read_bit(gb)) : s->mbskip_table[mb_pos];
     s->mb_skipped = skipped;
 
-    FilterInputs fi{};
-    fi.filter = s->loop_filter && s->mb_x > 0 && s->mb_x < s->mb_width - 1 && s->mb_y > 0 &&
-                s->mb_y < s->mb_height - 1;
-    if (fi.filter) {
-        fi.left = v->cbp[s->mb_x - 1];
-        fi.upper = v->cbp[s->mb_x - s->mb_stride];
-    }
-
     uint32_t pattern = 0;
     if (skipped) {
         decode_skipped(v, mb_pos, four_mv);
     } else {
+        // Only coded blocks are filtered here.
+        const Vc1FilterInputs fi = vc1_filter_inputs(s->loop_filter, s->mb_x, s->mb_y, s->mb_width, s->mb_height,
+                                                     v->cbp, v->cbp - s->mb_stride);
         MacroblockPlan plan{};
         const bool coded = four_mv ? decode_four_vector(v, mb_pos, &plan) : (decode_one_vector(v, mb_pos, &plan), true);
         if (coded) pattern = any_block_work(plan) ? decode_blocks(v, &plan, fi) : (clear_blocks(v, mb_pos), 0u);

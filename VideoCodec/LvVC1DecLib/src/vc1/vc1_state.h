@@ -7,6 +7,7 @@
 
 #include "bitstream/bit_reader.h"
 #include "common/decoder_core.h"
+#include "vc1/vc1_mc_source.h"
 
 enum { VC1_PROFILE_SIMPLE = 0, VC1_PROFILE_MAIN = 1, VC1_PROFILE_ADVANCED = 3 };
 // Picture types while the header is parsed; BI leaves the header as B with bi_type set.
@@ -112,6 +113,9 @@ struct Vc1DecoderState {
     // block layer fields
     int32_t coeff_row_hint;  // leading coefficient rows the next full transform may find nonzero
 
+    // Prediction sources of the picture being decoded, from its forward and
+    // backward references.
+    Vc1McSource mc_forward, mc_backward;
     // Second prediction of bidirectional macroblocks, averaged into the first.
     alignas(8) uint8_t mc_luma[16 * 16];
     alignas(8) uint8_t mc_cb[8 * 8];

@@ -16,6 +16,7 @@
 #include "dsp/x86/mc_qpel_sse2.h"
 #include "dsp/x86/picture_edges_sse2.h"
 #include "dsp/x86/vc1_itx_sse2.h"
+#include "dsp/x86/vc1_loopfilter_avx2.h"
 #include "dsp/x86/vc1_loopfilter_sse2.h"
 #include "dsp/x86/wmv_idct_sse2.h"
 
@@ -52,6 +53,11 @@ void vc1_loopfilter_dsp_init_arch(Vc1LoopFilterDSPContext* c, unsigned cpu_flags
     c->loop_filter_vert = vc1_loop_filter_vert_sse2;
     c->overlap_horz = vc1_overlap_horz_sse2;
     c->overlap_vert = vc1_overlap_vert_sse2;
+    if (!(cpu_flags & DSP_CPU_FLAG_AVX2)) return;
+    c->loop_filter_horz = vc1_loop_filter_horz_avx2;
+    c->loop_filter_vert = vc1_loop_filter_vert_avx2;
+    c->overlap_horz = vc1_overlap_horz_avx2;
+    c->overlap_vert = vc1_overlap_vert_avx2;
 }
 
 void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
@@ -62,6 +68,7 @@ void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
     const QpelMcFn bicubic[16] = MC_SLOTS(mc_bicubic_qpel_8x8_sse2);
     const QpelMcFn bilinear[16] = MC_SLOTS(mc_bilinear_qpel_8x8_sse2);
     const QpelMcFn bicubic_ssse3[16] = MC_SLOTS(mc_bicubic_qpel_8x8_ssse3);
+    const QpelMcFn bicubic_avx2[16] = MC_SLOTS(mc_bicubic_qpel_8x8_avx2);
 #undef MC_SLOTS
 #undef MC_ROW
     for (int i = 0; i < 16; i++) {
@@ -69,6 +76,7 @@ void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
         c->mc_bilinear_qpel[i] = bilinear[i];
         // pmaddubsw pays only where both passes run.
         if ((cpu_flags & DSP_CPU_FLAG_SSSE3) && (i & 3) && (i >> 2)) c->mc_bicubic_qpel[i] = bicubic_ssse3[i];
+        if ((cpu_flags & DSP_CPU_FLAG_AVX2) && i) c->mc_bicubic_qpel[i] = bicubic_avx2[i];
     }
 }
 

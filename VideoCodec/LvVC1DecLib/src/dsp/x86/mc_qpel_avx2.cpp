@@ -1,0 +1,144 @@
+// AVX2 forms of the VC-1 four-tap prediction of 8x8 blocks. The one-pass
+// forms take two output rows per vector (pmaddubsw on interleaved sample
+// pairs, as the SSSE3 forms). In the two-pass form the vertical pass holds
+// a row's columns -1..6 and 2..9 in the two halves of one vector and the
+// horizontal pass over the 16-bit intermediate takes two rows per vector
+// (pmaddwd, 32-bit sums). Same intermediate, same results as the plain
+// form; loads never reach past what it reads.
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <immintrin.h>
+
+#include "dsp/mc_cubic_taps.h"
+#include "dsp/mc_qpel.h"
+#include "dsp/x86/mc_qpel_sse2.h"
+
+namespace {
+
+inline __m128i loadl(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i loadu(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// a in the low half, b in the high half.
+inline __m256i halves(__m128i a, __m128i b) { return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1); }
+
+template <int mode>
+inline __m256i taps01() {
+    using T = cubic::Taps<mode>;
+    return _mm256_set1_epi16(static_cast<int16_t>((T::t1 << 8) | (T::t0 & 0xFF)));
+}
+template <int mode>
+inline __m256i taps23() {
+    using T = cubic::Taps<mode>;
+    return _mm256_set1_epi16(static_cast<int16_t>((T::t3 * 256) | (T::t2 & 0xFF)));
+}
+
+// Bytes 0..7 of the two halves to rows dst and dst + stride.
+inline void store2x8(uint8_t* dst, int stride, __m256i v) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(v));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + stride), _mm256_extracti128_si256(v, 1));
+}
+
+// Horizontal pass, clipped: rows y and y + 1 in the two halves, each as its
+// samples -1..6 and 2..9 (nothing read right of 9), shuffled into the
+// sample pairs of the taps.
+template <int mode>
+inline __attribute__((always_inline)) void hor_clip(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride,
+                                                    int rnd) {
+    constexpr int s = cubic::Taps<mode>::shift;
+    const __m256i r = _mm256_set1_epi16(static_cast<int16_t>((1 << (s - 1)) - rnd));
+    const __m256i pa = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 13));
+    const __m256i pb =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 13, 13, 14, 14, 15));
+    for (int y = 0; y < 8; y += 2, src += 2 * src_stride, dst += 2 * dst_stride) {
+        const uint8_t* next = src + src_stride;
+        const __m256i v = halves(_mm_unpacklo_epi64(loadl(src - 1), loadl(src + 2)),
+                                 _mm_unpacklo_epi64(loadl(next - 1), loadl(next + 2)));
+        const __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(v, pa), taps01<mode>()),
+                                             _mm256_maddubs_epi16(_mm256_shuffle_epi8(v, pb), taps23<mode>()));
+        const __m256i out = _mm256_srai_epi16(_mm256_add_epi16(sum, r), s);
+        store2x8(dst, dst_stride, _mm256_packus_epi16(out, out));
+    }
+}
+
+// Vertical pass, clipped: pair[y] holds rows y - 1 and y in its halves, so
+// that interleaving pair[y] with pair[y + 1] gives rows (y - 1, y) and
+// (y, y + 1), the first taps of output rows y and y + 1.
+template <int mode>
+inline __attribute__((always_inline)) void ver_clip(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride,
+                                                    int rnd) {
+    constexpr int s = cubic::Taps<mode>::shift;
+    const __m256i r = _mm256_set1_epi16(static_cast<int16_t>((1 << (s - 1)) - 1 + rnd));
+    __m128i rows[11];
+    for (int y = 0; y < 11; y++) rows[y] = loadl(src + (y - 1) * src_stride);
+    __m256i pair[10];
+    for (int y = 0; y < 10; y++) pair[y] = halves(rows[y], rows[y + 1]);
+    for (int y = 0; y < 8; y += 2, dst += 2 * dst_stride) {
+        const __m256i v = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(pair[y], pair[y + 1]), taps01<mode>()),
+                                           _mm256_maddubs_epi16(_mm256_unpacklo_epi8(pair[y + 2], pair[y + 3]), taps23<mode>()));
+        const __m256i out = _mm256_srai_epi16(_mm256_add_epi16(v, r), s);
+        store2x8(dst, dst_stride, _mm256_packus_epi16(out, out));
+    }
+}
+
+// Intermediate rows are 16 lanes apart; lanes 0..10 are columns -1..9.
+template <int mode>
+inline __attribute__((always_inline)) void ver_8to16(int16_t* tmp, const uint8_t* src, int src_stride, int shift,
+                                                     int rnd) {
+    const __m256i r = _mm256_set1_epi16(static_cast<int16_t>((1 << (shift - 1)) + rnd - 1));
+    const __m128i sh = _mm_cvtsi32_si128(shift);
+    const __m256i k01 = taps01<mode>(), k23 = taps23<mode>();
+    __m256i rows[11];  // columns -1..6 | 2..9 of rows -1..9
+    const uint8_t* p = src - src_stride;
+    for (int y = 0; y < 11; y++, p += src_stride) rows[y] = halves(loadl(p - 1), loadl(p + 2));
+    for (int y = 0; y < 8; y++, tmp += 16) {
+        const __m256i v = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(rows[y], rows[y + 1]), k01),
+                                           _mm256_maddubs_epi16(_mm256_unpacklo_epi8(rows[y + 2], rows[y + 3]), k23));
+        const __m256i out = _mm256_sra_epi16(_mm256_add_epi16(v, r), sh);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tmp + 3), _mm256_extracti128_si256(out, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tmp), _mm256_castsi256_si128(out));
+    }
+}
+
+template <int mode>
+inline __attribute__((always_inline)) void hor_16to8(uint8_t* dst, const int16_t* tmp, int dst_stride, int rnd) {
+    using T = cubic::Taps<mode>;
+    const __m256i k01 = _mm256_set1_epi32(static_cast<int32_t>((T::t1 << 16) | (T::t0 & 0xFFFF)));
+    const __m256i k23 = _mm256_set1_epi32(static_cast<int32_t>((T::t3 * 65536) | (T::t2 & 0xFFFF)));
+    const __m256i r = _mm256_set1_epi32(64 - rnd);
+    for (int y = 0; y < 8; y += 2, tmp += 32, dst += 2 * dst_stride) {
+        // Lanes x..x + 7 of rows y and y + 1.
+        const __m256i v0 = halves(loadu(tmp), loadu(tmp + 16)), v1 = halves(loadu(tmp + 1), loadu(tmp + 17));
+        const __m256i v2 = halves(loadu(tmp + 2), loadu(tmp + 18)), v3 = halves(loadu(tmp + 3), loadu(tmp + 19));
+        __m256i lo = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(v0, v1), k01),
+                                      _mm256_madd_epi16(_mm256_unpacklo_epi16(v2, v3), k23));
+        __m256i hi = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(v0, v1), k01),
+                                      _mm256_madd_epi16(_mm256_unpackhi_epi16(v2, v3), k23));
+        lo = _mm256_srai_epi32(_mm256_add_epi32(lo, r), 7);
+        hi = _mm256_srai_epi32(_mm256_add_epi32(hi, r), 7);
+        const __m256i words = _mm256_packs_epi32(lo, hi);
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        store2x8(dst, dst_stride, bytes);
+    }
+}
+
+}  // namespace
+
+template <int dx, int dy>
+void mc_bicubic_qpel_8x8_avx2(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
+    if constexpr (dy == 0) {
+        hor_clip<dx>(dst, src, src_stride, dst_stride, rnd);
+    } else if constexpr (dx == 0) {
+        ver_clip<dy>(dst, src, src_stride, dst_stride, rnd);
+    } else {
+        alignas(32) int16_t tmp[8 * 16 + 8];
+        ver_8to16<dy>(tmp, src, src_stride, cubic::two_pass_shift(dx, dy), rnd);
+        hor_16to8<dx>(dst, tmp, dst_stride, rnd);
+    }
+}
+
+#define MC_QPEL_AVX2_INSTANCE(dx, dy) \
+    template void mc_bicubic_qpel_8x8_avx2<dx, dy>(uint8_t*, const uint8_t*, int, int, int);
+MC_QPEL_POSITIONS(MC_QPEL_AVX2_INSTANCE)
+#undef MC_QPEL_AVX2_INSTANCE
+
+#endif

@@ -1,0 +1,220 @@
+// The VC-1 loop filter and overlap smoothing in 128-bit vectors, shared by
+// the SSE2 form and its AVX2 build (three-operand encoding, pabsw, pextrw
+// to memory). Internal to each including file (static): the AVX2 file
+// compiles its copy for AVX2, which must not stand in for the SSE2 one.
+//
+// Eight lines per vector in 16-bit lanes (every intermediate fits), the
+// third line of each group of four deciding for its group through a lane
+// broadcast. Vertical edges are transposed in and only the two samples
+// beside the edge are written back.
+#pragma once
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <emmintrin.h>
+#if defined(__SSSE3__)
+#include <tmmintrin.h>
+#endif
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace vc1_lf_x86 {
+
+static inline __m128i abs16(__m128i v) {
+#if defined(__SSSE3__)
+    return _mm_abs_epi16(v);
+#else
+    const __m128i s = _mm_srai_epi16(v, 15);
+    return _mm_sub_epi16(_mm_xor_si128(v, s), s);
+#endif
+}
+
+// (2 * (a - d) - 5 * (b - c) + 4) >> 3
+static inline __m128i activity(__m128i a, __m128i b, __m128i c, __m128i d) {
+    const __m128i ad = _mm_sub_epi16(a, d), bc = _mm_sub_epi16(b, c);
+    const __m128i v = _mm_sub_epi16(_mm_add_epi16(ad, ad), _mm_add_epi16(_mm_slli_epi16(bc, 2), bc));
+    return _mm_srai_epi16(_mm_add_epi16(v, _mm_set1_epi16(4)), 3);
+}
+
+// p[k] holds sample k - 4 across the edge of eight lines (16-bit), pq the
+// quantiser in every lane. Returns the new samples beside the edge in p[3]
+// and p[4], or false when no line changes (most edges of smooth content):
+// nothing needs storing then.
+static inline __attribute__((always_inline)) bool filter8(__m128i p[8], __m128i pq) {
+    const __m128i a0 = activity(p[2], p[3], p[4], p[5]);
+    const __m128i a0_abs = abs16(a0);
+    const __m128i a1 = abs16(activity(p[0], p[1], p[2], p[3]));
+    const __m128i a2 = abs16(activity(p[4], p[5], p[6], p[7]));
+    const __m128i diff = _mm_sub_epi16(p[3], p[4]);
+    const __m128i clip = _mm_srai_epi16(abs16(diff), 1);
+    // Passes: |a0| < pquant, not both a1 and a2 >= |a0|, clip != 0.
+    __m128i pass = _mm_cmpgt_epi16(pq, a0_abs);
+    pass = _mm_and_si128(pass, _mm_or_si128(_mm_cmpgt_epi16(a0_abs, a1), _mm_cmpgt_epi16(a0_abs, a2)));
+    pass = _mm_andnot_si128(_mm_cmpeq_epi16(clip, _mm_setzero_si128()), pass);
+    // The third line of each group of four decides for the group.
+    const __m128i group = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pass, 0xAA), 0xAA);
+    const __m128i e = _mm_sub_epi16(_mm_min_epi16(a1, a2), a0_abs);
+    const __m128i d = _mm_add_epi16(_mm_slli_epi16(e, 2), e);
+    // Applied only toward the other side: (d < 0) ^ (a0 < 0) == (diff < 0).
+    const __m128i neg = _mm_srai_epi16(diff, 15);
+    const __m128i sense = _mm_xor_si128(_mm_xor_si128(_mm_srai_epi16(d, 15), _mm_srai_epi16(a0, 15)), neg);
+    const __m128i apply = _mm_andnot_si128(sense, _mm_and_si128(pass, group));
+    if (_mm_movemask_epi8(apply) == 0) return false;
+    __m128i m = _mm_min_epi16(_mm_srai_epi16(abs16(d), 3), clip);
+    m = _mm_and_si128(_mm_sub_epi16(_mm_xor_si128(m, neg), neg), apply);
+    p[3] = _mm_sub_epi16(p[3], m);
+    p[4] = _mm_add_epi16(p[4], m);
+    return true;
+}
+
+static inline __m128i load_u16(const uint8_t* s, int n) {
+    __m128i v;
+    if (n == 8) {
+        v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+    } else {
+        int32_t w;
+        std::memcpy(&w, s, 4);
+        v = _mm_cvtsi32_si128(w);
+    }
+    return _mm_unpacklo_epi8(v, _mm_setzero_si128());
+}
+
+// n (4 or 8) columns of the edge between row -1 and row 0.
+template <int n>
+static inline __attribute__((always_inline)) void horz(uint8_t* src, ptrdiff_t stride, __m128i pq) {
+    const uint8_t* above = src - 4 * stride;
+    const ptrdiff_t stride3 = 3 * stride;
+    __m128i p[8] = {load_u16(above, n),          load_u16(above + stride, n), load_u16(above + 2 * stride, n),
+                    load_u16(above + stride3, n), load_u16(src, n),            load_u16(src + stride, n),
+                    load_u16(src + 2 * stride, n), load_u16(src + stride3, n)};
+    if (!filter8(p, pq)) return;
+    const __m128i out = _mm_packus_epi16(p[3], p[4]);
+    if (n == 8) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(src - stride), out);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(src), _mm_srli_si128(out, 8));
+    } else {
+        int32_t a = _mm_cvtsi128_si32(out), b = _mm_cvtsi128_si32(_mm_srli_si128(out, 8));
+        std::memcpy(src - stride, &a, 4);
+        std::memcpy(src, &b, 4);
+    }
+}
+
+// Row `lane`'s two new samples.
+template <int lane>
+static inline void store_pair(uint8_t* p, __m128i pairs) {
+    const uint16_t v = static_cast<uint16_t>(_mm_extract_epi16(pairs, lane));
+    std::memcpy(p, &v, 2);
+}
+
+// Columns -4..3 of a row.
+static inline __m128i load_across(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p - 4)); }
+
+// n (4 or 8) rows of the edge between column -1 and column 0.
+template <int n>
+static inline __attribute__((always_inline)) void vert(uint8_t* src, ptrdiff_t stride, __m128i pq) {
+    // Columns -4..3 of each row, transposed so that p[k] is column k - 4.
+    const ptrdiff_t stride3 = 3 * stride;
+    uint8_t* low = src + 4 * stride;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i r0 = load_across(src), r1 = load_across(src + stride);
+    const __m128i r2 = load_across(src + 2 * stride), r3 = load_across(src + stride3);
+    const __m128i r4 = n == 8 ? load_across(low) : zero, r5 = n == 8 ? load_across(low + stride) : zero;
+    const __m128i r6 = n == 8 ? load_across(low + 2 * stride) : zero, r7 = n == 8 ? load_across(low + stride3) : zero;
+    const __m128i a0 = _mm_unpacklo_epi8(r0, r1), a1 = _mm_unpacklo_epi8(r2, r3);
+    const __m128i a2 = _mm_unpacklo_epi8(r4, r5), a3 = _mm_unpacklo_epi8(r6, r7);
+    const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+    const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+    // c0: columns -4, -3 (bytes 0..7 column -4 of rows 0..7), c1: -2, -1, c2: 0, 1, c3: 2, 3
+    const __m128i c0 = _mm_unpacklo_epi32(b0, b2), c1 = _mm_unpackhi_epi32(b0, b2);
+    const __m128i c2 = _mm_unpacklo_epi32(b1, b3), c3 = _mm_unpackhi_epi32(b1, b3);
+    __m128i p[8] = {_mm_unpacklo_epi8(c0, zero), _mm_unpackhi_epi8(c0, zero), _mm_unpacklo_epi8(c1, zero),
+                    _mm_unpackhi_epi8(c1, zero), _mm_unpacklo_epi8(c2, zero), _mm_unpackhi_epi8(c2, zero),
+                    _mm_unpacklo_epi8(c3, zero), _mm_unpackhi_epi8(c3, zero)};
+    if (!filter8(p, pq)) return;
+    // Interleave the two new columns: row y's pair is 16-bit lane y.
+    const __m128i pairs = _mm_unpacklo_epi8(_mm_packus_epi16(p[3], p[3]), _mm_packus_epi16(p[4], p[4]));
+    store_pair<0>(src - 1, pairs);
+    store_pair<1>(src + stride - 1, pairs);
+    store_pair<2>(src + 2 * stride - 1, pairs);
+    store_pair<3>(src + stride3 - 1, pairs);
+    if (n == 4) return;
+    store_pair<4>(low - 1, pairs);
+    store_pair<5>(low + stride - 1, pairs);
+    store_pair<6>(low + 2 * stride - 1, pairs);
+    store_pair<7>(low + stride3 - 1, pairs);
+}
+
+static inline void loop_filter_horz(uint8_t* src, int stride, int len, int pquant) {
+    const __m128i pq = _mm_set1_epi16(static_cast<int16_t>(pquant));
+    // A block edge, what most calls filter, without the loop.
+    if (len == 8) return horz<8>(src, stride, pq);
+    for (; len >= 8; len -= 8, src += 8) horz<8>(src, stride, pq);
+    if (len) horz<4>(src, stride, pq);
+}
+
+static inline void loop_filter_vert(uint8_t* src, int stride, int len, int pquant) {
+    const __m128i pq = _mm_set1_epi16(static_cast<int16_t>(pquant));
+    const ptrdiff_t s = stride;
+    if (len == 8) return vert<8>(src, s, pq);
+    for (; len >= 8; len -= 8, src += 8 * s) vert<8>(src, s, pq);
+    if (len) vert<4>(src, s, pq);
+}
+
+// Overlap smoothing of eight lines across an edge, samples a, b | c, d; the
+// rounding alternates 1, 0, 1, 0 along the edge. The outer samples wrap to
+// 8 bits as the plain form's do, the inner ones saturate.
+static inline void overlap8(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
+    const __m128i r = _mm_set_epi16(0, 1, 0, 1, 0, 1, 0, 1);
+    const __m128i ad = _mm_sub_epi16(a, d);
+    const __m128i d1 = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(ad, _mm_set1_epi16(3)), r), 3);
+    const __m128i d2 = _mm_srai_epi16(
+        _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(ad, _mm_sub_epi16(b, c)), _mm_set1_epi16(4)), r), 3);
+    const __m128i low = _mm_set1_epi16(0xFF);
+    a = _mm_and_si128(_mm_sub_epi16(a, d1), low);
+    b = _mm_sub_epi16(b, d2);
+    c = _mm_add_epi16(c, d2);
+    d = _mm_and_si128(_mm_add_epi16(d, d1), low);
+}
+
+static inline void overlap_horz(uint8_t* src, int stride) {
+    __m128i a = load_u16(src - 2 * stride, 8), b = load_u16(src - stride, 8);
+    __m128i c = load_u16(src, 8), d = load_u16(src + stride, 8);
+    overlap8(a, b, c, d);
+    const __m128i ab = _mm_packus_epi16(a, b), cd = _mm_packus_epi16(c, d);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(src - 2 * stride), ab);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(src - stride), _mm_srli_si128(ab, 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(src), cd);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(src + stride), _mm_srli_si128(cd, 8));
+}
+
+static inline void overlap_vert(uint8_t* src, int stride) {
+    __m128i r[8];
+    for (int y = 0; y < 8; y++) {
+        int32_t w;
+        std::memcpy(&w, src + y * stride - 2, 4);
+        r[y] = _mm_cvtsi32_si128(w);
+    }
+    const __m128i x01 = _mm_unpacklo_epi8(r[0], r[1]), x23 = _mm_unpacklo_epi8(r[2], r[3]);
+    const __m128i x45 = _mm_unpacklo_epi8(r[4], r[5]), x67 = _mm_unpacklo_epi8(r[6], r[7]);
+    const __m128i y0 = _mm_unpacklo_epi16(x01, x23), y1 = _mm_unpacklo_epi16(x45, x67);
+    const __m128i z0 = _mm_unpacklo_epi32(y0, y1), z1 = _mm_unpackhi_epi32(y0, y1);  // columns 0,1 and 2,3
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = _mm_unpacklo_epi8(z0, zero), b = _mm_unpackhi_epi8(z0, zero);
+    __m128i c = _mm_unpacklo_epi8(z1, zero), d = _mm_unpackhi_epi8(z1, zero);
+    overlap8(a, b, c, d);
+    const __m128i p0 = _mm_packus_epi16(a, b), p1 = _mm_packus_epi16(c, d);
+    const __m128i u0 = _mm_unpacklo_epi8(p0, p1), u1 = _mm_unpackhi_epi8(p0, p1);
+    __m128i rows = _mm_unpacklo_epi8(u0, u1);  // rows 0..3, four bytes each
+    for (int y = 0; y < 8; y++) {
+        if (y == 4) rows = _mm_unpackhi_epi8(u0, u1);
+        const int32_t w = _mm_cvtsi128_si32(rows);
+        std::memcpy(src + y * stride - 2, &w, 4);
+        rows = _mm_srli_si128(rows, 4);
+    }
+}
+
+}  // namespace vc1_lf_x86
+
+#endif
