@@ -74,6 +74,7 @@ public:
         v->is_intra[1] = intra.data() + luma_blocks + s.mb_stride + 1;
         v->is_intra[2] = v->is_intra[1] + chroma_blocks;
         patterns.assign(2 * static_cast<size_t>(s.mb_stride), 0);
+        v->cbp_base = patterns.data();
         v->cbp = patterns.data() + s.mb_stride;
         planes.assign(static_cast<size_t>(s.mb_stride) * s.mb_height, 0);
         v->mv_type_mb_plane = planes.data();
@@ -94,6 +95,16 @@ public:
         set_mv_range(0);
         v->coding_set_intra = 0;
         v->coding_set_inter = 1;
+    }
+    // A fresh state over a picture of another size.
+    void reopen(int32_t w, int32_t h) {
+        TearDown();
+        open(w, h);
+    }
+    // One macroblock, its still copy included (what the end of its row does).
+    void decode_macroblock() {
+        decode_p_macroblock(v.get());
+        vc1_copy_still_run(v.get());
     }
     // The bits, and the prediction sources from the fields the case set, as
     // the picture loop prepares them before its first macroblock.

@@ -49,7 +49,7 @@ TEST_F(Vc1PTest, RawSkipAndFourVectorBits) {
         bw.put(c.bits, c.nbits);
         bw.put(0, 8);
         feed(bw);
-        decode_p_macroblock(v.get());
+        decode_macroblock();
         EXPECT_EQ(consumed(), c.consumed) << c.what;
         EXPECT_TRUE(luma_matches(this, 1, 1, ramp)) << c.what << ": a skipped macroblock copies the reference";
         EXPECT_EQ(f.mb_type[mb_pos()], c.mb_type) << c.what;
@@ -212,7 +212,7 @@ TEST_F(Vc1PTest, ReferenceTransformsOfTheSkippedPrediction) {
             BitWriter bw;
             bw.put(0, 8);
             feed(bw);
-            decode_p_macroblock(v.get());
+            decode_macroblock();
             auto expect = [&](int x, int y) {
                 int s = ramp(x, y);
                 if (c.rangered) s = ((s - 128) >> 1) + 128;

@@ -203,8 +203,12 @@ int32_t decode_p_picture(Vc1DecoderState* v) {
         for (; s->mb_x < s->mb_width; s->mb_x++) {
             core_update_block_index(s);
             decode_p_macroblock(v);
-            if (bitreader_bits_left(&s->gb) < 0) return -1;
+            if (bitreader_bits_left(&s->gb) < 0) {
+                vc1_copy_still_run(v);
+                return -1;
+            }
         }
+        vc1_copy_still_run(v);
         std::memcpy(previous, v->cbp, static_cast<size_t>(s->mb_stride) * sizeof(uint32_t));
         s->first_slice_line = 0;
     }

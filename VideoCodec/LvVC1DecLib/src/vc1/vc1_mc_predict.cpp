@@ -3,6 +3,9 @@
 // averaged second prediction of bidirectional macroblocks. The reference is
 // read in place (its borders cover the filter reach) unless it must first be
 // range-reduced or intensity-compensated, which works on an emulated copy.
+#include <cstddef>
+#include <cstring>
+
 #include "vc1/vc1_mc_predict.h"
 #include "vc1/vc1_mc_kernels.h"
 
@@ -108,6 +111,45 @@ void vc1_prepare_motion_sources(Vc1DecoderState* v) {
     const bool ic = v->mv_mode == VC1_MV_INTENSITY_COMP || (v->s.pict_type == PICTURE_B && v->use_ic);
     fill_source(v, &v->mc_forward, v->s.last_picture_ptr, ic);
     fill_source(v, &v->mc_backward, v->s.next_picture_ptr, false);
+    v->still_count = 0;
+}
+
+bool vc1_defer_still_macroblock(Vc1DecoderState* v) {
+    DecoderCore* s = &v->s;
+    const Vc1McSource* c = &v->mc_forward;
+    if ((s->mv[0][0][0] | s->mv[0][0][1]) || c->transformed || !c->colocated_in_bounds || !c->planes[0]) return false;
+    int16_t* field1 = s->current_picture_ptr->f.motion_val[1][s->block_index[0]];
+    field1[0] = field1[1] = 0;
+    if (!v->still_count) v->still_first = s->mb_x;
+    v->still_count++;
+    return true;
+}
+
+void vc1_copy_still_run(Vc1DecoderState* v) {
+    const int32_t n = v->still_count;
+    if (!n) return;
+    v->still_count = 0;
+    const DecoderCore* s = &v->s;
+    const Vc1McSource* c = &v->mc_forward;
+    const int32_t ls = c->linesize, uvls = c->uvlinesize;
+    const ptrdiff_t luma = static_cast<ptrdiff_t>(16) * s->mb_y * ls + 16 * v->still_first;
+    const ptrdiff_t chroma = static_cast<ptrdiff_t>(8) * s->mb_y * uvls + 8 * v->still_first;
+    uint8_t* const* cur = s->current_picture_ptr->f.planes;
+    // Line copies pay for their calls only over long runs.
+    enum { LINE_COPY_RUN = 8 };
+    if (n < LINE_COPY_RUN) {
+        for (int32_t i = 0; i < n; i++) {
+            s->dsp.halfpel.put_16x16(cur[0] + luma + 16 * i, c->planes[0] + luma + 16 * i, ls, ls, 0, c->rnd);
+            for (int32_t p = 1; p < 3; p++)
+                s->ops.mc_bilinear_qpel[0](cur[p] + chroma + 8 * i, c->planes[p] + chroma + 8 * i, uvls, uvls, c->rnd);
+        }
+        return;
+    }
+    for (int32_t y = 0; y < 16; y++)
+        std::memcpy(cur[0] + luma + y * ls, c->planes[0] + luma + y * ls, 16 * static_cast<size_t>(n));
+    for (int32_t p = 1; p < 3; p++)
+        for (int32_t y = 0; y < 8; y++)
+            std::memcpy(cur[p] + chroma + y * uvls, c->planes[p] + chroma + y * uvls, 8 * static_cast<size_t>(n));
 }
 
 void vc1_mc_luma_16x16(const Vc1McSource* c, int32_t mb_x, int32_t mb_y, uint8_t* dst, int32_t dst_stride,

@@ -18,6 +18,15 @@ void predict_four_vector_chroma(Vc1DecoderState* v);
 // into the forward prediction already at the destinations.
 void predict_second_and_average(Vc1DecoderState* v);
 
+// Skipped macroblocks with a zero vector and a reference read as it is are
+// copied a run at a time. vc1_defer_still_macroblock notes the current
+// macroblock when it is one (its vector store done) and says whether it did;
+// vc1_copy_still_run copies the pending run, and must come before anything
+// else writes or filters the current picture near it: the next macroblock
+// that is not deferred, the end of the row.
+bool vc1_defer_still_macroblock(Vc1DecoderState* v);
+void vc1_copy_still_run(Vc1DecoderState* v);
+
 // The forward and backward sources of the picture about to be decoded, from
 // its references and header; the macroblock loops call it before their first
 // macroblock.

@@ -169,9 +169,12 @@ void decode_skipped(Vc1DecoderState* v, int32_t mb_pos, int32_t four_mv) {
     if (!four_mv) {
         f.mb_type[mb_pos] = MB_TYPE_SKIP;
         predict_vc1_motion_vector(v, 0, 0, 0, 1, v->range_x, v->range_y, v->is_intra[0]);
+        if (vc1_defer_still_macroblock(v)) return;
+        vc1_copy_still_run(v);
         predict_one_vector(v, 0);
         return;
     }
+    vc1_copy_still_run(v);
     for (int32_t i = 0; i < 4; i++) {
         predict_vc1_motion_vector(v, i, 0, 0, 0, v->range_x, v->range_y, v->is_intra[0]);
         predict_four_vector_luma(v, i);
@@ -194,6 +197,7 @@ void decode_p_macroblock(Vc1DecoderState* v) {
     if (skipped) {
         decode_skipped(v, mb_pos, four_mv);
     } else {
+        vc1_copy_still_run(v);
         // Only coded blocks are filtered here.
         const Vc1FilterInputs fi = vc1_filter_inputs(s->loop_filter, s->mb_x, s->mb_y, s->mb_width, s->mb_height,
                                                      v->cbp, v->cbp - s->mb_stride);

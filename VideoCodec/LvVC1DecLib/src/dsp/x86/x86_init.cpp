@@ -15,6 +15,7 @@
 #include "dsp/x86/mc_halfpel_avx2.h"
 #include "dsp/x86/mc_qpel_sse2.h"
 #include "dsp/x86/picture_edges_sse2.h"
+#include "dsp/x86/vc1_itx_avx2.h"
 #include "dsp/x86/vc1_itx_sse2.h"
 #include "dsp/x86/vc1_loopfilter_avx2.h"
 #include "dsp/x86/vc1_loopfilter_sse2.h"
@@ -45,6 +46,11 @@ void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
     c->inv_transform_8x4_dc_add = vc1_inv_transform_8x4_dc_add_sse2;
     c->inv_transform_4x8_dc_add = vc1_inv_transform_4x8_dc_add_sse2;
     c->inv_transform_4x4_dc_add = vc1_inv_transform_4x4_dc_add_sse2;
+    if (!(cpu_flags & DSP_CPU_FLAG_AVX2)) return;
+    c->inv_transform_8x8 = vc1_inv_transform_8x8_avx2;
+    c->inv_transform_8x4_add = vc1_inv_transform_8x4_add_avx2;
+    c->inv_transform_4x8_add = vc1_inv_transform_4x8_add_avx2;
+    c->inv_transform_4x4_add = vc1_inv_transform_4x4_add_avx2;
 }
 
 void vc1_loopfilter_dsp_init_arch(Vc1LoopFilterDSPContext* c, unsigned cpu_flags) {
