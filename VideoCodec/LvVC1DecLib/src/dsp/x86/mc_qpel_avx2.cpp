@@ -12,10 +12,11 @@
 #include "dsp/mc_cubic_taps.h"
 #include "dsp/mc_qpel.h"
 #include "dsp/x86/mc_qpel_sse2.h"
+#include "dsp/x86/mc_qpel_two_pass.h"
 
 namespace {
 
-inline __m128i loadl(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+using mc_qpel_x86::loadl;
 inline __m128i loadu(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 // a in the low half, b in the high half.
@@ -23,13 +24,11 @@ inline __m256i halves(__m128i a, __m128i b) { return _mm256_inserti128_si256(_mm
 
 template <int mode>
 inline __m256i taps01() {
-    using T = cubic::Taps<mode>;
-    return _mm256_set1_epi16(static_cast<int16_t>((T::t1 << 8) | (T::t0 & 0xFF)));
+    return _mm256_set1_epi16(mc_qpel_x86::TapPairs<mode>::bytes01);
 }
 template <int mode>
 inline __m256i taps23() {
-    using T = cubic::Taps<mode>;
-    return _mm256_set1_epi16(static_cast<int16_t>((T::t3 * 256) | (T::t2 & 0xFF)));
+    return _mm256_set1_epi16(mc_qpel_x86::TapPairs<mode>::bytes23);
 }
 
 // Bytes 0..7 of the two halves to rows dst and dst + stride.
@@ -101,9 +100,8 @@ inline __attribute__((always_inline)) void ver_8to16(int16_t* tmp, const uint8_t
 
 template <int mode>
 inline __attribute__((always_inline)) void hor_16to8(uint8_t* dst, const int16_t* tmp, int dst_stride, int rnd) {
-    using T = cubic::Taps<mode>;
-    const __m256i k01 = _mm256_set1_epi32(static_cast<int32_t>((T::t1 << 16) | (T::t0 & 0xFFFF)));
-    const __m256i k23 = _mm256_set1_epi32(static_cast<int32_t>((T::t3 * 65536) | (T::t2 & 0xFFFF)));
+    const __m256i k01 = _mm256_set1_epi32(mc_qpel_x86::TapPairs<mode>::words01);
+    const __m256i k23 = _mm256_set1_epi32(mc_qpel_x86::TapPairs<mode>::words23);
     const __m256i r = _mm256_set1_epi32(64 - rnd);
     for (int y = 0; y < 8; y += 2, tmp += 32, dst += 2 * dst_stride) {
         // Lanes x..x + 7 of rows y and y + 1.

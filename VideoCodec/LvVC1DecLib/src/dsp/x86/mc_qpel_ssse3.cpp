@@ -15,13 +15,11 @@ namespace {
 
 template <int mode>
 inline __m128i taps01() {
-    using T = cubic::Taps<mode>;
-    return _mm_set1_epi16(static_cast<int16_t>((T::t1 << 8) | (T::t0 & 0xFF)));
+    return _mm_set1_epi16(mc_qpel_x86::TapPairs<mode>::bytes01);
 }
 template <int mode>
 inline __m128i taps23() {
-    using T = cubic::Taps<mode>;
-    return _mm_set1_epi16(static_cast<int16_t>((T::t3 * 256) | (T::t2 & 0xFF)));
+    return _mm_set1_epi16(mc_qpel_x86::TapPairs<mode>::bytes23);
 }
 
 using mc_qpel_x86::loadl;

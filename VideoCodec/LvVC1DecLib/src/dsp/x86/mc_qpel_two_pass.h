@@ -1,8 +1,9 @@
-// What the SSE2 and SSSE3 four-tap forms share: the horizontal pass over
-// the 16-bit intermediate of the two-pass form (32-bit sums, pmaddwd) and
-// the choice of passes for a (dx, dy) slot. Internal to each including
-// file (static): the SSSE3 file compiles its copy for SSSE3, which must not
-// stand in for the SSE2 one.
+// What the SSE2, SSSE3 and AVX2 four-tap forms share: the taps as operand
+// pairs, the horizontal pass over the 16-bit intermediate of the two-pass
+// form (32-bit sums, pmaddwd) and the choice of passes for a (dx, dy) slot.
+// Internal to each including file (static): the SSSE3 and AVX2 files
+// compile their copies for their instruction sets, which must not stand in
+// for the SSE2 one.
 #pragma once
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -22,12 +23,22 @@ static inline void store8(uint8_t* p, __m128i v16) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v16, v16));
 }
 
+// A pass's taps (t0, t1) and (t2, t3) as the operand pairs of pmaddubsw
+// (bytes, low first) and of pmaddwd (words).
+template <int mode>
+struct TapPairs {
+    using T = cubic::Taps<mode>;
+    static constexpr int16_t bytes01 = static_cast<int16_t>((T::t1 * 256) | (T::t0 & 0xFF));
+    static constexpr int16_t bytes23 = static_cast<int16_t>((T::t3 * 256) | (T::t2 & 0xFF));
+    static constexpr int32_t words01 = static_cast<int32_t>((T::t1 * 65536) | (T::t0 & 0xFFFF));
+    static constexpr int32_t words23 = static_cast<int32_t>((T::t3 * 65536) | (T::t2 & 0xFFFF));
+};
+
 // Intermediate rows are 16 lanes apart; lanes 0..10 are columns -1..9.
 template <int mode>
 static void horfilter_16to8(uint8_t* dst, const int16_t* tmp, int dst_stride, int rnd) {
-    using T = cubic::Taps<mode>;
-    const __m128i k01 = _mm_set1_epi32(static_cast<int32_t>((T::t1 << 16) | (T::t0 & 0xFFFF)));
-    const __m128i k23 = _mm_set1_epi32(static_cast<int32_t>((T::t3 * 65536) | (T::t2 & 0xFFFF)));
+    const __m128i k01 = _mm_set1_epi32(TapPairs<mode>::words01);
+    const __m128i k23 = _mm_set1_epi32(TapPairs<mode>::words23);
     const __m128i r = _mm_set1_epi32(64 - rnd);
     for (int y = 0; y < 8; y++, tmp += 16, dst += dst_stride) {
         const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tmp));

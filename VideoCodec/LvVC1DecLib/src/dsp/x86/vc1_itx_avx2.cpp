@@ -88,16 +88,18 @@ inline __m256i sub(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
 
 // The eight-point column pass of the row pairs 0/4, 2/6, 1/3 and 5/7
 // (interleaved): emit(y, row y, row y + 1) with eight 32-bit lanes a row,
-// columns 0..3 in the low half.
-template <typename Emit>
+// columns 0..3 in the low half. kRows57: rows 5 and 7 may be nonzero (else
+// q57 is not read).
+template <bool kRows57 = true, typename Emit>
 inline __attribute__((always_inline)) void columns8(__m256i q04, __m256i q26, __m256i q13, __m256i q57, Emit emit) {
     const __m256i t1 = madd(q04, pair(12, 12)), t2 = madd(q04, pair(12, -12));
     const __m256i t3 = madd(q26, pair(16, 6)), t4 = madd(q26, pair(6, -16));
     const __m256i a0 = add(t1, t3), a1 = add(t2, t4), a2 = sub(t2, t4), a3 = sub(t1, t3);
-    const __m256i b0 = add(madd(q13, pair(16, 15)), madd(q57, pair(9, 4)));
-    const __m256i b1 = add(madd(q13, pair(15, -4)), madd(q57, pair(-16, -9)));
-    const __m256i b2 = add(madd(q13, pair(9, -16)), madd(q57, pair(4, 15)));
-    const __m256i b3 = add(madd(q13, pair(4, -9)), madd(q57, pair(15, -16)));
+    auto odd = [&](int a, int b, int c, int d) {
+        const __m256i v = madd(q13, pair(a, b));
+        return kRows57 ? add(v, madd(q57, pair(c, d))) : v;
+    };
+    const __m256i b0 = odd(16, 15, 9, 4), b1 = odd(15, -4, -16, -9), b2 = odd(9, -16, 4, 15), b3 = odd(4, -9, 15, -16);
     // The lower half of the outputs rounds up by one.
     const __m256i top = _mm256_set1_epi32(64), bottom = _mm256_set1_epi32(65);
     auto out = [](__m256i v, __m256i bias) { return _mm256_srai_epi32(add(v, bias), 7); };
@@ -169,11 +171,17 @@ void vc1_inv_transform_8x8_avx2(int16_t* block) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + y), y < 32 ? top : bottom);
         return;
     }
-    columns8(interleave(row_pass8(r04)), interleave(row_pass8(r26)), interleave(row_pass8(r13)),
-             interleave(row_pass8(r57)), [block](int y, __m256i u, __m256i v) {
-                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + 8 * y),
-                                     _mm256_permute4x64_epi64(wrap16(u, v), 0xD8));
-             });
+    auto store = [block](int y, __m256i u, __m256i v) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + 8 * y), _mm256_permute4x64_epi64(wrap16(u, v), 0xD8));
+    };
+    const __m256i q04 = interleave(row_pass8(r04)), q26 = interleave(row_pass8(r26));
+    const __m256i q13 = interleave(row_pass8(r13));
+    // Most blocks end within their first rows: rows 5 and 7 and their
+    // intermediate are zero.
+    if (_mm256_testz_si256(r57, r57))
+        columns8<false>(q04, q26, q13, r57, store);
+    else
+        columns8(q04, q26, q13, interleave(row_pass8(r57)), store);
 }
 
 void vc1_inv_transform_8x4_add_avx2(uint8_t* dst, int stride, int16_t* block) {
