@@ -65,27 +65,41 @@ def apt_config():
     return conf
 
 
-def insn_plugin():
-    """qemu's tests/plugin/insn.c of the host qemu's source package."""
-    lib = os.path.join(ARM, "libinsn.so")
+def qemu_plugin(name, source, edit=None):
+    """A plug-in of the host qemu's source package (`source` within it), built
+    against its include/qemu/qemu-plugin.h and glib; `edit` may change its text."""
+    lib = os.path.join(ARM, f"lib{name}.so")
     if os.path.exists(lib):
         return lib
-    env = dict(os.environ, APT_CONFIG=apt_config())
     src = os.path.join(ARM, "qemu-src")
     os.makedirs(src, exist_ok=True)
-    version = subprocess.run(["dpkg-query", "-W", "-f=${source:Version}", "qemu-user"], capture_output=True,
-                             text=True).stdout.strip()
-    pm.log(f"fetching the qemu {version or ''} source package for its instruction-counting plug-in")
-    run(["apt-get", "source", "--download-only", "-q", "qemu=" + version if version else "qemu"], cwd=src, env=env,
-        stdout=subprocess.DEVNULL)
+    if not glob.glob(os.path.join(src, "qemu_*.orig.tar.*")):
+        env = dict(os.environ, APT_CONFIG=apt_config())
+        version = subprocess.run(["dpkg-query", "-W", "-f=${source:Version}", "qemu-user"], capture_output=True,
+                                 text=True).stdout.strip()
+        pm.log(f"fetching the qemu {version or ''} source package for its plug-ins")
+        run(["apt-get", "source", "--download-only", "-q", "qemu=" + version if version else "qemu"], cwd=src, env=env,
+            stdout=subprocess.DEVNULL)
     orig = glob.glob(os.path.join(src, "qemu_*.orig.tar.*"))[0]
-    run(["tar", "-xf", orig, "--wildcards", "*/tests/plugin/insn.c", "*/include/qemu/qemu-plugin.h"], cwd=src)
+    run(["tar", "-xf", orig, "--wildcards", "*/" + source, "*/include/qemu/qemu-plugin.h"], cwd=src)
     top = glob.glob(os.path.join(src, "qemu-*/"))[0]
+    code = os.path.join(top, source)
+    if edit:
+        text = open(code).read()
+        changed = edit(text)
+        if changed == text:
+            raise RuntimeError(f"{source}: the expected text to change is not there")
+        code = os.path.join(ARM, f"{name}.c")
+        with open(code, "w") as f:
+            f.write(changed)
     glib = subprocess.run(["pkg-config", "--cflags", "--libs", "glib-2.0"], check=True, capture_output=True,
                           text=True).stdout.split()
-    run(["gcc", "-shared", "-fPIC", "-O2", "-I", os.path.join(top, "include", "qemu"),
-         os.path.join(top, "tests", "plugin", "insn.c"), "-o", lib] + glib)
+    run(["gcc", "-shared", "-fPIC", "-O2", "-I", os.path.join(top, "include", "qemu"), code, "-o", lib] + glib)
     return lib
+
+
+def insn_plugin():
+    return qemu_plugin("insn", "tests/plugin/insn.c")
 
 
 def sysroot(arch):

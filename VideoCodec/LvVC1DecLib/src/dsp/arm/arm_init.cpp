@@ -4,17 +4,21 @@
 // multiplies on the ARMv5 build) goes into
 // dsp/arm/<family>_<isa>.cpp with its declaration in the matching header,
 // and one line below.
+#include "dsp/arm/block_store_armv5te.h"
 #include "dsp/arm/block_store_armv6.h"
 #include "dsp/arm/block_store_neon.h"
 #include "dsp/arm/mc_armv5te.h"
 #include "dsp/arm/mc_armv6.h"
 #include "dsp/arm/mc_bicubic_armv5te.h"
 #include "dsp/arm/mc_bicubic_armv6.h"
+#include "dsp/arm/mc_bilinear_armv5te.h"
 #include "dsp/arm/mc_halfpel_neon.h"
 #include "dsp/arm/mc_qpel_neon.h"
 #include "dsp/arm/simple_idct_neon.h"
+#include "dsp/arm/vc1_itx_armv5te.h"
 #include "dsp/arm/vc1_itx_armv6.h"
 #include "dsp/arm/vc1_itx_neon.h"
+#include "dsp/arm/vc1_loopfilter_armv5te.h"
 #include "dsp/arm/vc1_loopfilter_armv6.h"
 #include "dsp/arm/vc1_loopfilter_neon.h"
 #include "dsp/arm/wmv_idct_neon.h"
@@ -25,6 +29,9 @@
 #include "dsp/picture_edges.h"
 
 void block_store_dsp_init_arch(BlockStoreDSPContext* c, unsigned cpu_flags) {
+#if defined(__ARM_FEATURE_DSP) && !defined(__ARM_FEATURE_SIMD32)
+    if (cpu_flags & DSP_CPU_FLAG_ARMV5TE) c->add_clamped = add_clamped_armv5te;
+#endif
 #if defined(__ARM_FEATURE_SIMD32)
     if (cpu_flags & DSP_CPU_FLAG_ARMV6) {
         c->store_clamped = store_clamped_armv6;
@@ -62,6 +69,14 @@ void wmv_idct_dsp_init_arch(WmvIdctDSPContext* c, unsigned cpu_flags) {
 }
 
 void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
+#if defined(__ARM_FEATURE_DSP) && !defined(__ARM_FEATURE_SIMD32)
+    if (cpu_flags & DSP_CPU_FLAG_ARMV5TE) {
+        c->inv_transform_8x8 = vc1_inv_transform_8x8_armv5te;
+        c->inv_transform_8x4_add = vc1_inv_transform_8x4_add_armv5te;
+        c->inv_transform_4x8_add = vc1_inv_transform_4x8_add_armv5te;
+        c->inv_transform_4x4_add = vc1_inv_transform_4x4_add_armv5te;
+    }
+#endif
 #if defined(__ARM_FEATURE_SIMD32)
     if (cpu_flags & DSP_CPU_FLAG_ARMV6) {
         c->inv_transform_8x8 = vc1_inv_transform_8x8_armv6;
@@ -89,6 +104,12 @@ void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
 }
 
 void vc1_loopfilter_dsp_init_arch(Vc1LoopFilterDSPContext* c, unsigned cpu_flags) {
+#if defined(__ARM_FEATURE_DSP) && !defined(__ARM_FEATURE_SIMD32)
+    if (cpu_flags & DSP_CPU_FLAG_ARMV5TE) {
+        c->loop_filter_horz = vc1_loop_filter_horz_armv5te;
+        c->loop_filter_vert = vc1_loop_filter_vert_armv5te;
+    }
+#endif
 #if defined(__ARM_FEATURE_SIMD32)
     if (cpu_flags & DSP_CPU_FLAG_ARMV6) {
         c->loop_filter_horz = vc1_loop_filter_horz_armv6;
@@ -113,8 +134,12 @@ void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
 #if defined(__ARM_FEATURE_DSP) && !defined(__ARM_FEATURE_SIMD32)
     if (cpu_flags & DSP_CPU_FLAG_ARMV5TE) {
         const QpelMcFn bicubic[15] = MC_SLOTS(mc_bicubic_qpel_8x8_armv5te);
+        const QpelMcFn bilinear[15] = MC_SLOTS(mc_bilinear_qpel_8x8_armv5te);
         c->mc_bicubic_qpel[0] = c->mc_bilinear_qpel[0] = mc_copy_8x8_armv5te;
-        for (int i = 1; i < 16; i++) c->mc_bicubic_qpel[i] = bicubic[i - 1];
+        for (int i = 1; i < 16; i++) {
+            c->mc_bicubic_qpel[i] = bicubic[i - 1];
+            c->mc_bilinear_qpel[i] = bilinear[i - 1];
+        }
     }
 #endif
 #if defined(__ARM_FEATURE_SIMD32)

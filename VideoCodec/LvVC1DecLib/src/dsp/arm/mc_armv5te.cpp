@@ -1,9 +1,10 @@
 // ARMv5TE forms of the copy and half-sample prediction kernels. The
-// processor has no unaligned word access: source words are gathered from
-// bytes (the word one sample on from the last one and one new byte, the
-// row below kept from the row before), and results go out as whole words
-// where the destination rows are word-aligned, as the decoder's pictures
-// are, byte by byte otherwise. The averages are the plain forms' own.
+// processor has no unaligned word access: unless the source rows are
+// word-aligned, source words are gathered from bytes (the word one sample
+// on from the last one and one new byte, the row below kept from the row
+// before), and results go out as whole words where the destination rows
+// are word-aligned, as the decoder's pictures are, byte by byte otherwise.
+// The averages are the plain forms' own.
 #if defined(__ARM_FEATURE_DSP) && !defined(__ARM_FEATURE_SIMD32)
 
 #include "dsp/arm/mc_armv5te.h"
@@ -16,7 +17,11 @@ namespace {
 
 typedef uint32_t __attribute__((may_alias)) AlignedWord;
 
+// Samples 0..3 of p: one load where the source rows are word-aligned (a
+// copy from the same place in the reference, as skipped macroblocks make).
+template <bool aligned>
 inline uint32_t gather(const uint8_t* p) {
+    if constexpr (aligned) return *reinterpret_cast<const AlignedWord*>(p);
     return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
 }
@@ -32,7 +37,7 @@ inline void put(uint8_t* p, uint32_t v) {
         mcw::store32(p, v);
 }
 
-template <int width, bool aligned>
+template <int width, bool aligned, bool src_aligned>
 void put_rows(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int mode, int rnd) {
     using namespace mcw;
     constexpr int kWords = width / 4;
@@ -40,7 +45,7 @@ void put_rows(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, 
         for (int y = 0; y < width; y++, src += src_stride, dst += dst_stride) {
 #pragma GCC unroll 4
             for (int x = 0; x < width; x += 4) {
-                const uint32_t w = gather(src + x);
+                const uint32_t w = gather<src_aligned>(src + x);
                 put<aligned>(dst + x, mode ? avg2(w, next(w, src + x), rnd) : w);
             }
         }
@@ -51,14 +56,14 @@ void put_rows(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, 
     uint32_t up[kWords], up1[kWords];
 #pragma GCC unroll 4
     for (int i = 0; i < kWords; i++) {
-        up[i] = gather(src + 4 * i);
+        up[i] = gather<src_aligned>(src + 4 * i);
         up1[i] = mode == 3 ? next(up[i], src + 4 * i) : 0;
     }
     for (int y = 0; y < width; y++, dst += dst_stride) {
         src += src_stride;
 #pragma GCC unroll 4
         for (int i = 0; i < kWords; i++) {
-            const uint32_t w = gather(src + 4 * i);
+            const uint32_t w = gather<src_aligned>(src + 4 * i);
             if (mode == 2) {
                 put<aligned>(dst + 4 * i, avg2(up[i], w, rnd));
             } else {
@@ -73,10 +78,15 @@ void put_rows(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, 
 
 template <int width>
 void put_halfpel(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int mode, int rnd) {
-    if (((reinterpret_cast<uintptr_t>(dst) | static_cast<uintptr_t>(dst_stride)) & 3) == 0)
-        put_rows<width, true>(dst, src, src_stride, dst_stride, mode & 3, rnd);
-    else
-        put_rows<width, false>(dst, src, src_stride, dst_stride, mode & 3, rnd);
+    const bool src_aligned = ((reinterpret_cast<uintptr_t>(src) | static_cast<uintptr_t>(src_stride)) & 3) == 0;
+    if (((reinterpret_cast<uintptr_t>(dst) | static_cast<uintptr_t>(dst_stride)) & 3) == 0) {
+        if (src_aligned)
+            put_rows<width, true, true>(dst, src, src_stride, dst_stride, mode & 3, rnd);
+        else
+            put_rows<width, true, false>(dst, src, src_stride, dst_stride, mode & 3, rnd);
+    } else {
+        put_rows<width, false, false>(dst, src, src_stride, dst_stride, mode & 3, rnd);
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "dsp/mc_qpel.h"
 
 #include "dsp/arm/cubic_lanes.h"
+#include "dsp/arm/mc_qpel_two_pass.h"
 #include "dsp/mc_cubic_taps.h"
 
 namespace {
@@ -152,20 +153,13 @@ void horfilter_16to8(uint8_t* dst, const int16_t* tmp, int dst_stride, int rnd) 
     }
 }
 
+MC_QPEL_ARM_PASSES(Passes);
+
 }  // namespace
 
 template <int dx, int dy>
 void mc_bicubic_qpel_8x8_armv6(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
-    static_assert(dx >= 0 && dx <= 3 && dy >= 0 && dy <= 3 && dx + dy > 0);
-    if constexpr (dy == 0) {
-        horfilter_clip<dx>(dst, src, src_stride, dst_stride, rnd);
-    } else if constexpr (dx == 0) {
-        verfilter_clip<dy>(dst, src, src_stride, dst_stride, rnd);
-    } else {
-        alignas(4) int16_t tmp[8 * 12];
-        verfilter_8to16<dy, cubic::two_pass_shift(dx, dy)>(tmp, src, src_stride, rnd);
-        horfilter_16to8<dx>(dst, tmp, dst_stride, rnd);
-    }
+    mc_qpel_arm::cubic_qpel_8x8<Passes, dx, dy>(dst, src, src_stride, dst_stride, rnd);
 }
 
 #define MC_BICUBIC_ARMV6_INSTANCE(dx, dy) \

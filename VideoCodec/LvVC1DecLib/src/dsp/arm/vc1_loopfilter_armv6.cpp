@@ -7,6 +7,7 @@
 #if defined(__ARM_FEATURE_SIMD32)
 
 #include "dsp/arm/vc1_loopfilter_armv6.h"
+#include "dsp/arm/vc1_loopfilter_line.h"
 
 #include <arm_acle.h>
 
@@ -45,22 +46,7 @@ inline __attribute__((always_inline)) bool filter_line(uint8_t* p, int step, int
     const int a2 = iabs(activity(ac, bd));
     const int a3 = a1 < a2 ? a1 : a2;
     if (a3 >= a0_abs) return false;
-    const int b = p[-step], c = p[0];
-    const int diff = b - c;
-    const int clip = iabs(diff) >> 1;
-    if (!clip) return false;
-    // a3 < |a0| makes the correction 5 (a3 - |a0|) negative: it applies
-    // when a0 and the step across the edge have opposite signs, and then
-    // moves both samples toward each other by at most half the step, so
-    // they stay within 0..255.
-    if ((a0 >= 0) == (diff < 0)) {
-        int m = (5 * (a0_abs - a3)) >> 3;
-        if (m > clip) m = clip;
-        if (diff < 0) m = -m;
-        p[-step] = static_cast<uint8_t>(b - m);
-        p[0] = static_cast<uint8_t>(c + m);
-    }
-    return true;
+    return vc1_lf_arm::correct(p, step, p[-step], p[0], a0, a0_abs, a3);
 }
 
 inline uint32_t load32(const uint8_t* p) {
@@ -92,26 +78,12 @@ inline bool filter_column(uint8_t* p, int stride, int pquant) {
 
 void vc1_loop_filter_horz_armv6(uint8_t* src, int stride, int len, int pquant) {
     KERNEL_EXPECTS(src && len % 4 == 0);
-    for (int x = 0; x < len; x += 4) {
-        uint8_t* col = src + x;
-        if (filter_column(col + 2, stride, pquant)) {
-            filter_column(col, stride, pquant);
-            filter_column(col + 1, stride, pquant);
-            filter_column(col + 3, stride, pquant);
-        }
-    }
+    vc1_lf_arm::edge_groups(src, 1, len, [&](uint8_t* p) { return filter_column(p, stride, pquant); });
 }
 
 void vc1_loop_filter_vert_armv6(uint8_t* src, int stride, int len, int pquant) {
     KERNEL_EXPECTS(src && len % 4 == 0);
-    for (int y = 0; y < len; y += 4) {
-        uint8_t* row = src + y * stride;
-        if (filter_row(row + 2 * stride, pquant)) {
-            filter_row(row, pquant);
-            filter_row(row + stride, pquant);
-            filter_row(row + 3 * stride, pquant);
-        }
-    }
+    vc1_lf_arm::edge_groups(src, stride, len, [&](uint8_t* p) { return filter_row(p, pquant); });
 }
 
 #endif

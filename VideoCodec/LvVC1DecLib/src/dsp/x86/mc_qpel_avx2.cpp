@@ -1,10 +1,11 @@
-// AVX2 forms of the VC-1 four-tap prediction of 8x8 blocks. The one-pass
-// forms take two output rows per vector (pmaddubsw on interleaved sample
-// pairs, as the SSSE3 forms). In the two-pass form the vertical pass holds
-// a row's columns -1..6 and 2..9 in the two halves of one vector and the
-// horizontal pass over the 16-bit intermediate takes two rows per vector
-// (pmaddwd, 32-bit sums). Same intermediate, same results as the plain
-// form; loads never reach past what it reads.
+// AVX2 forms of the VC-1 four-tap and bilinear prediction of 8x8 blocks.
+// The one-pass four-tap and the bilinear forms take two output rows per
+// vector (pmaddubsw on interleaved sample pairs). In the two-pass four-tap
+// form the vertical pass holds a row's columns -1..6 and 2..9 in the two
+// halves of one vector and the horizontal pass over the 16-bit
+// intermediate takes two rows per vector (pmaddwd, 32-bit sums). Same
+// intermediate, same results as the plain forms; loads never reach past
+// what they read.
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
@@ -72,8 +73,10 @@ inline __attribute__((always_inline)) void ver_clip(uint8_t* dst, const uint8_t*
     __m256i pair[10];
     for (int y = 0; y < 10; y++) pair[y] = halves(rows[y], rows[y + 1]);
     for (int y = 0; y < 8; y += 2, dst += 2 * dst_stride) {
-        const __m256i v = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(pair[y], pair[y + 1]), taps01<mode>()),
-                                           _mm256_maddubs_epi16(_mm256_unpacklo_epi8(pair[y + 2], pair[y + 3]), taps23<mode>()));
+        const __m256i ab = _mm256_unpacklo_epi8(pair[y], pair[y + 1]);
+        const __m256i cd = _mm256_unpacklo_epi8(pair[y + 2], pair[y + 3]);
+        const __m256i v =
+            _mm256_add_epi16(_mm256_maddubs_epi16(ab, taps01<mode>()), _mm256_maddubs_epi16(cd, taps23<mode>()));
         const __m256i out = _mm256_srai_epi16(_mm256_add_epi16(v, r), s);
         store2x8(dst, dst_stride, _mm256_packus_epi16(out, out));
     }
@@ -134,8 +137,31 @@ void mc_bicubic_qpel_8x8_avx2(uint8_t* dst, const uint8_t* src, int src_stride, 
     }
 }
 
-#define MC_QPEL_AVX2_INSTANCE(dx, dy) \
-    template void mc_bicubic_qpel_8x8_avx2<dx, dy>(uint8_t*, const uint8_t*, int, int, int);
+template <int dx, int dy>
+void mc_bilinear_qpel_8x8_avx2(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
+    constexpr int wa = (4 - dx) * (4 - dy), wb = dx * (4 - dy), wc = (4 - dx) * dy, wd = dx * dy;
+    // Weights of samples x and x + 1 as pmaddubsw byte pairs; at most 16.
+    const __m256i upper = _mm256_set1_epi16(static_cast<int16_t>(wb * 256 + wa));
+    const __m256i lower = _mm256_set1_epi16(static_cast<int16_t>(wd * 256 + wc));
+    const __m256i r = _mm256_set1_epi16(static_cast<int16_t>(8 - rnd));
+    // Samples x and x + 1 of each row interleaved; neither the column right
+    // of the block nor the row below is read where its weight is zero.
+    __m128i rows[9];
+    for (int y = 0; y < (dy ? 9 : 8); y++) {
+        const uint8_t* p = src + y * src_stride;
+        rows[y] = _mm_unpacklo_epi8(loadl(p), dx ? loadl(p + 1) : _mm_setzero_si128());
+    }
+    for (int y = 0; y < 8; y += 2, dst += 2 * dst_stride) {
+        __m256i v = _mm256_add_epi16(_mm256_maddubs_epi16(halves(rows[y], rows[y + 1]), upper), r);
+        if constexpr (dy != 0) v = _mm256_add_epi16(v, _mm256_maddubs_epi16(halves(rows[y + 1], rows[y + 2]), lower));
+        v = _mm256_srli_epi16(v, 4);
+        store2x8(dst, dst_stride, _mm256_packus_epi16(v, v));
+    }
+}
+
+#define MC_QPEL_AVX2_INSTANCE(dx, dy)                                                               \
+    template void mc_bicubic_qpel_8x8_avx2<dx, dy>(uint8_t*, const uint8_t*, int, int, int); \
+    template void mc_bilinear_qpel_8x8_avx2<dx, dy>(uint8_t*, const uint8_t*, int, int, int);
 MC_QPEL_POSITIONS(MC_QPEL_AVX2_INSTANCE)
 #undef MC_QPEL_AVX2_INSTANCE
 

@@ -15,6 +15,8 @@ void mc_average_8x8_sse2(uint8_t* dst, const uint8_t* tmp, int dst_stride);
 // SSSE3 form of the four-tap kernels.
 template <int dx, int dy>
 void mc_bicubic_qpel_8x8_ssse3(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd);
-// AVX2 form of the four-tap kernels.
+// AVX2 forms of the four-tap and bilinear kernels.
 template <int dx, int dy>
 void mc_bicubic_qpel_8x8_avx2(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd);
+template <int dx, int dy>
+void mc_bilinear_qpel_8x8_avx2(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd);

@@ -75,6 +75,7 @@ void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
     const QpelMcFn bilinear[16] = MC_SLOTS(mc_bilinear_qpel_8x8_sse2);
     const QpelMcFn bicubic_ssse3[16] = MC_SLOTS(mc_bicubic_qpel_8x8_ssse3);
     const QpelMcFn bicubic_avx2[16] = MC_SLOTS(mc_bicubic_qpel_8x8_avx2);
+    const QpelMcFn bilinear_avx2[16] = MC_SLOTS(mc_bilinear_qpel_8x8_avx2);
 #undef MC_SLOTS
 #undef MC_ROW
     for (int i = 0; i < 16; i++) {
@@ -82,7 +83,10 @@ void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
         c->mc_bilinear_qpel[i] = bilinear[i];
         // pmaddubsw pays only where both passes run.
         if ((cpu_flags & DSP_CPU_FLAG_SSSE3) && (i & 3) && (i >> 2)) c->mc_bicubic_qpel[i] = bicubic_ssse3[i];
-        if ((cpu_flags & DSP_CPU_FLAG_AVX2) && i) c->mc_bicubic_qpel[i] = bicubic_avx2[i];
+        if ((cpu_flags & DSP_CPU_FLAG_AVX2) && i) {
+            c->mc_bicubic_qpel[i] = bicubic_avx2[i];
+            c->mc_bilinear_qpel[i] = bilinear_avx2[i];
+        }
     }
 }
 
