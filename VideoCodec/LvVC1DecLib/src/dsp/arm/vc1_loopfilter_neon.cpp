@@ -115,7 +115,7 @@ void vc1_loop_filter_vert_neon(uint8_t* src, int stride, int len, int pquant) {
         uint8x8_t p[8];
         // With four lines the other four lanes repeat them and are dropped.
 #pragma GCC unroll 8
-        for (int k = 0; k < 8; k++) p[k] = vld1_u8(row + (k % lines) * stride);
+        for (int k = 0; k < 8; k++) p[k] = vld1_u8(row + (k & (lines - 1)) * stride);  // lines is 4 or 8: a mask, not a library division
         transpose_8x8_u8(p);  // p[k]: sample k - 4 of every line
         filter8(p, pquant);
         const uint8x8x2_t edge = {{p[3], p[4]}};
