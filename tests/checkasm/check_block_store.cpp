@@ -41,6 +41,18 @@ bool check_store(CheckRun* run, StoreFn lib, StoreFn ref) {
     return true;
 }
 
+// At every 2-byte offset: the coefficient blocks of callers are int16_t arrays.
+bool check_clear(block_clear_fn fn) {
+    alignas(16) int16_t buf[3 * 64];
+    for (int at = 0; at < 8; at++) {
+        for (int i = 0; i < 3 * 64; i++) buf[i] = static_cast<int16_t>(i + 1);
+        fn(buf + 64 + at);
+        for (int i = 0; i < 3 * 64; i++)
+            if ((buf[i] == 0) != (i >= 64 + at && i < 128 + at)) return false;
+    }
+    return true;
+}
+
 bool check_zero() {
     alignas(16) int16_t buf[8 * 64];
     for (int i = 0; i < 8 * 64; i++) buf[i] = static_cast<int16_t>(i + 1);
@@ -92,4 +104,5 @@ void checkasm_check_block_store(CheckRun* run) {
         }
     }
     if (check_func(run, zero_block, "zero_block")) check_result(run, "zero_block", check_zero());
+    if (check_func(run, c.clear, "clear_block")) check_result(run, "clear_block", check_clear(c.clear));
 }

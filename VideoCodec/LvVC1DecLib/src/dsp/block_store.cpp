@@ -46,6 +46,7 @@ void block_store_dsp_init(BlockStoreDSPContext* c) {
     c->store_clamped = store_clamped_c;
     c->store_signed_clamped = store_signed_clamped_c;
     c->add_clamped = add_clamped_c;
+    c->clear = zero_block;
     block_store_dsp_init_arch(c, dsp_cpu_flags());
 }
 

@@ -6,11 +6,13 @@
 
 #define decl_block_store_fn(name) void(name)(const int16_t* block, uint8_t* dst, int stride)
 typedef decl_block_store_fn(*block_store_fn);
+typedef void (*block_clear_fn)(int16_t* block);
 
 struct BlockStoreDSPContext {
     block_store_fn store_clamped;         // dst = saturate(block)
     block_store_fn store_signed_clamped;  // dst = saturate(block + 128): VC-1 intra blocks
     block_store_fn add_clamped;           // dst = saturate(dst + block)
+    block_clear_fn clear;                 // 64 coefficients to zero, any 2-byte alignment
 };
 
 void block_store_dsp_init(BlockStoreDSPContext* c);

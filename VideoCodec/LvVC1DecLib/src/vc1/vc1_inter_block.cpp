@@ -74,7 +74,7 @@ int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int
     DecoderCore* s = &v->s;
     BitReader* gb = &s->gb;
     const int32_t tt = table_index(v);
-    memset(block, 0, 64 * sizeof(block[0]));
+    s->dsp.store.clear(block);
 
     int32_t type;
     if (ttmb == -1) {

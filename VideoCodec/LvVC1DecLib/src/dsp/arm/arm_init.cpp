@@ -44,6 +44,7 @@ void block_store_dsp_init_arch(BlockStoreDSPContext* c, unsigned cpu_flags) {
     c->store_clamped = store_clamped_neon;
     c->store_signed_clamped = store_signed_clamped_neon;
     c->add_clamped = add_clamped_neon;
+    c->clear = clear_block_neon;
 #endif
     (void)c, (void)cpu_flags;
 }

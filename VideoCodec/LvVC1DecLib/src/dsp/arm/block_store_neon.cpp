@@ -22,4 +22,10 @@ void add_clamped_neon(const int16_t* block, uint8_t* dst, int stride) {
     }
 }
 
+// A 128-byte memset is a library call on ARM; eight stores inline.
+void clear_block_neon(int16_t* block) {
+    const int16x8_t zero = vdupq_n_s16(0);
+    for (int y = 0; y < 8; y++) vst1q_s16(block + 8 * y, zero);
+}
+
 #endif
