@@ -14,6 +14,7 @@
 #include "dsp/arm/mc_bilinear_armv5te.h"
 #include "dsp/arm/mc_halfpel_neon.h"
 #include "dsp/arm/mc_qpel_neon.h"
+#include "dsp/arm/picture_edges_neon.h"
 #include "dsp/arm/simple_idct_neon.h"
 #include "dsp/arm/vc1_itx_armv5te.h"
 #include "dsp/arm/vc1_itx_armv6.h"
@@ -47,6 +48,14 @@ void block_store_dsp_init_arch(BlockStoreDSPContext* c, unsigned cpu_flags) {
     c->clear = clear_block_neon;
 #endif
     (void)c, (void)cpu_flags;
+}
+
+void picture_edges_dsp_init_arch(PictureEdgesDSPContext* c, unsigned cpu_flags) {
+#if defined(__ARM_NEON)
+    if (cpu_flags & DSP_CPU_FLAG_NEON) c->fill_borders = fill_borders_neon;
+#else
+    (void)c, (void)cpu_flags;
+#endif
 }
 
 void simple_idct_dsp_init_arch(SimpleIdctDSPContext* c, unsigned cpu_flags) {
@@ -197,7 +206,6 @@ void mc_halfpel_dsp_init_arch(McHalfpelDSPContext* c, unsigned cpu_flags) {
 
 // No ARM forms yet.
 void intrax8_pred_dsp_init_arch(PixelOps*, unsigned) {}
-void picture_edges_dsp_init_arch(PictureEdgesDSPContext*, unsigned) {}
 void h263_deblock_dsp_init_arch(H263DeblockDSPContext*, unsigned) {}
 
 // ARM features. Each ARM deliverable is built for one processor and presumes
