@@ -1,7 +1,7 @@
-// The border fill's walk over the three planes, for the architecture forms:
-// each names how it stores `edge` copies of a sample (its side fill); the
-// rows above and below are whole-stride copies of the extended first and
-// last rows, as in the plain form.
+// The border fill's walk over the three planes, for every form: each names
+// how it stores `edge` copies of a sample (its side fill). The rows above and
+// below are whole-stride copies from `edge` samples left of column 0 of the
+// extended first and last rows, so the corners follow from them.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +27,8 @@ void fill_plane_borders(uint8_t* plane, int stride, int width, int height) {
 // Luma borders of 32 samples, chroma of 16.
 template <void (*luma_side)(uint8_t*, uint8_t), void (*chroma_side)(uint8_t*, uint8_t)>
 void fill_picture_borders(uint8_t* luma, uint8_t* cb, uint8_t* cr, int luma_stride, int width, int height) {
+    // A row copy spans the whole stride starting `edge` samples left of the
+    // origin, so the stride must hold the picture and both side borders.
     if (!luma || width <= 0 || height <= 0 || luma_stride < width + 64) return;
     fill_plane_borders<32, luma_side>(luma, luma_stride, width, height);
     const int cw = width / 2;
