@@ -1,8 +1,6 @@
 // VC-1 inter blocks: transform type and coded parts, run/level decoding
 // per transform, the inverse transform added to the prediction, and the
 // loop-filter edges of each transform chosen from the sub-block patterns.
-#include <cstring>
-
 #include "bitstream/vc1_code_tables_generated.h"
 #include "vc1/vc1_coefficients.h"
 #include "vc1/vc1_inter_block.h"
