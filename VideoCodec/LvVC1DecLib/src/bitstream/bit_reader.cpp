@@ -15,7 +15,7 @@ void bitreader_init(BitReader* br, const uint8_t* buffer, int32_t size_in_bits) 
     br->end = buffer + bytes;
     br->size_in_bits = size_in_bits;
     br->overrun = 0;
-    for (int32_t i = 0; i < 4; ++i) br->window = (br->window << 8) | bitreader_load_byte(br);
+    for (int32_t i = 0; i < BITREADER_WINDOW_BITS / 8; ++i) br->window = (br->window << 8) | bitreader_load_byte(br);
 }
 
 const uint8_t* find_start_code(const uint8_t* p, const uint8_t* end) {

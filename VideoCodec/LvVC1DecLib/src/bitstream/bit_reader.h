@@ -1,17 +1,30 @@
-// MSB-first bit reader with a 32-bit window, start-code search and
+// MSB-first bit reader with a register-wide window, start-code search and
 // start-code emulation prevention removal.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "bitstream/vlc_table.h"
+
+// 64 bits where registers are that wide, refilled by one word load; 32-bit
+// builds keep the 32-bit window refilled a byte at a time, which costs them
+// fewer instructions than assembling a word.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+using BitWindow = uint64_t;
+#define BITREADER_WORD_REFILL 1
+#else
+using BitWindow = uint32_t;
+#define BITREADER_WORD_REFILL 0
+#endif
+constexpr int32_t BITREADER_WINDOW_BITS = 8 * static_cast<int32_t>(sizeof(BitWindow));
 
 // The reader does not own the buffer. Bytes past `end` read as zero and are
 // never loaded from memory; `overrun` counts them so that the bit position
 // keeps advancing like it would over a zero-padded buffer.
 struct BitReader {
-    uint32_t window;  // next bits, left-aligned: bit 31 is read next
-    int32_t empty;    // unfilled bits at the bottom of the window, 0..7 between calls
+    BitWindow window;  // next bits, left-aligned: the top bit is read next
+    int32_t empty;     // unfilled bits at the bottom of the window, 0..7 between calls
     const uint8_t* start;
     const uint8_t* end;
     const uint8_t* next_byte;  // next byte to load, never beyond end
@@ -51,25 +64,52 @@ inline uint32_t bitreader_load_byte(BitReader* br) {
     return 0;
 }
 
-// Tops the window up to at least 25 valid bits.
+// Tops the window up to at least BITREADER_WINDOW_BITS - 7 valid bits;
+// `empty` may be up to 39 on entry.
 inline void bitreader_refill(BitReader* br) {
+#if BITREADER_WORD_REFILL
+    if (br->end - br->next_byte >= 8) {
+        uint64_t word;
+        std::memcpy(&word, br->next_byte, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        word = __builtin_bswap64(word);
+#endif
+        // Whole and partial bytes land below the valid bits; a partial one
+        // is loaded again with the next refill, ORing the same bits.
+        br->window |= (word >> 1) >> (63 - br->empty);
+        br->next_byte += br->empty >> 3;
+        br->empty &= 7;
+        return;
+    }
+#endif
     while (br->empty >= 16) {
         br->empty -= 8;
-        br->window |= bitreader_load_byte(br) << br->empty;
+        br->window |= static_cast<BitWindow>(bitreader_load_byte(br)) << br->empty;
         br->empty -= 8;
-        br->window |= bitreader_load_byte(br) << br->empty;
+        br->window |= static_cast<BitWindow>(bitreader_load_byte(br)) << br->empty;
     }
     if (br->empty >= 8) {
         br->empty -= 8;
-        br->window |= bitreader_load_byte(br) << br->empty;
+        br->window |= static_cast<BitWindow>(bitreader_load_byte(br)) << br->empty;
     }
+}
+
+// Drops n bits without refilling: n and the bits dropped since the last
+// refill must stay within the window's valid bits.
+inline void bitreader_drop(BitReader* br, uint32_t n) {
+    br->window <<= n;
+    br->empty += static_cast<int32_t>(n);
 }
 
 // Drops n bits, 0 <= n <= 32 (other values are clamped).
 inline void bitreader_skip(BitReader* br, int32_t n) {
     n = n < 0 ? 0 : (n > 32 ? 32 : n);
-    // Two shifts so that n == 32 empties the window without an undefined shift.
-    br->window = (br->window << (n >> 1)) << (n - (n >> 1));
+    if constexpr (BITREADER_WINDOW_BITS > 32) {
+        br->window <<= n;
+    } else {
+        // Two shifts so that n == 32 empties the window without an undefined shift.
+        br->window = (br->window << (n >> 1)) << (n - (n >> 1));
+    }
     br->empty += n;
     bitreader_refill(br);
 }
@@ -77,25 +117,36 @@ inline void bitreader_skip(BitReader* br, int32_t n) {
 // The same for a length known to lie in 0..25, a code length from a lookup
 // table: one shift, no clamp.
 inline void bitreader_skip_code(BitReader* br, uint32_t n) {
-    br->window <<= n;
-    br->empty += static_cast<int32_t>(n);
+    bitreader_drop(br, n);
     bitreader_refill(br);
+}
+
+// The next `bits` bits as a table index, 1 <= bits <= 25, unchecked.
+inline uint32_t bitreader_index(const BitReader* br, int32_t bits) {
+    return static_cast<uint32_t>(br->window >> (BITREADER_WINDOW_BITS - bits));
 }
 
 // Next n bits without consuming them, 0 <= n <= 25.
 inline uint32_t bitreader_peek(const BitReader* br, int32_t n) {
     n = n < 0 ? 0 : (n > 25 ? 25 : n);
-    return (br->window >> 1) >> (31 - n);
+    return static_cast<uint32_t>((br->window >> 1) >> (BITREADER_WINDOW_BITS - 1 - n));
 }
 
 // Unsigned value of the next n bits, 0 <= n <= 32; n == 0 gives 0.
 inline uint32_t bitreader_read(BitReader* br, int32_t n) {
+    if constexpr (BITREADER_WINDOW_BITS > 32) {
+        // At least 57 valid bits: any width in one step.
+        n = n < 0 ? 0 : (n > 32 ? 32 : n);
+        const uint32_t v = static_cast<uint32_t>((br->window >> 1) >> (BITREADER_WINDOW_BITS - 1 - n));
+        bitreader_skip_code(br, static_cast<uint32_t>(n));
+        return v;
+    }
     if (n > 25) {
         // The window guarantees only 25 valid bits: take the top in two steps.
         if (n > 32) n = 32;
-        uint32_t high = br->window >> 16;
+        uint32_t high = bitreader_index(br, 16);
         bitreader_skip(br, 16);
-        uint32_t low = br->window >> (48 - n);
+        uint32_t low = static_cast<uint32_t>(br->window >> (48 - n));
         bitreader_skip(br, n - 16);
         return (high << (n - 16)) | low;
     }
@@ -105,15 +156,16 @@ inline uint32_t bitreader_read(BitReader* br, int32_t n) {
 }
 
 inline uint32_t bitreader_read_bit(BitReader* br) {
-    uint32_t v = br->window >> 31;
-    bitreader_skip(br, 1);
+    const uint32_t v = static_cast<uint32_t>(br->window >> (BITREADER_WINDOW_BITS - 1));
+    bitreader_skip_code(br, 1);
     return v;
 }
 
 // Bits consumed since bitreader_init (keeps counting past the end, up to
 // INT32_MAX so that bits left never turns positive again).
 inline int32_t bitreader_bits_read(const BitReader* br) {
-    int64_t bits = (static_cast<int64_t>(br->next_byte - br->start) + br->overrun) * 8 - 32 + br->empty;
+    int64_t bits =
+        (static_cast<int64_t>(br->next_byte - br->start) + br->overrun) * 8 - BITREADER_WINDOW_BITS + br->empty;
     return bits > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bits);
 }
 
@@ -125,7 +177,8 @@ inline int32_t bitreader_bits_left(const BitReader* br) {
 // allows it: the macroblock loops ask after every macroblock.
 inline bool bitreader_past_end(const BitReader* br) {
     const uint32_t bytes = static_cast<uint32_t>(br->next_byte - br->start) + static_cast<uint32_t>(br->overrun);
-    if (bytes < (1u << 28)) return static_cast<int32_t>(8 * bytes) - 32 + br->empty > br->size_in_bits;
+    if (bytes < (1u << 28))
+        return static_cast<int32_t>(8 * bytes) - BITREADER_WINDOW_BITS + br->empty > br->size_in_bits;
     return bitreader_bits_left(br) < 0;
 }
 
@@ -135,13 +188,17 @@ inline bool bitreader_past_end(const BitReader* br) {
 // already followed stay consumed. A sub-table left after max_depth levels
 // also gives -1.
 inline int32_t bitreader_get_vlc(BitReader* br, const VlcEntry* table, int32_t bits, int32_t max_depth) {
-    uint32_t index = br->window >> (32 - bits);
+    uint32_t index = bitreader_index(br, bits);
     int32_t symbol = table[index].symbol;
     int32_t length = table[index].length;
     for (int32_t depth = 1; depth < max_depth && length < 0; ++depth) {
-        bitreader_skip_code(br, static_cast<uint32_t>(bits));
+        // A wide window holds every level of a code: one refill at the end.
+        if constexpr (BITREADER_WINDOW_BITS > 32)
+            bitreader_drop(br, static_cast<uint32_t>(bits));
+        else
+            bitreader_skip_code(br, static_cast<uint32_t>(bits));
         bits = -length;
-        index = (br->window >> (32 - bits)) + static_cast<uint32_t>(symbol);
+        index = bitreader_index(br, bits) + static_cast<uint32_t>(symbol);
         symbol = table[index].symbol;
         length = table[index].length;
     }

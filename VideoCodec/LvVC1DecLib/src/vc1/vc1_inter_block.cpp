@@ -33,25 +33,29 @@ int32_t table_index(const Vc1DecoderState* v) { return v->tt_index < 0 || v->tt_
 // the events ended with only position 0 coded (the DC form applies).
 void decode_coefficients(Vc1DecoderState* v, int16_t* block, const uint8_t* scan, int32_t last_pos, int32_t off,
                          int32_t scale, int32_t mquant, int32_t* rows) {
-    int32_t i = 0, last = 0, run = 0, level = 0, bottom = 0;
     const int32_t add = v->pquantizer ? 0 : mquant;
+    const int32_t set = vc1_ac_coding_set(v->coding_set_inter);
+    BitReader r = v->s.gb;
+    int32_t i = 0, bottom = 0;
     for (;;) {
-        if (read_run_level(v, v->coding_set_inter, &last, &run, &level) < 0) break;
-        i += run;
+        const Vc1AcEvent e = read_run_level(&r, v, set);
+        i += e.run;
+        // An empty code or a run past the end: what was decoded stays.
         if (i > last_pos) break;
-        int32_t x = level * scale;
+        int32_t x = e.level * scale;
         if (x) x += x < 0 ? -add : add;
         const int32_t pos = scan[i];
         const int32_t row = pos >> 3;
         bottom = row > bottom ? row : bottom;
         block[pos + off] = static_cast<int16_t>(x);
         i++;
-        if (last) {
+        if (e.last) {
+            v->s.gb = r;
             *rows = i == 1 ? 0 : bottom + 1;
             return;
         }
     }
-    // An empty code or a run past the end: what was decoded stays.
+    v->s.gb = r;
     *rows = bottom + 1;
 }
 
