@@ -21,7 +21,9 @@ int find_index(int set, int run, int level, int last) {
 // One event through the decoder's own reader, as (last, run, level); -1 for
 // an empty code.
 int read_event(Vc1DecoderState* v, int set, int* last, int* run, int* level) {
-    const Vc1AcEvent e = read_run_level(&v->s.gb, v, set);
+    BitCursor c = bitreader_cursor(&v->s.gb);
+    const Vc1AcEvent e = read_run_level(&c, v, vc1_ac_fast[set], set);
+    bitreader_set_cursor(&v->s.gb, c);
     if (e.run == VC1_AC_EMPTY_CODE_RUN) return -1;
     *last = e.last;
     *run = e.run;

@@ -16,6 +16,20 @@ void bitreader_init(BitReader* br, const uint8_t* buffer, int32_t size_in_bits) 
     br->size_in_bits = size_in_bits;
     br->overrun = 0;
     for (int32_t i = 0; i < BITREADER_WINDOW_BITS / 8; ++i) br->window = (br->window << 8) | bitreader_load_byte(br);
+#if BITREADER_WORD_REFILL
+    br->word_stop = bytes >= 8 ? reinterpret_cast<uintptr_t>(br->end) + 1 : 0;
+#endif
+}
+
+void bitreader_refill_tail(BitReader* br) {
+    while (br->empty >= 8) {
+        br->empty -= 8;
+        br->window |= static_cast<BitWindow>(bitreader_load_byte(br)) << br->empty;
+    }
+#if BITREADER_WORD_REFILL
+    // Past the end the window holds zeros that no reload would give back.
+    if (br->overrun) br->word_stop = 0;
+#endif
 }
 
 const uint8_t* find_start_code(const uint8_t* p, const uint8_t* end) {

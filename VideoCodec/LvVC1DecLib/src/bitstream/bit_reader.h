@@ -30,6 +30,12 @@ struct BitReader {
     const uint8_t* next_byte;  // next byte to load, never beyond end
     int32_t size_in_bits;  // as passed to bitreader_init
     int32_t overrun;       // zero bytes loaded past end
+#if BITREADER_WORD_REFILL
+    // Word refills run while the load position stays below this: end + 1
+    // for buffers of 8 bytes or more; 0 for shorter ones and once a zero
+    // byte has been loaded past the end.
+    uintptr_t word_stop;
+#endif
 };
 
 // VC-1 start-code suffixes (the byte after 00 00 01).
@@ -64,35 +70,85 @@ inline uint32_t bitreader_load_byte(BitReader* br) {
     return 0;
 }
 
-// Tops the window up to at least BITREADER_WINDOW_BITS - 7 valid bits;
-// `empty` may be up to 39 on entry.
-inline void bitreader_refill(BitReader* br) {
+// The fields a code read changes and the limit it checks, copied out of a
+// reader: a loop over many codes keeps them in registers, where the reader's
+// own fields would be stored and reloaded around every store of the loop.
+struct BitCursor {
+    BitWindow window;
+    int32_t empty;
+    const uint8_t* next_byte;
 #if BITREADER_WORD_REFILL
-    if (br->end - br->next_byte >= 8) {
+    uintptr_t word_stop;
+#else
+    const uint8_t* end;
+#endif
+};
+
+inline BitCursor bitreader_cursor(const BitReader* br) {
+#if BITREADER_WORD_REFILL
+    return {br->window, br->empty, br->next_byte, br->word_stop};
+#else
+    return {br->window, br->empty, br->next_byte, br->end};
+#endif
+}
+
+// Brings the reader up to the cursor's position.
+inline void bitreader_set_cursor(BitReader* br, const BitCursor& c) {
+    br->window = c.window;
+    br->empty = c.empty;
+    br->next_byte = c.next_byte;
+}
+
+// The byte-at-a-time refill near the end of the buffer, for the word builds.
+void bitreader_refill_tail(BitReader* br);
+
+inline void bitreader_sync_to(BitReader*, const BitReader*) {}
+inline void bitreader_sync_to(BitReader* br, const BitCursor* c) { bitreader_set_cursor(br, *c); }
+inline void bitreader_sync_from(BitReader*, const BitReader*) {}
+inline void bitreader_sync_from(BitCursor* c, const BitReader* br) { *c = bitreader_cursor(br); }
+
+// Tops the window of f (br itself, or a cursor of br) up to at least
+// BITREADER_WINDOW_BITS - 7 valid bits; `empty` may be up to 39 on entry.
+template <typename Fields>
+inline void bitreader_refill_fields(Fields* f, BitReader* br) {
+#if BITREADER_WORD_REFILL
+    // The window is reloaded whole: the eight bytes before the new load
+    // position, shifted past the bits already read of the first.
+    const uint32_t bytes = static_cast<uint32_t>(f->empty) >> 3;
+    if (__builtin_expect(reinterpret_cast<uintptr_t>(f->next_byte) + bytes < f->word_stop, 1)) {
+        f->next_byte += bytes;
+        f->empty &= 7;
         uint64_t word;
-        std::memcpy(&word, br->next_byte, 8);
+        std::memcpy(&word, f->next_byte - 8, 8);
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         word = __builtin_bswap64(word);
 #endif
-        // Whole and partial bytes land below the valid bits; a partial one
-        // is loaded again with the next refill, ORing the same bits.
-        br->window |= (word >> 1) >> (63 - br->empty);
-        br->next_byte += br->empty >> 3;
-        br->empty &= 7;
+        f->window = word << f->empty;
         return;
     }
+    bitreader_sync_to(br, f);
+    bitreader_refill_tail(br);
+    bitreader_sync_from(f, br);
+#else
+    auto load_byte = [&]() -> BitWindow {
+        if (f->next_byte < f->end) return *f->next_byte++;
+        if (br->overrun < INT32_MAX) br->overrun++;
+        return 0;
+    };
+    while (f->empty >= 16) {
+        f->empty -= 8;
+        f->window |= load_byte() << f->empty;
+        f->empty -= 8;
+        f->window |= load_byte() << f->empty;
+    }
+    if (f->empty >= 8) {
+        f->empty -= 8;
+        f->window |= load_byte() << f->empty;
+    }
 #endif
-    while (br->empty >= 16) {
-        br->empty -= 8;
-        br->window |= static_cast<BitWindow>(bitreader_load_byte(br)) << br->empty;
-        br->empty -= 8;
-        br->window |= static_cast<BitWindow>(bitreader_load_byte(br)) << br->empty;
-    }
-    if (br->empty >= 8) {
-        br->empty -= 8;
-        br->window |= static_cast<BitWindow>(bitreader_load_byte(br)) << br->empty;
-    }
 }
+
+inline void bitreader_refill(BitReader* br) { bitreader_refill_fields(br, br); }
 
 // Drops n bits without refilling: n and the bits dropped since the last
 // refill must stay within the window's valid bits.
@@ -124,6 +180,17 @@ inline void bitreader_skip_code(BitReader* br, uint32_t n) {
 // The next `bits` bits as a table index, 1 <= bits <= 25, unchecked.
 inline uint32_t bitreader_index(const BitReader* br, int32_t bits) {
     return static_cast<uint32_t>(br->window >> (BITREADER_WINDOW_BITS - bits));
+}
+
+// The same two on a cursor of br.
+inline void bitcursor_skip_code(BitCursor* c, BitReader* br, uint32_t n) {
+    c->window <<= n;
+    c->empty += static_cast<int32_t>(n);
+    bitreader_refill_fields(c, br);
+}
+
+inline uint32_t bitcursor_index(const BitCursor* c, int32_t bits) {
+    return static_cast<uint32_t>(c->window >> (BITREADER_WINDOW_BITS - bits));
 }
 
 // Next n bits without consuming them, 0 <= n <= 25.

@@ -46,18 +46,18 @@ constexpr uint8_t VC1_AC_EMPTY_CODE_RUN = 255;
 // escapes, read with the decoder's reader.
 Vc1AcEvent read_run_level_full(Vc1DecoderState* v, int32_t coding_set);
 
-// One event of the coding set (0..7, unchecked) read with r: a copy of the
-// decoder's reader that the block loops keep in registers, or that reader
-// itself. Inline because the one-step table decodes most events.
-inline Vc1AcEvent read_run_level(BitReader* r, Vc1DecoderState* v, int32_t coding_set) {
-    const Vc1AcFastEntry e = vc1_ac_fast[coding_set][bitreader_index(r, VC1_AC_FAST_BITS)];
+// One event of the coding set (0..7, unchecked) read with a cursor of the
+// decoder's reader; fast is vc1_ac_fast[coding_set]. Inline because the
+// one-step table decodes most events.
+inline Vc1AcEvent read_run_level(BitCursor* c, Vc1DecoderState* v, const Vc1AcFastEntry* fast, int32_t coding_set) {
+    const Vc1AcFastEntry e = fast[bitcursor_index(c, VC1_AC_FAST_BITS)];
     if (e.length) {
-        bitreader_skip_code(r, e.length);
+        bitcursor_skip_code(c, &v->s.gb, e.length);
         return {e.level, e.run, e.last};
     }
-    v->s.gb = *r;
+    bitreader_set_cursor(&v->s.gb, *c);
     const Vc1AcEvent full = read_run_level_full(v, coding_set);
-    *r = v->s.gb;
+    *c = bitreader_cursor(&v->s.gb);
     return full;
 }
 

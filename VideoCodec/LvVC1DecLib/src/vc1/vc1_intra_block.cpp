@@ -97,10 +97,11 @@ int32_t decode_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, 
         // the store have them; every other coefficient is dequantised as it
         // is read.
         const int32_t set = vc1_ac_coding_set(coding_set);
+        const Vc1AcFastEntry* fast = vc1_ac_fast[set];
         const int32_t add = v->pquantizer ? 0 : p.q;
-        BitReader r = s.gb;
+        BitCursor c = bitreader_cursor(&s.gb);
         for (;;) {
-            const Vc1AcEvent e = read_run_level(&r, v, set);
+            const Vc1AcEvent e = read_run_level(&c, v, fast, set);
             if (i + e.run > 63) {
                 // An empty code ends the block where it is.
                 if (e.run != VC1_AC_EMPTY_CODE_RUN) i += e.run;
@@ -116,7 +117,7 @@ int32_t decode_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, 
             i++;
             if (e.last) break;
         }
-        s.gb = r;
+        bitreader_set_cursor(&s.gb, c);
         if (p.use_pred) {
             for (int32_t k = 1; k < 8; k++) {
                 int16_t& c = direction == VC1_DC_FROM_LEFT ? block[8 * k] : block[k];
