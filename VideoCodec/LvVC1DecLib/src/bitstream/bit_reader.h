@@ -60,7 +60,7 @@ const uint8_t* find_start_code(const uint8_t* p, const uint8_t* end);
 const uint8_t* find_next_start_code(const uint8_t* sc, const uint8_t* end);
 
 // Copies src to dst dropping every 03 that follows 00 00 and precedes a byte
-// below 4; dst must hold length bytes. Returns the bytes written (length
+// below 4; dst must hold length bytes and not overlap src. Returns the bytes written (length
 // itself when length < 4), or -1 for a null buffer with a positive length.
 int32_t remove_emulation_prevention(const uint8_t* src, int32_t length, uint8_t* dst);
 
