@@ -50,7 +50,7 @@ Vc1AcEvent read_run_level_full(Vc1DecoderState* v, int32_t coding_set);
 // decoder's reader; fast is vc1_ac_fast[coding_set]. Inline because the
 // one-step table decodes most events.
 inline Vc1AcEvent read_run_level(BitCursor* c, Vc1DecoderState* v, const Vc1AcFastEntry* fast, int32_t coding_set) {
-    const Vc1AcFastEntry e = fast[bitcursor_index(c, VC1_AC_FAST_BITS)];
+    const Vc1AcFastEntry& e = fast[bitcursor_index(c, VC1_AC_FAST_BITS)];
     if (e.length) {
         bitcursor_skip_code(c, &v->s.gb, e.length);
         return {e.level, e.run, e.last};
