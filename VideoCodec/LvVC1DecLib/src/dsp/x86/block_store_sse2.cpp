@@ -46,9 +46,18 @@ void add_clamped_sse2(const int16_t* block, uint8_t* dst, int stride) {
     }
 }
 
+// Written out: the compiler turns a loop of these back into a memset.
 void clear_block_sse2(int16_t* block) {
     const __m128i zero = _mm_setzero_si128();
-    for (int y = 0; y < 8; y++) _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * y), zero);
+    __m128i* p = reinterpret_cast<__m128i*>(block);
+    _mm_storeu_si128(p, zero);
+    _mm_storeu_si128(p + 1, zero);
+    _mm_storeu_si128(p + 2, zero);
+    _mm_storeu_si128(p + 3, zero);
+    _mm_storeu_si128(p + 4, zero);
+    _mm_storeu_si128(p + 5, zero);
+    _mm_storeu_si128(p + 6, zero);
+    _mm_storeu_si128(p + 7, zero);
 }
 
 #endif
