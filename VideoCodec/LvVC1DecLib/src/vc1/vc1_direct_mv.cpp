@@ -13,8 +13,9 @@ inline int32_t median3(int32_t a, int32_t b, int32_t c) {
 
 // Predicted vector of direction dir from the motion field of that direction
 // in the current picture, at the first block of the macroblock and of its
-// left, upper and upper-right neighbours.
-void predict_direction(Vc1DecoderState* v, int32_t dir, int32_t dmv_x, int32_t dmv_y) {
+// left, upper and upper-right neighbours, plus the differential.
+inline void predict_direction(Vc1DecoderState* v, int32_t dir, int32_t dmv_x, int32_t dmv_y, int32_t* mx,
+                              int32_t* my) {
     DecoderCore* s = &v->s;
     int16_t(*field)[2] = s->current_picture_ptr->f.motion_val[dir];
     const int32_t xy = s->block_index[0];
@@ -41,18 +42,45 @@ void predict_direction(Vc1DecoderState* v, int32_t dir, int32_t dmv_x, int32_t d
         }
         vc1_b_pullback(&px, &py, s->mb_x, s->mb_y, s->mb_width, s->mb_height, v->profile == VC1_PROFILE_ADVANCED);
     }
-    s->mv[dir][0][0] = static_cast<int16_t>(vc1_wrap_mv(px, dmv_x, v->range_x));
-    s->mv[dir][0][1] = static_cast<int16_t>(vc1_wrap_mv(py, dmv_y, v->range_y));
+    *mx = vc1_wrap_mv(px, dmv_x, v->range_x);
+    *my = vc1_wrap_mv(py, dmv_y, v->range_y);
+}
+
+// The vectors of a macroblock that is not intra, differentials already in
+// quarter samples (element 0 forward).
+inline void inter_b_vectors(Vc1DecoderState* v, const int32_t dmv_x[2], const int32_t dmv_y[2], int32_t direct,
+                            int32_t type) {
+    DecoderCore* s = &v->s;
+    DecodedFrame& cur = s->current_picture_ptr->f;
+    const int32_t xy = s->block_index[0];
+    int32_t cx = 0, cy = 0;
+    const PictureSlot* next = s->next_picture_ptr;
+    if (next && next->f.motion_val[1]) {
+        cx = next->f.motion_val[1][xy][0];
+        cy = next->f.motion_val[1][xy][1];
+    }
+    // A still co-located block gives zero direct vectors, inside every clamp.
+    int32_t fx = 0, fy = 0, bx = 0, by = 0;
+    if (cx | cy) {
+        const int32_t f = v->bfraction;
+        fx = vc1_clamp_direct_component(vc1_scale_direct_component(cx, f, v->quarter_sample), s->mb_x, s->mb_width);
+        fy = vc1_clamp_direct_component(vc1_scale_direct_component(cy, f, v->quarter_sample), s->mb_y, s->mb_height);
+        bx = vc1_clamp_direct_component(vc1_scale_direct_component(cx, f - 256, v->quarter_sample), s->mb_x,
+                                        s->mb_width);
+        by = vc1_clamp_direct_component(vc1_scale_direct_component(cy, f - 256, v->quarter_sample), s->mb_y,
+                                        s->mb_height);
+    }
+    if (!direct) {
+        if (type != VC1_BMV_BACKWARD) predict_direction(v, 0, dmv_x[0], dmv_y[0], &fx, &fy);
+        if (type != VC1_BMV_FORWARD) predict_direction(v, 1, dmv_x[1], dmv_y[1], &bx, &by);
+    }
+    s->mv[0][0][0] = cur.motion_val[0][xy][0] = static_cast<int16_t>(fx);
+    s->mv[0][0][1] = cur.motion_val[0][xy][1] = static_cast<int16_t>(fy);
+    s->mv[1][0][0] = cur.motion_val[1][xy][0] = static_cast<int16_t>(bx);
+    s->mv[1][0][1] = cur.motion_val[1][xy][1] = static_cast<int16_t>(by);
 }
 
 }  // namespace
-
-int32_t vc1_b_mv_type(int32_t code, int32_t bfraction) {
-    if (code == 2) return VC1_BMV_INTERPOLATED;
-    const bool near_forward = bfraction < 128;
-    if (code == 0) return near_forward ? VC1_BMV_FORWARD : VC1_BMV_BACKWARD;
-    return near_forward ? VC1_BMV_BACKWARD : VC1_BMV_FORWARD;
-}
 
 int32_t vc1_scale_direct_component(int32_t c, int32_t f, int32_t quarter_sample) {
     if (quarter_sample) return (f * c + 128) >> 8;
@@ -87,39 +115,17 @@ void predict_b_vectors(Vc1DecoderState* v, int32_t dmv_x[2], int32_t dmv_y[2], i
         dmv_x[i] *= scale;
         dmv_y[i] *= scale;
     }
-    DecodedFrame& cur = s->current_picture_ptr->f;
-    const int32_t xy = s->block_index[0];
     if (s->mb_intra) {
+        DecodedFrame& cur = s->current_picture_ptr->f;
+        const int32_t xy = s->block_index[0];
         cur.motion_val[0][xy][0] = cur.motion_val[0][xy][1] = 0;
         cur.motion_val[1][xy][0] = cur.motion_val[1][xy][1] = 0;
         return;
     }
-    int32_t cx = 0, cy = 0;
-    const PictureSlot* next = s->next_picture_ptr;
-    if (next && next->f.motion_val[1]) {
-        cx = next->f.motion_val[1][xy][0];
-        cy = next->f.motion_val[1][xy][1];
-    }
-    if (cx | cy) {
-        const int32_t f = v->bfraction;
-        const int32_t fx = vc1_scale_direct_component(cx, f, v->quarter_sample);
-        const int32_t fy = vc1_scale_direct_component(cy, f, v->quarter_sample);
-        const int32_t bx = vc1_scale_direct_component(cx, f - 256, v->quarter_sample);
-        const int32_t by = vc1_scale_direct_component(cy, f - 256, v->quarter_sample);
-        s->mv[0][0][0] = static_cast<int16_t>(vc1_clamp_direct_component(fx, s->mb_x, s->mb_width));
-        s->mv[0][0][1] = static_cast<int16_t>(vc1_clamp_direct_component(fy, s->mb_y, s->mb_height));
-        s->mv[1][0][0] = static_cast<int16_t>(vc1_clamp_direct_component(bx, s->mb_x, s->mb_width));
-        s->mv[1][0][1] = static_cast<int16_t>(vc1_clamp_direct_component(by, s->mb_y, s->mb_height));
-    } else {
-        // A still co-located block: both direct vectors are zero, inside every clamp.
-        s->mv[0][0][0] = s->mv[0][0][1] = s->mv[1][0][0] = s->mv[1][0][1] = 0;
-    }
-    if (!direct) {
-        if (type == VC1_BMV_FORWARD || type == VC1_BMV_INTERPOLATED) predict_direction(v, 0, dmv_x[0], dmv_y[0]);
-        if (type == VC1_BMV_BACKWARD || type == VC1_BMV_INTERPOLATED) predict_direction(v, 1, dmv_x[1], dmv_y[1]);
-    }
-    cur.motion_val[0][xy][0] = s->mv[0][0][0];
-    cur.motion_val[0][xy][1] = s->mv[0][0][1];
-    cur.motion_val[1][xy][0] = s->mv[1][0][0];
-    cur.motion_val[1][xy][1] = s->mv[1][0][1];
+    inter_b_vectors(v, dmv_x, dmv_y, direct, type);
+}
+
+void predict_skipped_b_vectors(Vc1DecoderState* v, int32_t direct, int32_t type) {
+    static const int32_t kNone[2] = {0, 0};
+    inter_b_vectors(v, kNone, kNone, direct, type);
 }

@@ -11,7 +11,11 @@ enum { VC1_BMV_BACKWARD = 0, VC1_BMV_FORWARD = 1, VC1_BMV_INTERPOLATED = 2 };
 
 // Type of the 0/10/11 code value (0..2): the first two depend on which
 // reference is nearer (BFRACTION below or from the middle, 128).
-int32_t vc1_b_mv_type(int32_t code, int32_t bfraction);
+inline int32_t vc1_b_mv_type(int32_t code, int32_t bfraction) {
+    if (code == 2) return VC1_BMV_INTERPOLATED;
+    const bool near_forward = bfraction < 128;
+    return (code == 0) == near_forward ? VC1_BMV_FORWARD : VC1_BMV_BACKWARD;
+}
 
 // One component of a direct vector from the co-located component c, with
 // f = BFRACTION (forward) or BFRACTION - 256 (backward); half-sample
@@ -35,3 +39,5 @@ int32_t vc1_wrap_mv(int32_t p, int32_t dmv, int32_t range);
 // the core's mv[dir][0] and to motion fields 0 and 1 of the current picture.
 // Element 0 of the differentials is the forward one.
 void predict_b_vectors(Vc1DecoderState* v, int32_t dmv_x[2], int32_t dmv_y[2], int32_t direct, int32_t type);
+// The same for a skipped macroblock (not intra, no differentials).
+void predict_skipped_b_vectors(Vc1DecoderState* v, int32_t direct, int32_t type);

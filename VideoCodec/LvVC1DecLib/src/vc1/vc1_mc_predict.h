@@ -19,11 +19,14 @@ void predict_four_vector_chroma(Vc1DecoderState* v);
 void predict_second_and_average(Vc1DecoderState* v);
 
 // Skipped macroblocks with a zero vector and a reference read as it is are
-// copied a run at a time. vc1_defer_still_macroblock notes the current
-// macroblock when it is one (its vector store done) and says whether it did;
-// vc1_copy_still_run copies the pending run, and must come before anything
-// else writes or filters the current picture near it: the next macroblock
-// that is not deferred, the end of the row.
+// copied a run at a time. vc1_defer_still_prediction notes the current
+// macroblock when its vector of direction dir is such a one and says whether
+// it did (a run from the other reference is copied first);
+// vc1_defer_still_macroblock does it for a P macroblock, its vector store
+// included. vc1_copy_still_run copies the pending run, and must come before
+// anything else writes or filters the current picture near it: the next
+// macroblock that is not deferred, the end of the row.
+bool vc1_defer_still_prediction(Vc1DecoderState* v, int32_t dir);
 bool vc1_defer_still_macroblock(Vc1DecoderState* v);
 void vc1_copy_still_run(Vc1DecoderState* v);
 

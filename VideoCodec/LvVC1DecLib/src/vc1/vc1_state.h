@@ -116,8 +116,10 @@ struct Vc1DecoderState {
     // Prediction sources of the picture being decoded, from its forward and
     // backward references.
     Vc1McSource mc_forward, mc_backward;
-    // Still skipped macroblocks of the current row not yet copied: first column and count.
+    // Still skipped macroblocks of the current row not yet copied: first
+    // column, count and the reference they copy.
     int32_t still_first, still_count;
+    const Vc1McSource* still_source;
     // Second prediction of bidirectional macroblocks, averaged into the first.
     alignas(8) uint8_t mc_luma[16 * 16];
     alignas(8) uint8_t mc_cb[8 * 8];
