@@ -11,39 +11,76 @@ inline int32_t median3(int32_t a, int32_t b, int32_t c) {
     return c > hi ? hi : (c < lo ? lo : c);
 }
 
-// Predicted vector of direction dir from the motion field of that direction
-// in the current picture, at the first block of the macroblock and of its
-// left, upper and upper-right neighbours, plus the differential.
-inline void predict_direction(Vc1DecoderState* v, int32_t dir, int32_t dmv_x, int32_t dmv_y, int32_t* mx,
-                              int32_t* my) {
+// Left and upper candidates of direction dir, at the first block of the
+// macroblock and of its left and upper neighbours in the current picture's
+// motion field.
+struct Candidates {
+    int16_t (*field)[2];
+    const int16_t* l;
+    const int16_t* u;
+};
+
+inline Candidates candidates_of(Vc1DecoderState* v, int32_t dir) {
     DecoderCore* s = &v->s;
     int16_t(*field)[2] = s->current_picture_ptr->f.motion_val[dir];
     const int32_t xy = s->block_index[0];
-    const int32_t w = s->b8_stride;
     // The left candidate of column 0 lies on the row above: it counts as zero.
     if (s->mb_x == 0) field[xy - 2][0] = field[xy - 2][1] = 0;
-    const int16_t* l = field[xy - 2];
-    const int16_t* u = field[xy - 2 * w];
-    int32_t px = 0, py = 0;
-    // Zero left and upper candidates (still content) predict zero, the
-    // median of two zeros and anything, which needs no pullback.
-    const bool l_zero = !(l[0] | l[1]);
-    if (s->first_slice_line ? !l_zero : !(l_zero && !(u[0] | u[1]))) {
-        if (s->first_slice_line) {
-            px = l[0];
-            py = l[1];
-        } else if (s->mb_width == 1) {
-            px = u[0];
-            py = u[1];
-        } else {
-            const int16_t* d = field[xy - 2 * w + (s->mb_x == s->mb_width - 1 ? -2 : 2)];
-            px = median3(u[0], d[0], l[0]);
-            py = median3(u[1], d[1], l[1]);
-        }
-        vc1_b_pullback(&px, &py, s->mb_x, s->mb_y, s->mb_width, s->mb_height, v->profile == VC1_PROFILE_ADVANCED);
+    return {field, field[xy - 2], field[xy - 2 * s->b8_stride]};
+}
+
+// Zero left and upper candidates (still content) predict zero, the median
+// of two zeros and anything, which needs no pullback.
+inline bool predicts_zero(const Vc1DecoderState* v, const Candidates& c) {
+    const bool l_zero = !(c.l[0] | c.l[1]);
+    return v->s.first_slice_line ? l_zero : l_zero && !(c.u[0] | c.u[1]);
+}
+
+// The predictor from moving candidates (with the upper-right one), pulled
+// back towards the picture, plus the differential.
+void moving_prediction(Vc1DecoderState* v, const Candidates& c, int32_t dmv_x, int32_t dmv_y, int32_t* mx,
+                       int32_t* my) {
+    const DecoderCore* s = &v->s;
+    int32_t px, py;
+    if (s->first_slice_line) {
+        px = c.l[0];
+        py = c.l[1];
+    } else if (s->mb_width == 1) {
+        px = c.u[0];
+        py = c.u[1];
+    } else {
+        const int16_t* d = c.field[s->block_index[0] - 2 * s->b8_stride + (s->mb_x == s->mb_width - 1 ? -2 : 2)];
+        px = median3(c.u[0], d[0], c.l[0]);
+        py = median3(c.u[1], d[1], c.l[1]);
     }
+    vc1_b_pullback(&px, &py, s->mb_x, s->mb_y, s->mb_width, s->mb_height, v->profile == VC1_PROFILE_ADVANCED);
     *mx = vc1_wrap_mv(px, dmv_x, v->range_x);
     *my = vc1_wrap_mv(py, dmv_y, v->range_y);
+}
+
+// Predicted vector of direction dir plus the differential.
+inline void predict_direction(Vc1DecoderState* v, int32_t dir, int32_t dmv_x, int32_t dmv_y, int32_t* mx,
+                              int32_t* my) {
+    const Candidates c = candidates_of(v, dir);
+    if (!predicts_zero(v, c)) {
+        moving_prediction(v, c, dmv_x, dmv_y, mx, my);
+    } else if (dmv_x | dmv_y) {
+        *mx = vc1_wrap_mv(0, dmv_x, v->range_x);
+        *my = vc1_wrap_mv(0, dmv_y, v->range_y);
+    } else {
+        *mx = *my = 0;  // the ranges are powers of two: zero wraps to zero
+    }
+}
+
+// Direct vectors scaled from a moving co-located vector (cx, cy):
+// forward x, y, backward x, y.
+void moving_direct_vectors(const Vc1DecoderState* v, int32_t cx, int32_t cy, int32_t d[4]) {
+    const DecoderCore* s = &v->s;
+    const int32_t f = v->bfraction, q = v->quarter_sample;
+    d[0] = vc1_clamp_direct_component(vc1_scale_direct_component(cx, f, q), s->mb_x, s->mb_width);
+    d[1] = vc1_clamp_direct_component(vc1_scale_direct_component(cy, f, q), s->mb_y, s->mb_height);
+    d[2] = vc1_clamp_direct_component(vc1_scale_direct_component(cx, f - 256, q), s->mb_x, s->mb_width);
+    d[3] = vc1_clamp_direct_component(vc1_scale_direct_component(cy, f - 256, q), s->mb_y, s->mb_height);
 }
 
 // The vectors of a macroblock that is not intra, differentials already in
@@ -60,24 +97,18 @@ inline void inter_b_vectors(Vc1DecoderState* v, const int32_t dmv_x[2], const in
         cy = next->f.motion_val[1][xy][1];
     }
     // A still co-located block gives zero direct vectors, inside every clamp.
-    int32_t fx = 0, fy = 0, bx = 0, by = 0;
-    if (cx | cy) {
-        const int32_t f = v->bfraction;
-        fx = vc1_clamp_direct_component(vc1_scale_direct_component(cx, f, v->quarter_sample), s->mb_x, s->mb_width);
-        fy = vc1_clamp_direct_component(vc1_scale_direct_component(cy, f, v->quarter_sample), s->mb_y, s->mb_height);
-        bx = vc1_clamp_direct_component(vc1_scale_direct_component(cx, f - 256, v->quarter_sample), s->mb_x,
-                                        s->mb_width);
-        by = vc1_clamp_direct_component(vc1_scale_direct_component(cy, f - 256, v->quarter_sample), s->mb_y,
-                                        s->mb_height);
-    }
+    int32_t d[4] = {0, 0, 0, 0};
+    if (cx | cy) moving_direct_vectors(v, cx, cy, d);
     if (!direct) {
-        if (type != VC1_BMV_BACKWARD) predict_direction(v, 0, dmv_x[0], dmv_y[0], &fx, &fy);
-        if (type != VC1_BMV_FORWARD) predict_direction(v, 1, dmv_x[1], dmv_y[1], &bx, &by);
+        if (type != VC1_BMV_BACKWARD) predict_direction(v, 0, dmv_x[0], dmv_y[0], &d[0], &d[1]);
+        if (type != VC1_BMV_FORWARD) predict_direction(v, 1, dmv_x[1], dmv_y[1], &d[2], &d[3]);
     }
-    s->mv[0][0][0] = cur.motion_val[0][xy][0] = static_cast<int16_t>(fx);
-    s->mv[0][0][1] = cur.motion_val[0][xy][1] = static_cast<int16_t>(fy);
-    s->mv[1][0][0] = cur.motion_val[1][xy][0] = static_cast<int16_t>(bx);
-    s->mv[1][0][1] = cur.motion_val[1][xy][1] = static_cast<int16_t>(by);
+    int16_t* f = cur.motion_val[0][xy];
+    int16_t* b = cur.motion_val[1][xy];
+    s->mv[0][0][0] = f[0] = static_cast<int16_t>(d[0]);
+    s->mv[0][0][1] = f[1] = static_cast<int16_t>(d[1]);
+    s->mv[1][0][0] = b[0] = static_cast<int16_t>(d[2]);
+    s->mv[1][0][1] = b[1] = static_cast<int16_t>(d[3]);
 }
 
 }  // namespace
