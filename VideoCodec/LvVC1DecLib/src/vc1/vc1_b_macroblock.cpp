@@ -33,7 +33,7 @@ int32_t read_bmv_code(BitReader* gb) {
 
 // Intra flags and zero DC predictors of the six blocks. Everything is read
 // before the first store: byte stores may alias the state.
-void set_block_flags(Vc1DecoderState* v, int32_t intra) {
+inline void set_block_flags(Vc1DecoderState* v, int32_t intra) {
     DecoderCore* s = &v->s;
     const int32_t b0 = s->block_index[0], b2 = s->block_index[2], c4 = s->block_index[4], c5 = s->block_index[5];
     const int32_t xy = s->mb_x + s->mb_y * s->mb_stride;
@@ -84,23 +84,17 @@ void decode_blocks(Vc1DecoderState* v, BMacroblock* mb) {
 
 // A skipped macroblock: its vectors and prediction only. A still one from a
 // single reference joins the pending run of copies.
-void decode_skipped_b_macroblock(Vc1DecoderState* v, int32_t xy, int32_t direct) {
+inline void decode_skipped_b_macroblock(Vc1DecoderState* v, int32_t xy, int32_t direct) {
     DecoderCore* s = &v->s;
     s->mb_intra = 0;
     v->mquant = v->pquant;
     set_block_flags(v, 0);
     s->current_picture_ptr->f.qscale_table[xy] = 0;
-    if (direct) {
-        predict_skipped_b_vectors(v, 1, VC1_BMV_INTERPOLATED);
-        vc1_copy_still_run(v);
-        predict_b_macroblock(v, 1, VC1_BMV_INTERPOLATED);
-        return;
-    }
-    const int32_t type = vc1_b_mv_type(read_bmv_code(&s->gb), v->bfraction);
-    predict_skipped_b_vectors(v, 0, type);
-    if (type != VC1_BMV_INTERPOLATED && vc1_defer_still_prediction(v, type == VC1_BMV_BACKWARD)) return;
+    const int32_t type = direct ? VC1_BMV_INTERPOLATED : vc1_b_mv_type(read_bmv_code(&s->gb), v->bfraction);
+    const bool still = predict_skipped_b_vectors(v, direct, type);
+    if (still && type != VC1_BMV_INTERPOLATED && vc1_defer_still_b_macroblock(v, type == VC1_BMV_BACKWARD)) return;
     vc1_copy_still_run(v);
-    predict_b_macroblock(v, 0, type);
+    predict_b_macroblock(v, direct, type);
 }
 
 }  // namespace

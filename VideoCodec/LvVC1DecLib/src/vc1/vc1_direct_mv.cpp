@@ -4,8 +4,6 @@
 
 namespace {
 
-inline int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 inline int32_t median3(int32_t a, int32_t b, int32_t c) {
     const int32_t hi = a > b ? a : b, lo = a > b ? b : a;
     return c > hi ? hi : (c < lo ? lo : c);
@@ -111,16 +109,15 @@ inline void inter_b_vectors(Vc1DecoderState* v, const int32_t dmv_x[2], const in
     s->mv[1][0][1] = b[1] = static_cast<int16_t>(d[3]);
 }
 
+// Out of line: the frame it needs would slow the still path.
+[[gnu::noinline]] void moving_skipped_b_vectors(Vc1DecoderState* v, int32_t direct, int32_t type) {
+    static const int32_t kNone[2] = {0, 0};
+    inter_b_vectors(v, kNone, kNone, direct, type);
+}
+
 }  // namespace
 
-int32_t vc1_scale_direct_component(int32_t c, int32_t f, int32_t quarter_sample) {
-    if (quarter_sample) return (f * c + 128) >> 8;
-    return ((f * c + 255) >> 9) * 2;
-}
 
-int32_t vc1_clamp_direct_component(int32_t m, int32_t pos, int32_t count) {
-    return clamp(m, -60 - 64 * pos, 64 * (count - pos) - 4);
-}
 
 void vc1_b_pullback(int32_t* px, int32_t* py, int32_t column, int32_t row, int32_t columns, int32_t rows,
                     int32_t advanced) {
@@ -134,10 +131,6 @@ void vc1_b_pullback(int32_t* px, int32_t* py, int32_t column, int32_t row, int32
     else if (qy + *py > y_max) *py = y_max - qy;
 }
 
-int32_t vc1_wrap_mv(int32_t p, int32_t dmv, int32_t range) {
-    if (range <= 0) return p + dmv;
-    return ((p + dmv + range) & (2 * range - 1)) - range;
-}
 
 void predict_b_vectors(Vc1DecoderState* v, int32_t dmv_x[2], int32_t dmv_y[2], int32_t direct, int32_t type) {
     DecoderCore* s = &v->s;
@@ -156,7 +149,22 @@ void predict_b_vectors(Vc1DecoderState* v, int32_t dmv_x[2], int32_t dmv_y[2], i
     inter_b_vectors(v, dmv_x, dmv_y, direct, type);
 }
 
-void predict_skipped_b_vectors(Vc1DecoderState* v, int32_t direct, int32_t type) {
-    static const int32_t kNone[2] = {0, 0};
-    inter_b_vectors(v, kNone, kNone, direct, type);
+bool predict_skipped_b_vectors(Vc1DecoderState* v, int32_t direct, int32_t type) {
+    DecoderCore* s = &v->s;
+    const int32_t xy = s->block_index[0];
+    const PictureSlot* next = s->next_picture_ptr;
+    bool still = !next || !next->f.motion_val[1] || !(next->f.motion_val[1][xy][0] | next->f.motion_val[1][xy][1]);
+    if (still && !direct) {
+        if (type != VC1_BMV_BACKWARD) still = predicts_zero(v, candidates_of(v, 0));
+        if (still && type != VC1_BMV_FORWARD) still = predicts_zero(v, candidates_of(v, 1));
+    }
+    if (!still) {
+        moving_skipped_b_vectors(v, direct, type);
+        return false;
+    }
+    DecodedFrame& cur = s->current_picture_ptr->f;
+    s->mv[0][0][0] = s->mv[0][0][1] = s->mv[1][0][0] = s->mv[1][0][1] = 0;
+    cur.motion_val[0][xy][0] = cur.motion_val[0][xy][1] = 0;
+    cur.motion_val[1][xy][0] = cur.motion_val[1][xy][1] = 0;
+    return true;
 }

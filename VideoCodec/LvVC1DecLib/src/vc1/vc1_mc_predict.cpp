@@ -71,21 +71,6 @@ void fill_source(const Vc1DecoderState* v, Vc1McSource* c, const PictureSlot* re
     vc1_mc_source_prepare(c);
 }
 
-// Whether the current macroblock's vector of direction dir copies the
-// co-located area of c as it is.
-inline bool still_prediction(const Vc1DecoderState* v, const Vc1McSource* c, int32_t dir) {
-    const DecoderCore* s = &v->s;
-    return !(s->mv[dir][0][0] | s->mv[dir][0][1]) && !c->transformed && c->colocated_in_bounds && c->planes[0];
-}
-
-inline void join_still_run(Vc1DecoderState* v, const Vc1McSource* c) {
-    if (!v->still_count) {
-        v->still_first = v->s.mb_x;
-        v->still_source = c;
-    }
-    v->still_count++;
-}
-
 }  // namespace
 
 void vc1_mc_source_prepare(Vc1McSource* c) {
@@ -129,20 +114,13 @@ void vc1_prepare_motion_sources(Vc1DecoderState* v) {
     v->still_count = 0;
 }
 
-bool vc1_defer_still_prediction(Vc1DecoderState* v, int32_t dir) {
-    const Vc1McSource* c = dir ? &v->mc_backward : &v->mc_forward;
-    if (!still_prediction(v, c, dir)) return false;
-    if (v->still_count && v->still_source != c) vc1_copy_still_run(v);
-    join_still_run(v, c);
-    return true;
-}
-
 bool vc1_defer_still_macroblock(Vc1DecoderState* v) {
-    const Vc1McSource* c = &v->mc_forward;
-    if (!still_prediction(v, c, 0)) return false;
-    int16_t* field1 = v->s.current_picture_ptr->f.motion_val[1][v->s.block_index[0]];
+    DecoderCore* s = &v->s;
+    if ((s->mv[0][0][0] | s->mv[0][0][1]) || !vc1_copies_still(&v->mc_forward)) return false;
+    int16_t* field1 = s->current_picture_ptr->f.motion_val[1][s->block_index[0]];
     field1[0] = field1[1] = 0;
-    join_still_run(v, c);
+    if (!v->still_count) v->still_first = s->mb_x;
+    v->still_count++;
     return true;
 }
 
@@ -151,7 +129,8 @@ void vc1_copy_still_run(Vc1DecoderState* v) {
     if (!n) return;
     v->still_count = 0;
     const DecoderCore* s = &v->s;
-    const Vc1McSource* c = v->still_source;
+    const Vc1McSource* c = v->still_backward ? &v->mc_backward : &v->mc_forward;
+    v->still_backward = 0;
     const int32_t ls = c->linesize, uvls = c->uvlinesize;
     const ptrdiff_t luma = static_cast<ptrdiff_t>(16) * s->mb_y * ls + 16 * v->still_first;
     const ptrdiff_t chroma = static_cast<ptrdiff_t>(8) * s->mb_y * uvls + 8 * v->still_first;

@@ -117,9 +117,9 @@ struct Vc1DecoderState {
     // backward references.
     Vc1McSource mc_forward, mc_backward;
     // Still skipped macroblocks of the current row not yet copied: first
-    // column, count and the reference they copy.
-    int32_t still_first, still_count;
-    const Vc1McSource* still_source;
+    // column, count, and 1 when they copy the backward reference (B runs
+    // only; the copy clears it).
+    int32_t still_first, still_count, still_backward;
     // Second prediction of bidirectional macroblocks, averaged into the first.
     alignas(8) uint8_t mc_luma[16 * 16];
     alignas(8) uint8_t mc_cb[8 * 8];
