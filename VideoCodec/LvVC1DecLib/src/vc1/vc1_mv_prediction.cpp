@@ -122,12 +122,10 @@ inline void put_field(int16_t (*field)[2], int32_t xy, int32_t w, uint32_t word)
 }
 
 // The predictor of block n from candidates of motion field 0 that are not
-// all zero, pulled back and with the hybrid choice made. Out of line: most
-// macroblocks of still content find zero neighbours and stay in the short
-// path of the caller.
+// all zero, pulled back and with the hybrid choice made.
 template <bool kOneMv>
-__attribute__((noinline)) uint32_t predictor(DecoderCore* s, const int16_t (*field)[2], int32_t n, int32_t xy,
-                                             int32_t w, const uint8_t* intra_flags) {
+inline uint32_t predictor(DecoderCore* s, const int16_t (*field)[2], int32_t n, int32_t xy, int32_t w,
+                          const uint8_t* intra_flags) {
     const int32_t mb_x = s->mb_x;
     const bool u_available = !(s->first_slice_line && n < 2);
     const bool l_available = !(mb_x == 0 && !(n & 1));

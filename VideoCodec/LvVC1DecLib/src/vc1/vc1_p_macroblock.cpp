@@ -38,17 +38,20 @@ constexpr uint32_t block_bit(int32_t i) { return 0x20u >> i; }
 // first changes nothing it sees.
 void mark_blocks(Vc1DecoderState* v, int32_t mb_pos, uint32_t intra) {
     DecoderCore* s = &v->s;
-    // Blocks 1 and 3 follow blocks 0 and 2 on their rows.
-    const int32_t* bi = s->block_index;
+    // Blocks 1 and 3 follow blocks 0 and 2 on their rows. The indices are
+    // read once: the byte stores below could alias them.
+    const int32_t b0 = s->block_index[0], b2 = s->block_index[2], b4 = s->block_index[4], b5 = s->block_index[5];
     int16_t* dc = s->dc_val[0];
-    dc[bi[0]] = dc[bi[0] + 1] = dc[bi[2]] = dc[bi[2] + 1] = dc[bi[4]] = dc[bi[5]] = 0;
     uint8_t* luma = v->is_intra[0];
-    luma[bi[0]] = static_cast<uint8_t>((intra >> 5) & 1);
-    luma[bi[0] + 1] = static_cast<uint8_t>((intra >> 4) & 1);
-    luma[bi[2]] = static_cast<uint8_t>((intra >> 3) & 1);
-    luma[bi[2] + 1] = static_cast<uint8_t>((intra >> 2) & 1);
-    v->is_intra[1][mb_pos] = static_cast<uint8_t>((intra >> 1) & 1);
-    v->is_intra[2][mb_pos] = static_cast<uint8_t>(intra & 1);
+    uint8_t* cb = v->is_intra[1];
+    uint8_t* cr = v->is_intra[2];
+    dc[b0] = dc[b0 + 1] = dc[b2] = dc[b2 + 1] = dc[b4] = dc[b5] = 0;
+    luma[b0] = static_cast<uint8_t>((intra >> 5) & 1);
+    luma[b0 + 1] = static_cast<uint8_t>((intra >> 4) & 1);
+    luma[b2] = static_cast<uint8_t>((intra >> 3) & 1);
+    luma[b2 + 1] = static_cast<uint8_t>((intra >> 2) & 1);
+    cb[mb_pos] = static_cast<uint8_t>((intra >> 1) & 1);
+    cr[mb_pos] = static_cast<uint8_t>(intra & 1);
 }
 
 // The blocks that are intra or coded, in order (the flags and DC entries
