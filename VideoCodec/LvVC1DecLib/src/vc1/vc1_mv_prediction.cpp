@@ -206,6 +206,26 @@ void predict_vc1_motion_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int
     else predict_vector<false>(v, n & 3, dmv_x, dmv_y, range_x, range_y, intra_flags, intra);
 }
 
-void predict_vc1_skipped_vector(Vc1DecoderState* v) {
+namespace {
+
+__attribute__((noinline)) void predict_skipped_from_neighbours(Vc1DecoderState* v) {
     predict_vector<true>(v, 0, 0, 0, v->range_x, v->range_y, v->is_intra[0], false);
+}
+
+}  // namespace
+
+void predict_vc1_skipped_vector(Vc1DecoderState* v) {
+    // Zero neighbours give the zero vector (a zero sum wraps to zero): the
+    // short path of still content, kept free of the full prediction's
+    // register needs.
+    DecoderCore* s = &v->s;
+    int16_t (*field)[2] = s->current_picture_ptr->f.motion_val[0];
+    const int32_t xy = s->block_index[0];
+    const int32_t w = s->b8_stride;
+    if (!zero_predictor(s, field, 0, xy, w)) {
+        predict_skipped_from_neighbours(v);
+        return;
+    }
+    store_mv(s->mv[0][0], 0);
+    put_field<true>(field, xy, w, 0);
 }

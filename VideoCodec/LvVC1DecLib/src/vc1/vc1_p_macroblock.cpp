@@ -46,6 +46,10 @@ void mark_blocks(Vc1DecoderState* v, int32_t mb_pos, uint32_t intra) {
     uint8_t* cb = v->is_intra[1];
     uint8_t* cr = v->is_intra[2];
     dc[b0] = dc[b0 + 1] = dc[b2] = dc[b2 + 1] = dc[b4] = dc[b5] = 0;
+    if (!intra) {
+        luma[b0] = luma[b0 + 1] = luma[b2] = luma[b2 + 1] = cb[mb_pos] = cr[mb_pos] = 0;
+        return;
+    }
     luma[b0] = static_cast<uint8_t>((intra >> 5) & 1);
     luma[b0 + 1] = static_cast<uint8_t>((intra >> 4) & 1);
     luma[b2] = static_cast<uint8_t>((intra >> 3) & 1);
