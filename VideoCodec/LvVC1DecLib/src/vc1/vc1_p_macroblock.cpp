@@ -84,7 +84,9 @@ uint32_t decode_blocks(Vc1DecoderState* v, MacroblockPlan* plan, const Vc1Filter
             if (fi.filter) filter_block_edges(s->dsp.vc1_lf, b, pl, pu, v->pquant);
             pattern = decode_inter_block(v, block, i, plan->mquant, plan->ttmb, first_block, b.dst, b.stride,
                                          fi.filter, pl, pu);
-            if (!v->ttmbf && plan->ttmb < 8) plan->ttmb = -1;
+            // Without a frame-level type only a macroblock type with bit 3
+            // covers the later blocks; a select, as the type varies freely.
+            plan->ttmb = v->ttmbf || plan->ttmb >= 8 ? plan->ttmb : -1;
             first_block = 0;
         }
         own |= static_cast<uint32_t>(pattern & 0xF) << (4 * i);
