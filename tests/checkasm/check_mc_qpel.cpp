@@ -38,6 +38,35 @@ void check_qpel_table(CheckRun* run, const char* kind, const QpelMcFn* table, bo
     }
 }
 
+// The 16x16 array against four 8x8 references: the quadrants' seams and
+// the widest reach (columns -1..17, rows -1..17) are where a 16-wide form
+// goes wrong. Slot 0 is a copy whatever the rounding control.
+void check_qpel16_table(CheckRun* run, const QpelMcFn* table, McBuffers* b) {
+    char name[64];
+    for (int i = 0; i < 16; i++) {
+        std::snprintf(name, sizeof(name), "mc_bicubic_qpel_16x16[%d]", i);
+        if (!check_func(run, table[i], name)) continue;
+        bool ok = true;
+        for (int it = 0; it < kIterations && ok; it++) {
+            fill_source(run, b, 16);
+            const int rnd = it & 1;
+            table[i](b->dst_new, b->block(), b->src_stride, b->dst_stride, rnd);
+            for (int q = 0; q < 4; q++) {
+                const int ox = 8 * (q & 1), oy = 8 * (q >> 1);
+                uint8_t* d = b->dst_ref + oy * b->dst_stride + ox;
+                const uint8_t* src = b->block() + oy * b->src_stride + ox;
+                if (i)
+                    ref_mc_bicubic(d, b->dst_stride, src, b->src_stride, i & 3, i >> 2, rnd);
+                else
+                    ref_mc_halfpel(d, b->dst_stride, src, b->src_stride, 8, 0, 0);
+            }
+            ok = same_dst(*b);
+            if (!ok) std::printf("  %s: rnd %d src_stride %d dst_stride %d differs\n", name, rnd, b->src_stride, b->dst_stride);
+        }
+        check_result(run, name, ok);
+    }
+}
+
 // Slot 0 of both arrays: a copy whatever the rounding control.
 void check_copy(CheckRun* run, QpelMcFn copy, McBuffers* b) {
     if (check_func(run, copy, "mc_copy_8x8")) {
@@ -153,6 +182,30 @@ void bench_tables(CheckRun* run, const PixelOps& ops, McBuffers* b) {
         }
 }
 
+void bench_four_8x8(void* p) {
+    auto* a = static_cast<BenchArg*>(p);
+    McBuffers* b = a->b;
+    for (int q = 0; q < 4; q++) {
+        const int ox = 8 * (q & 1), oy = 8 * (q >> 1);
+        a->fn(b->dst_new + oy * b->dst_stride + ox, b->block() + oy * b->src_stride + ox, b->src_stride, b->dst_stride, 0);
+    }
+}
+
+// Each 16x16 slot beside four calls of this level's 8x8 slot.
+void bench_16x16(CheckRun* run, const PixelOps& ops, McBuffers* b) {
+    fill_source(run, b, 16);
+    for (int i : {1, 2, 4, 5, 6, 10, 15}) {
+        char name[64];
+        std::snprintf(name, sizeof(name), "mc_bicubic_qpel_16x16[%d]", i);
+        if (!check_wanted(run, name)) continue;
+        BenchArg a{ops.mc_bicubic_qpel_16x16[i], b};
+        BenchArg four{ops.mc_bicubic_qpel[i], b};
+        const double t = check_time_ns(bench_slot, &a, 20000);
+        const double t4 = check_time_ns(bench_four_8x8, &four, 20000);
+        std::printf("  %-26s %-6s %8.1f ns (four 8x8 calls %8.1f ns)\n", name, run->level, t, t4);
+    }
+}
+
 }  // namespace
 
 void checkasm_check_mc_qpel(CheckRun* run) {
@@ -163,6 +216,10 @@ void checkasm_check_mc_qpel(CheckRun* run) {
     check_qpel_table(run, "mc_bilinear_qpel", ops.mc_bilinear_qpel, false, b);
     check_qpel_table(run, "mc_bicubic_qpel", ops.mc_bicubic_qpel, true, b);
     check_copy(run, ops.mc_bicubic_qpel[0], b);
+    check_qpel16_table(run, ops.mc_bicubic_qpel_16x16, b);
     check_cubic_passes(run, b);
-    if (run->bench) bench_tables(run, ops, b);
+    if (run->bench) {
+        bench_tables(run, ops, b);
+        bench_16x16(run, ops, b);
+    }
 }

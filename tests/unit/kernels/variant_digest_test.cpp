@@ -211,6 +211,7 @@ TEST(VariantDigest, EveryKernelMatchesItsPinnedDigest) {
     const Pinned pinned[] = {
         {"mc_bilinear_qpel", [] { return digest_qpel(ops.mc_bilinear_qpel); }, 0x3EC5C623u},
         {"mc_bicubic_qpel", [] { return digest_qpel(ops.mc_bicubic_qpel); }, 0xF6B70A50u},
+        {"mc_bicubic_qpel_16x16", [] { return digest_qpel(ops.mc_bicubic_qpel_16x16); }, 0x4E63B236u},
         {"mc_put_halfpel_16x16",
          [] {
              return digest_prediction(4, [](int mode, uint8_t* dst, const uint8_t* src, int rnd) {

@@ -177,6 +177,16 @@ const QpelMcFn kBilinear[16] = {
     bilinear_qpel_c<0, 3>, MC_ROW(bilinear_qpel_c, 3),
 };
 
+template <int dx, int dy>
+constexpr QpelMcFn kBicubic16 = mc_qpel_16x16_of_8x8<bicubic_qpel_c<dx, dy>>;
+
+const QpelMcFn kBicubic16x16[16] = {
+    mc_qpel_16x16_of_8x8<mc_copy_8x8_c>, MC_ROW(kBicubic16, 0),
+    kBicubic16<0, 1>, MC_ROW(kBicubic16, 1),
+    kBicubic16<0, 2>, MC_ROW(kBicubic16, 2),
+    kBicubic16<0, 3>, MC_ROW(kBicubic16, 3),
+};
+
 #undef MC_ROW
 
 }  // namespace
@@ -185,6 +195,7 @@ void mc_qpel_dsp_init(PixelOps* c) {
     for (int i = 0; i < 16; i++) {
         c->mc_bilinear_qpel[i] = kBilinear[i];
         c->mc_bicubic_qpel[i] = kBicubic[i];
+        c->mc_bicubic_qpel_16x16[i] = kBicubic16x16[i];
     }
     mc_qpel_dsp_init_arch(c, dsp_cpu_flags());
 }

@@ -1,6 +1,6 @@
 // Quarter-sample prediction of 8x8 blocks: the bilinear (VC-1 chroma) and
 // four-tap (VC-1 luma) arrays of PixelOps, indexed dx + 4 * dy by the
-// quarter-sample fractions of the vector.
+// quarter-sample fractions of the vector; and the four-tap array over 16x16.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,19 @@
 // architecture files that instantiate one template per slot.
 #define MC_QPEL_POSITIONS(X) \
     X(1, 0) X(2, 0) X(3, 0) X(0, 1) X(1, 1) X(2, 1) X(3, 1) X(0, 2) X(1, 2) X(2, 2) X(3, 2) X(0, 3) X(1, 3) X(2, 3) X(3, 3)
+
+// A 16x16 slot made of four calls of an 8x8 form, for the forms that have
+// no 16x16 kernel of their own (the plain ones and most architectures'):
+// direct calls, one indirect call per macroblock.
+template <QpelMcFn f>
+void mc_qpel_16x16_of_8x8(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
+    f(dst, src, src_stride, dst_stride, rnd);
+    f(dst + 8, src + 8, src_stride, dst_stride, rnd);
+    dst += 8 * dst_stride;
+    src += 8 * src_stride;
+    f(dst, src, src_stride, dst_stride, rnd);
+    f(dst + 8, src + 8, src_stride, dst_stride, rnd);
+}
 
 void mc_qpel_dsp_init(PixelOps* c);
 // Replaces the slots that the CPU flags allow (dsp/arm or dsp/x86).

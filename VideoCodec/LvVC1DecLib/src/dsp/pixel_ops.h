@@ -30,6 +30,7 @@ struct PixelOps {
     InvTransformAddFn inv_transform_4x4_dc_add;
     QpelMcFn mc_bilinear_qpel[16];  // index dx + 4 * dy
     QpelMcFn mc_bicubic_qpel[16];
+    QpelMcFn mc_bicubic_qpel_16x16[16];  // the same over 16x16: one call per one-vector macroblock
     IntraX8PredFn intrax8_ops[12];
 };
 

@@ -165,14 +165,10 @@ void vc1_mc_luma_16x16(const Vc1McSource* c, int32_t mb_x, int32_t mb_y, uint8_t
     const int32_t rnd = c->rnd;
     if (c->bicubic) {
         const int32_t d = (mx & 3) + 4 * (my & 3);
-        if (d) {
-            for (int32_t q = 0; q < 4; q++) {
-                const int32_t ox = 8 * (q & 1), oy = 8 * (q >> 1);
-                c->ops->mc_bicubic_qpel[d](dst + oy * dst_stride + ox, src + oy * ls + ox, ls, dst_stride, rnd);
-            }
-        } else {
+        if (d)
+            c->ops->mc_bicubic_qpel_16x16[d](dst, src, ls, dst_stride, rnd);
+        else
             c->dsp->halfpel.put_16x16(dst, src, ls, dst_stride, 0, rnd);
-        }
     } else {
         c->dsp->halfpel.put_16x16(dst, src, ls, dst_stride, ((mx & 2) >> 1) + (my & 2), rnd);
     }

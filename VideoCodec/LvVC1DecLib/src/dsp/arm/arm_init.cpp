@@ -27,6 +27,7 @@
 #include "dsp/h263_deblock.h"
 #include "dsp/intrax8_pred.h"
 #include "dsp/mc_halfpel.h"
+#include "dsp/mc_qpel.h"
 #include "dsp/picture_edges.h"
 
 void block_store_dsp_init_arch(BlockStoreDSPContext* c, unsigned cpu_flags) {
@@ -136,6 +137,24 @@ void vc1_loopfilter_dsp_init_arch(Vc1LoopFilterDSPContext* c, unsigned cpu_flags
     (void)c, (void)cpu_flags;
 }
 
+namespace {
+
+// The 16x16 four-tap slots: four direct calls of each form's 8x8 kernel.
+#if defined(__ARM_FEATURE_DSP) && !defined(__ARM_FEATURE_SIMD32)
+template <int dx, int dy>
+constexpr QpelMcFn kBicubic16x16Armv5te = mc_qpel_16x16_of_8x8<mc_bicubic_qpel_8x8_armv5te<dx, dy>>;
+#endif
+#if defined(__ARM_FEATURE_SIMD32)
+template <int dx, int dy>
+constexpr QpelMcFn kBicubic16x16Armv6 = mc_qpel_16x16_of_8x8<mc_bicubic_qpel_8x8_armv6<dx, dy>>;
+#endif
+#if defined(__ARM_NEON)
+template <int dx, int dy>
+constexpr QpelMcFn kBicubic16x16Neon = mc_qpel_16x16_of_8x8<mc_bicubic_qpel_8x8_neon<dx, dy>>;
+#endif
+
+}  // namespace
+
 void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
 #define MC_ROW(kind, dy) kind<1, dy>, kind<2, dy>, kind<3, dy>
 #define MC_SLOTS(kind) \
@@ -145,10 +164,13 @@ void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
     if (cpu_flags & DSP_CPU_FLAG_ARMV5TE) {
         const QpelMcFn bicubic[15] = MC_SLOTS(mc_bicubic_qpel_8x8_armv5te);
         const QpelMcFn bilinear[15] = MC_SLOTS(mc_bilinear_qpel_8x8_armv5te);
+        const QpelMcFn bicubic16[15] = MC_SLOTS(kBicubic16x16Armv5te);
         c->mc_bicubic_qpel[0] = c->mc_bilinear_qpel[0] = mc_copy_8x8_armv5te;
+        c->mc_bicubic_qpel_16x16[0] = mc_qpel_16x16_of_8x8<mc_copy_8x8_armv5te>;
         for (int i = 1; i < 16; i++) {
             c->mc_bicubic_qpel[i] = bicubic[i - 1];
             c->mc_bilinear_qpel[i] = bilinear[i - 1];
+            c->mc_bicubic_qpel_16x16[i] = bicubic16[i - 1];
         }
     }
 #endif
@@ -156,9 +178,11 @@ void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
     if (cpu_flags & DSP_CPU_FLAG_ARMV6) {
         const QpelMcFn bicubic[15] = MC_SLOTS(mc_bicubic_qpel_8x8_armv6);
         const QpelMcFn bilinear[15] = MC_SLOTS(mc_bilinear_qpel_8x8_armv6);
+        const QpelMcFn bicubic16[15] = MC_SLOTS(kBicubic16x16Armv6);
         for (int i = 1; i < 16; i++) {
             c->mc_bicubic_qpel[i] = bicubic[i - 1];
             c->mc_bilinear_qpel[i] = bilinear[i - 1];
+            c->mc_bicubic_qpel_16x16[i] = bicubic16[i - 1];
         }
     }
 #endif
@@ -166,10 +190,13 @@ void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
     if (cpu_flags & DSP_CPU_FLAG_NEON) {
         const QpelMcFn bicubic[15] = MC_SLOTS(mc_bicubic_qpel_8x8_neon);
         const QpelMcFn bilinear[15] = MC_SLOTS(mc_bilinear_qpel_8x8_neon);
+        const QpelMcFn bicubic16[15] = MC_SLOTS(kBicubic16x16Neon);
         c->mc_bicubic_qpel[0] = c->mc_bilinear_qpel[0] = mc_copy_8x8_neon;
+        c->mc_bicubic_qpel_16x16[0] = mc_qpel_16x16_of_8x8<mc_copy_8x8_neon>;
         for (int i = 1; i < 16; i++) {
             c->mc_bicubic_qpel[i] = bicubic[i - 1];
             c->mc_bilinear_qpel[i] = bilinear[i - 1];
+            c->mc_bicubic_qpel_16x16[i] = bicubic16[i - 1];
         }
     }
 #endif

@@ -2,7 +2,8 @@
 // per vector, packus saturating to 0..255; the +128 form saturates to
 // -128..127 and flips the sign bit; the add form widens the picture row and
 // adds with 16-bit saturation first (the sum of a sample and any 16-bit
-// value saturates to the same 8-bit result).
+// value saturates to the same 8-bit result). The clear is eight unaligned
+// stores: a 128-byte memset is a rep stos or a dispatch through the library.
 #if defined(__SSE2__)
 
 #include "dsp/x86/block_store_sse2.h"
@@ -43,6 +44,20 @@ void add_clamped_sse2(const int16_t* block, uint8_t* dst, int stride) {
         const __m128i s = _mm_adds_epi16(d, row(block, y));
         store8(dst, _mm_packus_epi16(s, s));
     }
+}
+
+// Written out: the compiler turns a loop of these back into a memset.
+void clear_block_sse2(int16_t* block) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i* p = reinterpret_cast<__m128i*>(block);
+    _mm_storeu_si128(p, zero);
+    _mm_storeu_si128(p + 1, zero);
+    _mm_storeu_si128(p + 2, zero);
+    _mm_storeu_si128(p + 3, zero);
+    _mm_storeu_si128(p + 4, zero);
+    _mm_storeu_si128(p + 5, zero);
+    _mm_storeu_si128(p + 6, zero);
+    _mm_storeu_si128(p + 7, zero);
 }
 
 #endif

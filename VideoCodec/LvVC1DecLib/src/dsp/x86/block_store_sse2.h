@@ -1,4 +1,4 @@
-// SSE2 forms of the saturating block stores (x86 builds).
+// SSE2 forms of the saturating block stores and the block clear (x86 builds).
 #pragma once
 
 #include <cstdint>
@@ -6,3 +6,4 @@
 void store_clamped_sse2(const int16_t* block, uint8_t* dst, int stride);
 void store_signed_clamped_sse2(const int16_t* block, uint8_t* dst, int stride);
 void add_clamped_sse2(const int16_t* block, uint8_t* dst, int stride);
+void clear_block_sse2(int16_t* block);

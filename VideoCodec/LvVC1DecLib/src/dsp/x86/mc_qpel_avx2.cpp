@@ -10,6 +10,8 @@
 
 #include <immintrin.h>
 
+#include <cstddef>
+
 #include "dsp/mc_cubic_taps.h"
 #include "dsp/mc_qpel.h"
 #include "dsp/x86/mc_qpel_sse2.h"
@@ -19,6 +21,7 @@ namespace {
 
 using mc_qpel_x86::loadl;
 inline __m128i loadu(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m256i loadu256(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
 // a in the low half, b in the high half.
 inline __m256i halves(__m128i a, __m128i b) { return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1); }
@@ -122,7 +125,153 @@ inline __attribute__((always_inline)) void hor_16to8(uint8_t* dst, const int16_t
     }
 }
 
+// The 16x16 forms: one output row of sixteen 16-bit lanes per vector,
+// columns 0..7 in the low half and 8..15 in the high half.
+
+inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Output rows a and b (sixteen 16-bit lanes each) saturated to dst and dst + stride.
+inline void store_rows16(uint8_t* dst, ptrdiff_t stride, __m256i a, __m256i b) {
+    // packus works per half: a 0..7, b 0..7 | a 8..15, b 8..15.
+    const __m256i v = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + stride), _mm256_extracti128_si256(v, 1));
+}
+
+// Sixteen samples from p, bytes 0..7 in the low half's low quadword and
+// 8..15 in the high half's: interleaving two such rows pairs each column.
+inline __m256i spread_row(const uint8_t* p) {
+    return _mm256_permute4x64_epi64(_mm256_castsi128_si256(load16(p)), 0x50);
+}
+
+// Horizontal pass, clipped: the low half reads columns -1..14 for outputs
+// 0..7, the high half columns 2..17 for outputs 8..15.
+template <int mode>
+inline __attribute__((always_inline)) void hor_clip16(uint8_t* dst, const uint8_t* src, ptrdiff_t ss, ptrdiff_t ds,
+                                                      int rnd) {
+    constexpr int s = cubic::Taps<mode>::shift;
+    const __m256i r = _mm256_set1_epi16(static_cast<int16_t>((1 << (s - 1)) - rnd));
+    const __m256i pa = _mm256_setr_epi8(0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8,  //
+                                        5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13);
+    const __m256i pb = _mm256_setr_epi8(2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10,  //
+                                        7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15);
+    const __m256i k01 = taps01<mode>(), k23 = taps23<mode>();
+    auto row = [&](const uint8_t* p) {
+        const __m256i v = halves(load16(p - 1), load16(p + 2));
+        const __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(v, pa), k01),
+                                             _mm256_maddubs_epi16(_mm256_shuffle_epi8(v, pb), k23));
+        return _mm256_srai_epi16(_mm256_add_epi16(sum, r), s);
+    };
+    for (int y = 0; y < 16; y += 2, src += 2 * ss, dst += 2 * ds) store_rows16(dst, ds, row(src), row(src + ss));
+}
+
+// Vertical taps over the interleaved row pairs (y - 1, y) and (y + 1, y + 2)
+// of one output row, rounded and shifted.
+template <int mode>
+inline __m256i ver_taps16(__m256i upper, __m256i lower, __m256i r, __m128i shift) {
+    const __m256i v = _mm256_add_epi16(_mm256_maddubs_epi16(upper, taps01<mode>()),
+                                       _mm256_maddubs_epi16(lower, taps23<mode>()));
+    return _mm256_sra_epi16(_mm256_add_epi16(v, r), shift);
+}
+
+// Vertical pass over sixteen columns from src, two output rows per step; out
+// takes each pair of rows.
+template <int mode, typename Out>
+inline __attribute__((always_inline)) void ver16(const uint8_t* src, ptrdiff_t ss, __m256i r, int shift, Out out) {
+    const __m128i sh = _mm_cvtsi32_si128(shift);
+    __m256i below = spread_row(src + ss);  // row y + 1
+    __m256i pa = _mm256_unpacklo_epi8(spread_row(src - ss), spread_row(src));  // rows y - 1, y
+    __m256i pb = _mm256_unpacklo_epi8(spread_row(src), below);                 // rows y, y + 1
+    for (int y = 0; y < 16; y += 2) {
+        const __m256i r2 = spread_row(src + (y + 2) * ss), r3 = spread_row(src + (y + 3) * ss);
+        const __m256i pc = _mm256_unpacklo_epi8(below, r2), pd = _mm256_unpacklo_epi8(r2, r3);
+        out(y, ver_taps16<mode>(pa, pc, r, sh), ver_taps16<mode>(pb, pd, r, sh));
+        pa = pc;
+        pb = pd;
+        below = r3;
+    }
+}
+
+template <int mode>
+inline __attribute__((always_inline)) void ver_clip16(uint8_t* dst, const uint8_t* src, ptrdiff_t ss, ptrdiff_t ds,
+                                                      int rnd) {
+    constexpr int s = cubic::Taps<mode>::shift;
+    const __m256i r = _mm256_set1_epi16(static_cast<int16_t>((1 << (s - 1)) - 1 + rnd));
+    ver16<mode>(src, ss, r, s, [&](int y, __m256i a, __m256i b) { store_rows16(dst + y * ds, ds, a, b); });
+}
+
+// Intermediate of the 16x16 two-pass form: rows 32 lanes apart, lanes
+// 0..18 columns -1..17. Columns -1..14 take the sixteen-column pass,
+// columns 10..17 an eight-column one whose first five it repeats.
+inline constexpr int kTmp16Stride = 32;
+
+template <int mode>
+inline __attribute__((always_inline)) void ver_8to16_16(int16_t* tmp, const uint8_t* src, ptrdiff_t ss, int shift,
+                                                        int rnd) {
+    const __m256i r = _mm256_set1_epi16(static_cast<int16_t>((1 << (shift - 1)) + rnd - 1));
+    ver16<mode>(src - 1, ss, r, shift, [&](int y, __m256i a, __m256i b) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(tmp + y * kTmp16Stride), a);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(tmp + (y + 1) * kTmp16Stride), b);
+    });
+    const __m128i r8 = _mm256_castsi256_si128(r), sh = _mm_cvtsi32_si128(shift);
+    const __m128i k01 = _mm256_castsi256_si128(taps01<mode>()), k23 = _mm256_castsi256_si128(taps23<mode>());
+    const uint8_t* p = src + 10;
+    __m128i cur = loadl(p), below = loadl(p + ss);
+    __m128i upper = _mm_unpacklo_epi8(loadl(p - ss), cur);  // rows y - 1, y
+    for (int y = 0; y < 16; y++) {
+        const __m128i next = loadl(p + (y + 2) * ss);
+        const __m128i lower = _mm_unpacklo_epi8(below, next);  // rows y + 1, y + 2
+        const __m128i v = _mm_add_epi16(_mm_maddubs_epi16(upper, k01), _mm_maddubs_epi16(lower, k23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tmp + y * kTmp16Stride + 11), _mm_sra_epi16(_mm_add_epi16(v, r8), sh));
+        upper = _mm_unpacklo_epi8(cur, below);
+        cur = below;
+        below = next;
+    }
+}
+
+// Horizontal pass over the intermediate in 16-bit lanes. The sums reach
+// -9117..41884 over every reachable intermediate: wider than int16 but
+// within 2^16, so they are formed modulo 2^16 around a bias of 128 * 128
+// that keeps them non-negative; a logical shift and the bias's removal
+// give the arithmetic result.
+template <int mode>
+inline __attribute__((always_inline)) void hor_16to8_16(uint8_t* dst, const int16_t* tmp, ptrdiff_t ds, int rnd) {
+    using T = cubic::Taps<mode>;
+    const __m256i r = _mm256_set1_epi16(static_cast<int16_t>(128 * 128 + 64 - rnd));
+    const __m256i bias = _mm256_set1_epi16(128);
+    auto row = [&](const int16_t* t) {
+        const __m256i a = loadu256(t), b = loadu256(t + 1), c = loadu256(t + 2), d = loadu256(t + 3);
+        __m256i v;
+        if constexpr (mode == 2) {  // 9 * (b + c) - (a + d)
+            const __m256i bc = _mm256_add_epi16(b, c);
+            v = _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(bc, 3), bc), _mm256_add_epi16(a, d));
+        } else {
+            v = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, _mm256_set1_epi16(T::t0)),
+                                                  _mm256_mullo_epi16(b, _mm256_set1_epi16(T::t1))),
+                                 _mm256_add_epi16(_mm256_mullo_epi16(c, _mm256_set1_epi16(T::t2)),
+                                                  _mm256_mullo_epi16(d, _mm256_set1_epi16(T::t3))));
+        }
+        return _mm256_sub_epi16(_mm256_srli_epi16(_mm256_add_epi16(v, r), 7), bias);
+    };
+    for (int y = 0; y < 16; y += 2, tmp += 2 * kTmp16Stride, dst += 2 * ds)
+        store_rows16(dst, ds, row(tmp), row(tmp + kTmp16Stride));
+}
+
 }  // namespace
+
+template <int dx, int dy>
+void mc_bicubic_qpel_16x16_avx2(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
+    const ptrdiff_t ss = src_stride, ds = dst_stride;
+    if constexpr (dy == 0) {
+        hor_clip16<dx>(dst, src, ss, ds, rnd);
+    } else if constexpr (dx == 0) {
+        ver_clip16<dy>(dst, src, ss, ds, rnd);
+    } else {
+        alignas(32) int16_t tmp[16 * kTmp16Stride];
+        ver_8to16_16<dy>(tmp, src, ss, cubic::two_pass_shift(dx, dy), rnd);
+        hor_16to8_16<dx>(dst, tmp, ds, rnd);
+    }
+}
 
 template <int dx, int dy>
 void mc_bicubic_qpel_8x8_avx2(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
@@ -161,6 +310,7 @@ void mc_bilinear_qpel_8x8_avx2(uint8_t* dst, const uint8_t* src, int src_stride,
 
 #define MC_QPEL_AVX2_INSTANCE(dx, dy)                                                               \
     template void mc_bicubic_qpel_8x8_avx2<dx, dy>(uint8_t*, const uint8_t*, int, int, int); \
+    template void mc_bicubic_qpel_16x16_avx2<dx, dy>(uint8_t*, const uint8_t*, int, int, int); \
     template void mc_bilinear_qpel_8x8_avx2<dx, dy>(uint8_t*, const uint8_t*, int, int, int);
 MC_QPEL_POSITIONS(MC_QPEL_AVX2_INSTANCE)
 #undef MC_QPEL_AVX2_INSTANCE

@@ -28,6 +28,7 @@ void block_store_dsp_init_arch(BlockStoreDSPContext* c, unsigned cpu_flags) {
     c->store_clamped = store_clamped_sse2;
     c->store_signed_clamped = store_signed_clamped_sse2;
     c->add_clamped = add_clamped_sse2;
+    c->clear = clear_block_sse2;
 }
 
 void wmv_idct_dsp_init_arch(WmvIdctDSPContext* c, unsigned cpu_flags) {
@@ -66,26 +67,47 @@ void vc1_loopfilter_dsp_init_arch(Vc1LoopFilterDSPContext* c, unsigned cpu_flags
     c->overlap_vert = vc1_overlap_vert_avx2;
 }
 
+namespace {
+
+// 16x16 slots of the forms that have only an 8x8 kernel.
+template <int dx, int dy>
+constexpr QpelMcFn kBicubic16x16Sse2 = mc_qpel_16x16_of_8x8<mc_bicubic_qpel_8x8_sse2<dx, dy>>;
+template <int dx, int dy>
+constexpr QpelMcFn kBicubic16x16Ssse3 = mc_qpel_16x16_of_8x8<mc_bicubic_qpel_8x8_ssse3<dx, dy>>;
+
+}  // namespace
+
 void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
     if (!(cpu_flags & DSP_CPU_FLAG_SSE2)) return;
 #define MC_ROW(kind, dy) kind<1, dy>, kind<2, dy>, kind<3, dy>
-#define MC_SLOTS(kind) \
-    {mc_copy_8x8_sse2, MC_ROW(kind, 0), kind<0, 1>, MC_ROW(kind, 1), kind<0, 2>, MC_ROW(kind, 2), kind<0, 3>, MC_ROW(kind, 3)}
+#define MC_SLOTS_WITH(copy, kind) \
+    {copy, MC_ROW(kind, 0), kind<0, 1>, MC_ROW(kind, 1), kind<0, 2>, MC_ROW(kind, 2), kind<0, 3>, MC_ROW(kind, 3)}
+#define MC_SLOTS(kind) MC_SLOTS_WITH(mc_copy_8x8_sse2, kind)
     const QpelMcFn bicubic[16] = MC_SLOTS(mc_bicubic_qpel_8x8_sse2);
     const QpelMcFn bilinear[16] = MC_SLOTS(mc_bilinear_qpel_8x8_sse2);
     const QpelMcFn bicubic_ssse3[16] = MC_SLOTS(mc_bicubic_qpel_8x8_ssse3);
     const QpelMcFn bicubic_avx2[16] = MC_SLOTS(mc_bicubic_qpel_8x8_avx2);
     const QpelMcFn bilinear_avx2[16] = MC_SLOTS(mc_bilinear_qpel_8x8_avx2);
+    constexpr QpelMcFn copy16 = mc_qpel_16x16_of_8x8<mc_copy_8x8_sse2>;
+    const QpelMcFn bicubic16[16] = MC_SLOTS_WITH(copy16, kBicubic16x16Sse2);
+    const QpelMcFn bicubic16_ssse3[16] = MC_SLOTS_WITH(copy16, kBicubic16x16Ssse3);
+    const QpelMcFn bicubic16_avx2[16] = MC_SLOTS_WITH(copy16, mc_bicubic_qpel_16x16_avx2);
 #undef MC_SLOTS
+#undef MC_SLOTS_WITH
 #undef MC_ROW
     for (int i = 0; i < 16; i++) {
         c->mc_bicubic_qpel[i] = bicubic[i];
         c->mc_bilinear_qpel[i] = bilinear[i];
+        c->mc_bicubic_qpel_16x16[i] = bicubic16[i];
         // pmaddubsw pays only where both passes run.
-        if ((cpu_flags & DSP_CPU_FLAG_SSSE3) && (i & 3) && (i >> 2)) c->mc_bicubic_qpel[i] = bicubic_ssse3[i];
+        if ((cpu_flags & DSP_CPU_FLAG_SSSE3) && (i & 3) && (i >> 2)) {
+            c->mc_bicubic_qpel[i] = bicubic_ssse3[i];
+            c->mc_bicubic_qpel_16x16[i] = bicubic16_ssse3[i];
+        }
         if ((cpu_flags & DSP_CPU_FLAG_AVX2) && i) {
             c->mc_bicubic_qpel[i] = bicubic_avx2[i];
             c->mc_bilinear_qpel[i] = bilinear_avx2[i];
+            c->mc_bicubic_qpel_16x16[i] = bicubic16_avx2[i];
         }
     }
 }
