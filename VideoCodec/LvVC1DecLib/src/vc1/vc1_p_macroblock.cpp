@@ -3,6 +3,7 @@
 // transform type, then the six blocks (intra or inter on top of the
 // motion-compensated prediction) with the in-loop filter steps.
 #include <bit>
+#include <cstring>
 
 #include "vc1/vc1_filter_inputs.h"
 #include "vc1/vc1_inter_block.h"
@@ -47,7 +48,11 @@ void mark_blocks(Vc1DecoderState* v, int32_t mb_pos, uint32_t intra) {
     uint8_t* cr = v->is_intra[2];
     dc[b0] = dc[b0 + 1] = dc[b2] = dc[b2 + 1] = dc[b4] = dc[b5] = 0;
     if (!intra) {
-        luma[b0] = luma[b0 + 1] = luma[b2] = luma[b2 + 1] = cb[mb_pos] = cr[mb_pos] = 0;
+        // The luma pairs as one store each.
+        const uint16_t none = 0;
+        std::memcpy(luma + b0, &none, sizeof(none));
+        std::memcpy(luma + b2, &none, sizeof(none));
+        cb[mb_pos] = cr[mb_pos] = 0;
         return;
     }
     luma[b0] = static_cast<uint8_t>((intra >> 5) & 1);
