@@ -297,24 +297,29 @@ inline void store_two_rows(uint8_t* dst, int stride, __m128i v) {
 }
 
 // The bilinear half positions (2, 0) and (0, 2): weights 8 and 8, so the
-// result is the two samples' average rounded up (rnd 0) or down (rnd 1);
-// pavgb on the complements rounds down. Two rows per vector.
-template <int dx>
+// result is the two samples' average rounded up (rnd 0) or down (rnd 1:
+// pavgb less the odd sums' carry). Two rows per vector.
+template <bool down>
+inline __m128i average(__m128i a, __m128i b) {
+    const __m128i v = _mm_avg_epu8(a, b);
+    if constexpr (!down) return v;
+    return _mm_sub_epi8(v, _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+}
+
+template <int dx, bool down>
 inline __attribute__((always_inline)) void bilinear_half(uint8_t* dst, const uint8_t* src, int src_stride,
-                                                         int dst_stride, __m128i flip) {
-    auto row = [&](int y) { return _mm_xor_si128(loadl(src + y * src_stride), flip); };
+                                                         int dst_stride) {
+    auto row = [&](int y) { return loadl(src + y * src_stride); };
     if constexpr (dx) {
-        auto right = [&](int y) { return _mm_xor_si128(loadl(src + y * src_stride + 1), flip); };
-        for (int y = 0; y < 8; y += 2, dst += 2 * dst_stride) {
-            const __m128i v = _mm_avg_epu8(two_rows(row(y), row(y + 1)), two_rows(right(y), right(y + 1)));
-            store_two_rows(dst, dst_stride, _mm_xor_si128(v, flip));
-        }
+        auto right = [&](int y) { return loadl(src + y * src_stride + 1); };
+        for (int y = 0; y < 8; y += 2, dst += 2 * dst_stride)
+            store_two_rows(dst, dst_stride,
+                           average<down>(two_rows(row(y), row(y + 1)), two_rows(right(y), right(y + 1))));
     } else {
         __m128i a = row(0);
         for (int y = 0; y < 8; y += 2, dst += 2 * dst_stride) {
             const __m128i b = row(y + 1), c = row(y + 2);
-            const __m128i v = _mm_avg_epu8(two_rows(a, b), two_rows(b, c));
-            store_two_rows(dst, dst_stride, _mm_xor_si128(v, flip));
+            store_two_rows(dst, dst_stride, average<down>(two_rows(a, b), two_rows(b, c)));
             a = c;
         }
     }
@@ -325,9 +330,8 @@ inline __attribute__((always_inline)) void bilinear_half(uint8_t* dst, const uin
 template <int dx, int dy>
 void mc_bilinear_qpel_8x8_avx2(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
     if constexpr ((dx == 2 && dy == 0) || (dx == 0 && dy == 2)) {
-        // Complementing every sample turns the round-up average into the round-down one.
-        const __m128i flip = _mm_set1_epi8(static_cast<char>(-rnd));
-        return bilinear_half<dx>(dst, src, src_stride, dst_stride, flip);
+        if (rnd) return bilinear_half<dx, true>(dst, src, src_stride, dst_stride);
+        return bilinear_half<dx, false>(dst, src, src_stride, dst_stride);
     }
     constexpr int wa = (4 - dx) * (4 - dy), wb = dx * (4 - dy), wc = (4 - dx) * dy, wd = dx * dy;
     // Weights of samples x and x + 1 as pmaddubsw byte pairs; at most 16.
