@@ -98,8 +98,57 @@ TEST(BitReader, OperationSequences) {
          -1,
          {{'p', 8, 0x5A}, {'r', 3, 2}, {'r', 5, 0x1A}, {'r', 1, 0}, {'b', 0, 9}}},
         {"empty buffer reads zeros", {}, 0, {{'r', 25, 0}, {'r', 32, 0}, {'b', 0, 57}}},
+        {"word refills up to the end, then zeros",
+         {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A},
+         -1,
+         {{'r', 25, 0x20406}, {'r', 25, 0x101418}, {'r', 25, 0x384048}, {'r', 25, 0xA00000}, {'r', 32, 0}, {'b', 0, 132}}},
     };
     for (const ReadCase& c : cases) run_ops(c);
+}
+
+// Next 25 bits at bit position pos of a zero-padded buffer, one bit at a time.
+uint32_t model_bits(const Bytes& data, int64_t pos) {
+    uint32_t v = 0;
+    for (int64_t p = pos; p < pos + 25; ++p) {
+        const int64_t byte = p >> 3;
+        const uint32_t bit = byte < static_cast<int64_t>(data.size()) ? (data[byte] >> (7 - (p & 7))) & 1u : 0u;
+        v = (v << 1) | bit;
+    }
+    return v;
+}
+
+// Code-length skips through the reader and through a cursor of it, over
+// buffers too short for word refills and long ones, up to and past the end:
+// both see the bits of the zero-padded buffer, and the cursor hands its
+// position back.
+TEST(BitReader, CodeSkipsOfReaderAndCursorFollowTheBits) {
+    uint32_t seed = 7;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u; };
+    for (int32_t size = 0; size <= 24; ++size) {
+        SCOPED_TRACE(size);
+        Bytes data(static_cast<size_t>(size));
+        for (auto& b : data) b = static_cast<uint8_t>(next() >> 24);
+        auto* buf = new uint8_t[size ? size : 1];
+        for (int32_t i = 0; i < size; ++i) buf[i] = data[i];
+        BitReader plain, home;
+        bitreader_init(&plain, buf, size * 8);
+        bitreader_init(&home, buf, size * 8);
+        BitCursor c = bitreader_cursor(&home);
+        int64_t pos = 0;
+        for (int32_t k = 0; k < 30; ++k) {
+            const uint32_t n = 1 + (next() >> 16) % 25;
+            ASSERT_EQ(bitreader_peek(&plain, 25), model_bits(data, pos)) << "skip " << k;
+            ASSERT_EQ(bitcursor_index(&c, 25), model_bits(data, pos)) << "skip " << k;
+            bitreader_skip_code(&plain, n);
+            bitcursor_skip_code(&c, &home, n);
+            pos += n;
+        }
+        bitreader_set_cursor(&home, c);
+        EXPECT_EQ(bitreader_bits_read(&plain), pos);
+        EXPECT_EQ(bitreader_bits_read(&home), pos);
+        EXPECT_EQ(bitreader_read(&home, 25), model_bits(data, pos));
+        delete[] buf;
+    }
 }
 
 TEST(BitReader, SizeAndBitsLeft) {
@@ -235,6 +284,11 @@ TEST(EmulationPrevention, Removal) {
         {"three zeros before the escape", {0x00, 0x00, 0x00, 0x03, 0x01}, {0x00, 0x00, 0x00, 0x01}},
         {"03 in the first two bytes", {0x03, 0x03, 0x00, 0x01}, {0x03, 0x03, 0x00, 0x01}},
         {"one zero is not enough", {0x01, 0x00, 0x03, 0x01}, {0x01, 0x00, 0x03, 0x01}},
+        {"runs between escapes far apart",
+         {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x00, 0x00, 0x03, 0x02, 0x18, 0x19, 0x1A, 0x03, 0x1B,
+          0x1C, 0x1D, 0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x00, 0x00, 0x03, 0x00, 0x24, 0x25},
+         {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x00, 0x00, 0x02, 0x18, 0x19, 0x1A, 0x03, 0x1B, 0x1C,
+          0x1D, 0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x00, 0x00, 0x00, 0x24, 0x25}},
         {"empty", {}, {}},
     };
     for (const UnescapeCase& c : cases) {

@@ -18,6 +18,19 @@ int find_index(int set, int run, int level, int last) {
     return -1;
 }
 
+// One event through the decoder's own reader, as (last, run, level); -1 for
+// an empty code.
+int read_event(Vc1DecoderState* v, int set, int* last, int* run, int* level) {
+    BitCursor c = bitreader_cursor(&v->s.gb);
+    const Vc1AcEvent e = read_run_level(&c, v, vc1_ac_fast[set], set);
+    bitreader_set_cursor(&v->s.gb, c);
+    if (e.run == VC1_AC_EMPTY_CODE_RUN) return -1;
+    *last = e.last;
+    *run = e.run;
+    *level = e.level;
+    return 0;
+}
+
 using ReadRunLevel = Vc1BlockTest;
 
 // One event per case, with the bits it must consume. Mode 1 adds the delta
@@ -51,7 +64,7 @@ TEST_F(ReadRunLevel, PlainCodesAndFirstTwoEscapeModes) {
         w.put(0x5A5A, 16);
         feed(w);
         int last = -1, run = -1, level = 0;
-        ASSERT_EQ(read_run_level(v.get(), c.set, &last, &run, &level), 0);
+        ASSERT_EQ(read_event(v.get(), c.set, &last, &run, &level), 0);
         int expect_run = c.run, expect_level = c.level;
         if (c.mode == 1) expect_level += c.last ? s.delta_level_last1[c.run] : s.delta_level_last0[c.run];
         if (c.mode == 2) expect_run += (c.last ? s.delta_run_last1[c.level] : s.delta_run_last0[c.level]) + 1;
@@ -77,7 +90,7 @@ TEST_F(ReadRunLevel, EveryPlainCodeWithBothSigns) {
                 w.put(sign ? 0xFFFFu : 0u, 16);
                 feed(w);
                 int last = -1, run = -1, level = 0;
-                ASSERT_EQ(read_run_level(v.get(), set, &last, &run, &level), 0) << set << " " << index;
+                ASSERT_EQ(read_event(v.get(), set, &last, &run, &level), 0) << set << " " << index;
                 EXPECT_EQ(last, index >= s.first_last_index ? 1 : 0) << set << " " << index;
                 EXPECT_EQ(run, s.run[index]) << set << " " << index;
                 EXPECT_EQ(level, sign ? -s.level[index] : s.level[index]) << set << " " << index;
@@ -126,7 +139,7 @@ TEST_F(ReadRunLevel, ModeThreeLengthRules) {
         w.put(0xFFFF, 16);
         feed(w);
         int last = 0, run = 0, lev = 0;
-        ASSERT_EQ(read_run_level(v.get(), set, &last, &run, &lev), 0);
+        ASSERT_EQ(read_event(v.get(), set, &last, &run, &lev), 0);
         EXPECT_EQ(last, 1);
         EXPECT_EQ(run, 17);
         EXPECT_EQ(lev, -static_cast<int>(level));
@@ -166,7 +179,7 @@ TEST_F(ReadRunLevel, ModeThreeLengthsKeptUntilReset) {
     for (int k = 0; k < 3; k++) {
         if (k == 2) v->s.esc3_level_length = 0;
         int last, run, level;
-        ASSERT_EQ(read_run_level(v.get(), set, &last, &run, &level), 0);
+        ASSERT_EQ(read_event(v.get(), set, &last, &run, &level), 0);
         EXPECT_EQ(last, expect[k].last) << k;
         EXPECT_EQ(run, expect[k].run) << k;
         EXPECT_EQ(level, expect[k].level) << k;
@@ -192,7 +205,7 @@ TEST_F(ReadRunLevel, EmptyCodeIsAnError) {
             w.put(0, 16);
             feed(w);
             int last = 0, run = 0, level = 0;
-            EXPECT_EQ(read_run_level(v.get(), set, &last, &run, &level), -1) << escape_mode;
+            EXPECT_EQ(read_event(v.get(), set, &last, &run, &level), -1) << escape_mode;
         }
     }
 }

@@ -97,6 +97,56 @@ TEST_F(Vc1PTest, HybridPredictionBits) {
     }
 }
 
+TEST_F(Vc1PTest, SkippedVectorFromItsNeighbours) {
+    // One vector, no differential: U is block 2 of the macroblock above, L
+    // block 1 of the left one, D block 2 of the above-right one; y
+    // components are the negated x ones. No case is far enough for a hybrid bit
+    // where hybrid prediction applies.
+    struct Case {
+        const char* what;
+        int mb_x, mb_y;
+        int16_t u, l, d;  // U and D unused on the first row
+        int32_t expect_x, consumed;
+    } cases[] = {
+        {"zero U and L outvote a far D", 1, 1, 0, 0, 90, 0, 0},
+        {"median of U, L and D", 1, 1, 4, 10, 6, 6, 0},
+        {"zero L alone does not make zero", 1, 1, 8, 0, 6, 6, 0},
+        {"first row: L alone", 1, 0, 0, 10, 0, 10, 0},
+        {"first row, column 0: zero whatever lies left of the picture", 0, 0, 0, 10, 0, 0, 0},
+        {"column 0: the entry left of the picture joins the median", 0, 1, 8, 6, 4, 6, 0},
+        {"column 0: no hybrid bit however far that entry is", 0, 1, 100, 0, 100, 100, 0},
+    };
+    for (const Case& c : cases) {
+        at(c.mb_x, c.mb_y);
+        const int w = v->s.b8_stride;
+        DecodedFrame& f = v->s.current_picture_ptr->f;
+        std::memset(f.motion_val[0], 0, sizeof(f.motion_val[0][0]) * static_cast<size_t>(w) * 2 * v->s.mb_height);
+        auto set = [&](int delta, int16_t x) {
+            field(0, delta)[0] = x;
+            field(0, delta)[1] = static_cast<int16_t>(-x);
+        };
+        set(-1, c.l);
+        if (c.mb_y > 0) {
+            set(-w, c.u);
+            set(-w + 2, c.d);
+        }
+        // Stale entries where the vector goes.
+        for (int delta : {0, 1, w, w + 1}) set(delta, 77);
+        v->s.mv[0][0][0] = v->s.mv[0][0][1] = 77;
+        BitWriter bw;
+        bw.put(0xFF, 8);
+        feed(bw);
+        predict_vc1_skipped_vector(v.get());
+        EXPECT_EQ(consumed(), c.consumed) << c.what;
+        EXPECT_EQ(v->s.mv[0][0][0], c.expect_x) << c.what;
+        EXPECT_EQ(v->s.mv[0][0][1], -c.expect_x) << c.what;
+        for (int delta : {0, 1, w, w + 1}) {
+            EXPECT_EQ(field(0, delta)[0], c.expect_x) << c.what << ": field entry " << delta;
+            EXPECT_EQ(field(0, delta)[1], -c.expect_x) << c.what << ": field entry " << delta;
+        }
+    }
+}
+
 TEST_F(Vc1PTest, FirstRowHybridOnlyForLowerBlocks) {
     // Four vectors in macroblock (1, 0): blocks 0 and 1 have no U, blocks 2 and 3
     // find U inside the macroblock. A left vector of 40 makes L far from U.

@@ -137,6 +137,53 @@ TEST_F(Vc1PTest, MacroblockQuantiserEntryFollowsItsSyntax) {
     }
 }
 
+TEST_F(Vc1PTest, EveryBlockLeavesItsMarks) {
+    // Stale DC entries and intra flags at all six block places are replaced:
+    // the flags say how the blocks were decoded, inter blocks leave DC 0
+    // (an intra block without a DC differential or predictor too).
+    struct Case {
+        const char* what;
+        bool skipped, intra;
+    } cases[] = {
+        {"skipped", true, false},
+        {"inter, nothing coded", false, false},
+        {"intra, nothing coded", false, true},
+    };
+    for (const Case& c : cases) {
+        at(1, 1);
+        v->skip_is_raw = v->mv_type_is_raw = 0;
+        v->mv_type_mb_plane[mb_pos()] = 0;
+        v->s.mbskip_table[mb_pos()] = c.skipped;
+        const int32_t* bi = v->s.block_index;
+        const int pos = mb_pos();
+        uint8_t* flags[6] = {&v->is_intra[0][bi[0]], &v->is_intra[0][bi[1]], &v->is_intra[0][bi[2]],
+                             &v->is_intra[0][bi[3]], &v->is_intra[1][pos],   &v->is_intra[2][pos]};
+        for (int i = 0; i < 6; i++) {
+            v->s.dc_val[0][bi[i]] = 555;
+            *flags[i] = !c.intra;
+        }
+        BitWriter bw;
+        if (c.intra) {
+            put_mv_index(bw, 36);  // intra, no coefficients
+            bw.put(0, 1);          // AC prediction
+            for (int b = 0; b < 6; b++)
+                put_symbol(bw, b < 4 ? VC1_CODE_DC_LOW_MOTION_LUMA : VC1_CODE_DC_LOW_MOTION_CHROMA, 0);
+        } else if (!c.skipped) {
+            put_mv_index(bw, 1);  // x class 1, no coefficients
+            bw.put(1, 2);
+        }
+        const int bits = bw.bits;
+        bw.put(0, 16);
+        feed(bw);
+        decode_p_macroblock(v.get());
+        EXPECT_EQ(consumed(), bits) << c.what;
+        for (int i = 0; i < 6; i++) {
+            EXPECT_EQ(*flags[i], c.intra ? 1 : 0) << c.what << ": block " << i;
+            EXPECT_EQ(v->s.dc_val[0][bi[i]], 0) << c.what << ": block " << i;
+        }
+    }
+}
+
 TEST_F(Vc1PTest, ThreeIntraLumaBlocksMakeTheChromaIntra) {
     at(1, 1);
     v->skip_is_raw = v->mv_type_is_raw = 0;

@@ -1,5 +1,7 @@
 #include "bitstream/bit_reader.h"
 
+#include <cstring>
+
 void bitreader_init(BitReader* br, const uint8_t* buffer, int32_t size_in_bits) {
     // 64-bit sum: sizes near INT32_MAX must not wrap.
     int64_t bytes = (static_cast<int64_t>(size_in_bits) + 7) >> 3;
@@ -15,7 +17,21 @@ void bitreader_init(BitReader* br, const uint8_t* buffer, int32_t size_in_bits) 
     br->end = buffer + bytes;
     br->size_in_bits = size_in_bits;
     br->overrun = 0;
-    for (int32_t i = 0; i < 4; ++i) br->window = (br->window << 8) | bitreader_load_byte(br);
+    for (int32_t i = 0; i < BITREADER_WINDOW_BITS / 8; ++i) br->window = (br->window << 8) | bitreader_load_byte(br);
+#if BITREADER_WORD_REFILL
+    br->word_stop = bytes >= 8 ? reinterpret_cast<uintptr_t>(br->end) + 1 : 0;
+#endif
+}
+
+void bitreader_refill_tail(BitReader* br) {
+    while (br->empty >= 8) {
+        br->empty -= 8;
+        br->window |= static_cast<BitWindow>(bitreader_load_byte(br)) << br->empty;
+    }
+#if BITREADER_WORD_REFILL
+    // Past the end the window holds zeros that no reload would give back.
+    if (br->overrun) br->word_stop = 0;
+#endif
 }
 
 const uint8_t* find_start_code(const uint8_t* p, const uint8_t* end) {
@@ -37,22 +53,26 @@ const uint8_t* find_next_start_code(const uint8_t* sc, const uint8_t* end) {
 int32_t remove_emulation_prevention(const uint8_t* src, int32_t length, uint8_t* dst) {
     if (length <= 0) return length;
     if (src == nullptr || dst == nullptr) return -1;
-    if (length < 4) {
-        for (int32_t i = 0; i < length; ++i) dst[i] = src[i];
-        return length;
-    }
+    // A dropped 03 lies at 2..length-2, after 00 00 and before a byte below
+    // 4, all of them source bytes; the runs between are copied whole. The
+    // byte after a dropped 03 is never dropped itself (it would need 00
+    // before it).
     int32_t out = 0;
-    int32_t i = 0;
-    while (i < length) {
-        // The test reads the source, so the bytes before a dropped 03 still
-        // count towards the next 00 00 03.
-        if (src[i] == 3 && i >= 2 && src[i - 1] == 0 && src[i - 2] == 0 && i < length - 1 && src[i + 1] < 4) {
-            dst[out++] = src[i + 1];
+    int32_t copied = 0;  // source bytes before this are in dst
+    int32_t i = 2;
+    while (i <= length - 2) {
+        const void* hit = std::memchr(src + i, 3, static_cast<size_t>(length - 1 - i));
+        if (hit == nullptr) break;
+        i = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - src);
+        if (src[i - 1] == 0 && src[i - 2] == 0 && src[i + 1] < 4) {
+            std::memcpy(dst + out, src + copied, static_cast<size_t>(i - copied));
+            out += i - copied;
+            copied = i + 1;
             i += 2;
         } else {
-            dst[out++] = src[i];
             i += 1;
         }
     }
-    return out;
+    std::memcpy(dst + out, src + copied, static_cast<size_t>(length - copied));
+    return out + length - copied;
 }

@@ -1,22 +1,41 @@
-// MSB-first bit reader with a 32-bit window, start-code search and
+// MSB-first bit reader with a register-wide window, start-code search and
 // start-code emulation prevention removal.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "bitstream/vlc_table.h"
+
+// 64 bits where registers are that wide, refilled by one word load; 32-bit
+// builds keep the 32-bit window refilled a byte at a time, which costs them
+// fewer instructions than assembling a word.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+using BitWindow = uint64_t;
+#define BITREADER_WORD_REFILL 1
+#else
+using BitWindow = uint32_t;
+#define BITREADER_WORD_REFILL 0
+#endif
+constexpr int32_t BITREADER_WINDOW_BITS = 8 * static_cast<int32_t>(sizeof(BitWindow));
 
 // The reader does not own the buffer. Bytes past `end` read as zero and are
 // never loaded from memory; `overrun` counts them so that the bit position
 // keeps advancing like it would over a zero-padded buffer.
 struct BitReader {
-    uint32_t window;  // next bits, left-aligned: bit 31 is read next
-    int32_t empty;    // unfilled bits at the bottom of the window, 0..7 between calls
+    BitWindow window;  // next bits, left-aligned: the top bit is read next
+    int32_t empty;     // unfilled bits at the bottom of the window, 0..7 between calls
     const uint8_t* start;
     const uint8_t* end;
     const uint8_t* next_byte;  // next byte to load, never beyond end
     int32_t size_in_bits;  // as passed to bitreader_init
     int32_t overrun;       // zero bytes loaded past end
+#if BITREADER_WORD_REFILL
+    // Word refills run while the load position stays below this: end + 1
+    // for buffers of 8 bytes or more; 0 for shorter ones and once a zero
+    // byte has been loaded past the end.
+    uintptr_t word_stop;
+#endif
 };
 
 // VC-1 start-code suffixes (the byte after 00 00 01).
@@ -41,7 +60,7 @@ const uint8_t* find_start_code(const uint8_t* p, const uint8_t* end);
 const uint8_t* find_next_start_code(const uint8_t* sc, const uint8_t* end);
 
 // Copies src to dst dropping every 03 that follows 00 00 and precedes a byte
-// below 4; dst must hold length bytes. Returns the bytes written (length
+// below 4; dst must hold length bytes and not overlap src. Returns the bytes written (length
 // itself when length < 4), or -1 for a null buffer with a positive length.
 int32_t remove_emulation_prevention(const uint8_t* src, int32_t length, uint8_t* dst);
 
@@ -51,25 +70,102 @@ inline uint32_t bitreader_load_byte(BitReader* br) {
     return 0;
 }
 
-// Tops the window up to at least 25 valid bits.
-inline void bitreader_refill(BitReader* br) {
-    while (br->empty >= 16) {
-        br->empty -= 8;
-        br->window |= bitreader_load_byte(br) << br->empty;
-        br->empty -= 8;
-        br->window |= bitreader_load_byte(br) << br->empty;
+// The fields a code read changes and the limit it checks, copied out of a
+// reader: a loop over many codes keeps them in registers, where the reader's
+// own fields would be stored and reloaded around every store of the loop.
+struct BitCursor {
+    BitWindow window;
+    int32_t empty;
+    const uint8_t* next_byte;
+#if BITREADER_WORD_REFILL
+    uintptr_t word_stop;
+#else
+    const uint8_t* end;
+#endif
+};
+
+inline BitCursor bitreader_cursor(const BitReader* br) {
+#if BITREADER_WORD_REFILL
+    return {br->window, br->empty, br->next_byte, br->word_stop};
+#else
+    return {br->window, br->empty, br->next_byte, br->end};
+#endif
+}
+
+// Brings the reader up to the cursor's position.
+inline void bitreader_set_cursor(BitReader* br, const BitCursor& c) {
+    br->window = c.window;
+    br->empty = c.empty;
+    br->next_byte = c.next_byte;
+}
+
+// The byte-at-a-time refill near the end of the buffer, for the word builds.
+void bitreader_refill_tail(BitReader* br);
+
+inline void bitreader_sync_to(BitReader*, const BitReader*) {}
+inline void bitreader_sync_to(BitReader* br, const BitCursor* c) { bitreader_set_cursor(br, *c); }
+inline void bitreader_sync_from(BitReader*, const BitReader*) {}
+inline void bitreader_sync_from(BitCursor* c, const BitReader* br) { *c = bitreader_cursor(br); }
+
+// Tops the window of f (br itself, or a cursor of br) up to at least
+// BITREADER_WINDOW_BITS - 7 valid bits; `empty` may be up to 39 on entry.
+template <typename Fields>
+inline void bitreader_refill_fields(Fields* f, BitReader* br) {
+#if BITREADER_WORD_REFILL
+    // The window is reloaded whole: the eight bytes before the new load
+    // position, shifted past the bits already read of the first.
+    const uint32_t bytes = static_cast<uint32_t>(f->empty) >> 3;
+    if (__builtin_expect(reinterpret_cast<uintptr_t>(f->next_byte) + bytes < f->word_stop, 1)) {
+        f->next_byte += bytes;
+        f->empty &= 7;
+        uint64_t word;
+        std::memcpy(&word, f->next_byte - 8, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        word = __builtin_bswap64(word);
+#endif
+        f->window = word << f->empty;
+        return;
     }
-    if (br->empty >= 8) {
-        br->empty -= 8;
-        br->window |= bitreader_load_byte(br) << br->empty;
+    bitreader_sync_to(br, f);
+    bitreader_refill_tail(br);
+    bitreader_sync_from(f, br);
+#else
+    auto load_byte = [&]() -> BitWindow {
+        if (f->next_byte < f->end) return *f->next_byte++;
+        if (br->overrun < INT32_MAX) br->overrun++;
+        return 0;
+    };
+    while (f->empty >= 16) {
+        f->empty -= 8;
+        f->window |= load_byte() << f->empty;
+        f->empty -= 8;
+        f->window |= load_byte() << f->empty;
     }
+    if (f->empty >= 8) {
+        f->empty -= 8;
+        f->window |= load_byte() << f->empty;
+    }
+#endif
+}
+
+inline void bitreader_refill(BitReader* br) { bitreader_refill_fields(br, br); }
+
+// Drops n bits without refilling: n and the bits dropped since the last
+// refill must stay within the window's valid bits.
+inline void bitreader_drop(BitReader* br, uint32_t n) {
+    br->window <<= n;
+    br->empty += static_cast<int32_t>(n);
 }
 
 // Drops n bits, 0 <= n <= 32 (other values are clamped).
 inline void bitreader_skip(BitReader* br, int32_t n) {
     n = n < 0 ? 0 : (n > 32 ? 32 : n);
-    // Two shifts so that n == 32 empties the window without an undefined shift.
-    br->window = (br->window << (n >> 1)) << (n - (n >> 1));
+    if constexpr (BITREADER_WINDOW_BITS > 32) {
+        br->window <<= n;
+    } else {
+        // Two shifts so that n == 32 empties the window without an undefined shift.
+        br->window = (br->window << (n >> 1)) << (n - (n >> 1));
+    }
     br->empty += n;
     bitreader_refill(br);
 }
@@ -77,25 +173,47 @@ inline void bitreader_skip(BitReader* br, int32_t n) {
 // The same for a length known to lie in 0..25, a code length from a lookup
 // table: one shift, no clamp.
 inline void bitreader_skip_code(BitReader* br, uint32_t n) {
-    br->window <<= n;
-    br->empty += static_cast<int32_t>(n);
+    bitreader_drop(br, n);
     bitreader_refill(br);
+}
+
+// The next `bits` bits as a table index, 1 <= bits <= 25, unchecked.
+inline uint32_t bitreader_index(const BitReader* br, int32_t bits) {
+    return static_cast<uint32_t>(br->window >> (BITREADER_WINDOW_BITS - bits));
+}
+
+// The same two on a cursor of br.
+inline void bitcursor_skip_code(BitCursor* c, BitReader* br, uint32_t n) {
+    c->window <<= n;
+    c->empty += static_cast<int32_t>(n);
+    bitreader_refill_fields(c, br);
+}
+
+inline uint32_t bitcursor_index(const BitCursor* c, int32_t bits) {
+    return static_cast<uint32_t>(c->window >> (BITREADER_WINDOW_BITS - bits));
 }
 
 // Next n bits without consuming them, 0 <= n <= 25.
 inline uint32_t bitreader_peek(const BitReader* br, int32_t n) {
     n = n < 0 ? 0 : (n > 25 ? 25 : n);
-    return (br->window >> 1) >> (31 - n);
+    return static_cast<uint32_t>((br->window >> 1) >> (BITREADER_WINDOW_BITS - 1 - n));
 }
 
 // Unsigned value of the next n bits, 0 <= n <= 32; n == 0 gives 0.
 inline uint32_t bitreader_read(BitReader* br, int32_t n) {
+    if constexpr (BITREADER_WINDOW_BITS > 32) {
+        // At least 57 valid bits: any width in one step.
+        n = n < 0 ? 0 : (n > 32 ? 32 : n);
+        const uint32_t v = static_cast<uint32_t>((br->window >> 1) >> (BITREADER_WINDOW_BITS - 1 - n));
+        bitreader_skip_code(br, static_cast<uint32_t>(n));
+        return v;
+    }
     if (n > 25) {
         // The window guarantees only 25 valid bits: take the top in two steps.
         if (n > 32) n = 32;
-        uint32_t high = br->window >> 16;
+        uint32_t high = bitreader_index(br, 16);
         bitreader_skip(br, 16);
-        uint32_t low = br->window >> (48 - n);
+        uint32_t low = static_cast<uint32_t>(br->window >> (48 - n));
         bitreader_skip(br, n - 16);
         return (high << (n - 16)) | low;
     }
@@ -105,15 +223,16 @@ inline uint32_t bitreader_read(BitReader* br, int32_t n) {
 }
 
 inline uint32_t bitreader_read_bit(BitReader* br) {
-    uint32_t v = br->window >> 31;
-    bitreader_skip(br, 1);
+    const uint32_t v = static_cast<uint32_t>(br->window >> (BITREADER_WINDOW_BITS - 1));
+    bitreader_skip_code(br, 1);
     return v;
 }
 
 // Bits consumed since bitreader_init (keeps counting past the end, up to
 // INT32_MAX so that bits left never turns positive again).
 inline int32_t bitreader_bits_read(const BitReader* br) {
-    int64_t bits = (static_cast<int64_t>(br->next_byte - br->start) + br->overrun) * 8 - 32 + br->empty;
+    int64_t bits =
+        (static_cast<int64_t>(br->next_byte - br->start) + br->overrun) * 8 - BITREADER_WINDOW_BITS + br->empty;
     return bits > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bits);
 }
 
@@ -125,7 +244,8 @@ inline int32_t bitreader_bits_left(const BitReader* br) {
 // allows it: the macroblock loops ask after every macroblock.
 inline bool bitreader_past_end(const BitReader* br) {
     const uint32_t bytes = static_cast<uint32_t>(br->next_byte - br->start) + static_cast<uint32_t>(br->overrun);
-    if (bytes < (1u << 28)) return static_cast<int32_t>(8 * bytes) - 32 + br->empty > br->size_in_bits;
+    if (bytes < (1u << 28))
+        return static_cast<int32_t>(8 * bytes) - BITREADER_WINDOW_BITS + br->empty > br->size_in_bits;
     return bitreader_bits_left(br) < 0;
 }
 
@@ -135,13 +255,17 @@ inline bool bitreader_past_end(const BitReader* br) {
 // already followed stay consumed. A sub-table left after max_depth levels
 // also gives -1.
 inline int32_t bitreader_get_vlc(BitReader* br, const VlcEntry* table, int32_t bits, int32_t max_depth) {
-    uint32_t index = br->window >> (32 - bits);
+    uint32_t index = bitreader_index(br, bits);
     int32_t symbol = table[index].symbol;
     int32_t length = table[index].length;
     for (int32_t depth = 1; depth < max_depth && length < 0; ++depth) {
-        bitreader_skip_code(br, static_cast<uint32_t>(bits));
+        // A wide window holds every level of a code: one refill at the end.
+        if constexpr (BITREADER_WINDOW_BITS > 32)
+            bitreader_drop(br, static_cast<uint32_t>(bits));
+        else
+            bitreader_skip_code(br, static_cast<uint32_t>(bits));
         bits = -length;
-        index = (br->window >> (32 - bits)) + static_cast<uint32_t>(symbol);
+        index = bitreader_index(br, bits) + static_cast<uint32_t>(symbol);
         symbol = table[index].symbol;
         length = table[index].length;
     }

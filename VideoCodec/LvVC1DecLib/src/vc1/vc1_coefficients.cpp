@@ -39,44 +39,42 @@ constexpr Vc1QuantiserTables make_quantiser_tables() {
 
 constinit const Vc1QuantiserTables vc1_quantiser_tables = make_quantiser_tables();
 
-int32_t read_run_level_full(Vc1DecoderState* v, int32_t coding_set, int32_t* last, int32_t* run, int32_t* level) {
+Vc1AcEvent read_run_level_full(Vc1DecoderState* v, int32_t coding_set) {
     BitReader* gb = &v->s.gb;
-    const Vc1AcCodingSet& set = vc1_ac_coding_sets[coding_set >= 0 && coding_set < VC1_AC_CODING_SETS ? coding_set : 0];
+    const Vc1AcCodingSet& set = vc1_ac_coding_sets[vc1_ac_coding_set(coding_set)];
+    constexpr Vc1AcEvent kEmpty = {0, VC1_AC_EMPTY_CODE_RUN, 0};
+    int32_t last, run, level;
     // Symbols are code indices 0..escape; an empty code gives -1.
-    auto lookup = [&](int32_t* l, int32_t* r, int32_t* lev) {
+    auto lookup = [&]() {
         const int32_t i = bitreader_get_vlc(gb, set.vlc, VC1_AC_VLC_BITS, VC1_AC_VLC_DEPTH);
         if (i < 0 || i > set.escape_index) return -1;
-        *r = set.run[i];
-        *lev = set.level[i];
-        *l = i >= set.first_last_index;
+        run = set.run[i];
+        level = set.level[i];
+        last = i >= set.first_last_index;
         return i;
     };
-    const int32_t index = lookup(last, run, level);
-    if (index < 0) return -1;
+    const int32_t index = lookup();
+    if (index < 0) return kEmpty;
     if (index != set.escape_index) {
-        if (bitreader_read_bit(gb)) *level = -*level;
-        return 0;
-    }
-    if (bitreader_read_bit(gb)) {
+        // The plain codes too long for the one-step table.
+    } else if (bitreader_read_bit(gb)) {
         // Mode 1: the level grows by the largest level of its run.
-        if (lookup(last, run, level) < 0) return -1;
-        const int32_t r = *run;
-        if (*last)
-            *level += r < VC1_DELTA_LEVEL_LAST1 ? set.delta_level_last1[r] : 0;
+        if (lookup() < 0) return kEmpty;
+        if (last)
+            level += run < VC1_DELTA_LEVEL_LAST1 ? set.delta_level_last1[run] : 0;
         else
-            *level += r < VC1_DELTA_LEVEL_LAST0 ? set.delta_level_last0[r] : 0;
+            level += run < VC1_DELTA_LEVEL_LAST0 ? set.delta_level_last0[run] : 0;
     } else if (bitreader_read_bit(gb)) {
         // Mode 2: the run grows by the largest run of its level, plus one.
-        if (lookup(last, run, level) < 0) return -1;
-        const int32_t l = *level;
-        if (*last)
-            *run += (l < VC1_DELTA_RUN_LAST1 ? set.delta_run_last1[l] : 0) + 1;
+        if (lookup() < 0) return kEmpty;
+        if (last)
+            run += (level < VC1_DELTA_RUN_LAST1 ? set.delta_run_last1[level] : 0) + 1;
         else
-            *run += (l < VC1_DELTA_RUN_LAST0 ? set.delta_run_last0[l] : 0) + 1;
+            run += (level < VC1_DELTA_RUN_LAST0 ? set.delta_run_last0[level] : 0) + 1;
     } else {
         // Mode 3: fixed-length run and level; their lengths are read at the
         // picture's first such escape and kept for the rest of it.
-        *last = static_cast<int32_t>(bitreader_read_bit(gb));
+        last = static_cast<int32_t>(bitreader_read_bit(gb));
         if (!v->s.esc3_level_length) {
             int32_t length;
             if (v->pquant < 8 || v->dquantfrm) {
@@ -90,12 +88,11 @@ int32_t read_run_level_full(Vc1DecoderState* v, int32_t coding_set, int32_t* las
             v->s.esc3_level_length = length;
             v->s.esc3_run_length = static_cast<int32_t>(bitreader_read(gb, 2)) + 3;
         }
-        *run = static_cast<int32_t>(bitreader_read(gb, v->s.esc3_run_length));
+        run = static_cast<int32_t>(bitreader_read(gb, v->s.esc3_run_length));
         const int32_t negative = static_cast<int32_t>(bitreader_read_bit(gb));
-        *level = static_cast<int32_t>(bitreader_read(gb, v->s.esc3_level_length));
-        if (negative) *level = -*level;
-        return 0;
+        level = static_cast<int32_t>(bitreader_read(gb, v->s.esc3_level_length));
+        return {static_cast<int16_t>(negative ? -level : level), static_cast<uint8_t>(run), static_cast<uint8_t>(last)};
     }
-    if (bitreader_read_bit(gb)) *level = -*level;
-    return 0;
+    if (bitreader_read_bit(gb)) level = -level;
+    return {static_cast<int16_t>(level), static_cast<uint8_t>(run), static_cast<uint8_t>(last)};
 }

@@ -32,21 +32,36 @@ inline int32_t vc1_default_dc_predictor(int32_t s) {
 // Rounded 2^18 / i for i = 1..63 (clamped).
 inline int32_t vc1_dq_scale(int32_t i) { return vc1_quantiser_tables.dq_scale[i < 1 ? 1 : (i > 63 ? 63 : i)]; }
 
-// One AC coefficient event of the coding set (0..7) through the full lookup
-// and the escapes. Returns 0, or -1 for an empty code, which the block
-// decoders treat as the end of the block.
-int32_t read_run_level_full(Vc1DecoderState* v, int32_t coding_set, int32_t* last, int32_t* run, int32_t* level);
+// One AC coefficient: the zeros before it in scan order, its signed level
+// and whether it ends the block.
+struct Vc1AcEvent {
+    int16_t level;
+    uint8_t run;
+    uint8_t last;
+};
+// The run of the event an empty code gives: past the end of every block.
+constexpr uint8_t VC1_AC_EMPTY_CODE_RUN = 255;
 
-// The same; inline because the one-step table decodes most events and the
-// block loops run it for every coefficient.
-inline int32_t read_run_level(Vc1DecoderState* v, int32_t coding_set, int32_t* last, int32_t* run, int32_t* level) {
-    BitReader* gb = &v->s.gb;
-    const int32_t set = static_cast<uint32_t>(coding_set) < static_cast<uint32_t>(VC1_AC_CODING_SETS) ? coding_set : 0;
-    const Vc1AcFastEntry e = vc1_ac_fast[set][gb->window >> (32 - VC1_AC_FAST_BITS)];
-    if (!e.length) return read_run_level_full(v, set, last, run, level);
-    bitreader_skip_code(gb, e.length);
-    *last = e.last;
-    *run = e.run;
-    *level = e.level;
-    return 0;
+// One event of the coding set (0..7) through the full lookup and the
+// escapes, read with the decoder's reader.
+Vc1AcEvent read_run_level_full(Vc1DecoderState* v, int32_t coding_set);
+
+// One event of the coding set (0..7, unchecked) read with a cursor of the
+// decoder's reader; fast is vc1_ac_fast[coding_set]. Inline because the
+// one-step table decodes most events.
+inline Vc1AcEvent read_run_level(BitCursor* c, Vc1DecoderState* v, const Vc1AcFastEntry* fast, int32_t coding_set) {
+    const Vc1AcFastEntry& e = fast[bitcursor_index(c, VC1_AC_FAST_BITS)];
+    if (e.length) {
+        bitcursor_skip_code(c, &v->s.gb, e.length);
+        return {e.level, e.run, e.last};
+    }
+    bitreader_set_cursor(&v->s.gb, *c);
+    const Vc1AcEvent full = read_run_level_full(v, coding_set);
+    *c = bitreader_cursor(&v->s.gb);
+    return full;
+}
+
+// Coding sets index tables: a damaged one reads as set 0.
+inline int32_t vc1_ac_coding_set(int32_t coding_set) {
+    return static_cast<uint32_t>(coding_set) < static_cast<uint32_t>(VC1_AC_CODING_SETS) ? coding_set : 0;
 }

@@ -11,18 +11,15 @@ struct Vc1FilterInputs {
 };
 
 // The left and upper pattern nibbles block i sees; own holds the nibbles of
-// the macroblock's earlier blocks.
+// the macroblock's earlier blocks. Table-driven: every coded block asks.
 inline void vc1_filter_inputs_for(const Vc1FilterInputs& f, int32_t i, uint32_t own, uint32_t* pl, uint32_t* pu) {
-    if (!f.filter) {
-        *pl = *pu = 0;
-        return;
-    }
-    if (i >= 4) *pl = f.left >> (4 * i);
-    else if (i & 1) *pl = own >> (4 * (i - 1));
-    else *pl = f.left >> (4 * (i + 1));
-    if (i >= 4) *pu = f.upper >> (4 * i);
-    else if (i >= 2) *pu = own >> (4 * (i - 2));
-    else *pu = f.upper >> (4 * (i + 2));
+    // Blocks 1 and 3 have their left neighbour, blocks 2 and 3 their upper
+    // one inside the macroblock.
+    static constexpr uint8_t kLeftShift[6] = {4, 0, 12, 8, 16, 20};
+    static constexpr uint8_t kUpperShift[6] = {8, 12, 0, 4, 16, 20};
+    const uint32_t keep = f.filter ? ~0u : 0u;
+    *pl = (((0xA >> i) & 1 ? own : f.left) >> kLeftShift[i]) & keep;
+    *pu = (((0xC >> i) & 1 ? own : f.upper) >> kUpperShift[i]) & keep;
 }
 
 // The inputs of macroblock (mb_x, mb_y): only inner macroblocks are filtered

@@ -33,26 +33,32 @@ int32_t table_index(const Vc1DecoderState* v) { return v->tt_index < 0 || v->tt_
 // the events ended with only position 0 coded (the DC form applies).
 void decode_coefficients(Vc1DecoderState* v, int16_t* block, const uint8_t* scan, int32_t last_pos, int32_t off,
                          int32_t scale, int32_t mquant, int32_t* rows) {
-    int32_t i = 0, last = 0, run = 0, level = 0, bottom = 0;
     const int32_t add = v->pquantizer ? 0 : mquant;
+    const int32_t set = vc1_ac_coding_set(v->coding_set_inter);
+    const Vc1AcFastEntry* fast = vc1_ac_fast[set];
+    int16_t* out = block + off;
+    BitCursor c = bitreader_cursor(&v->s.gb);
+    // The largest position decoded, for the row count.
+    int32_t i = 0, max_pos = 0;
     for (;;) {
-        if (read_run_level(v, v->coding_set_inter, &last, &run, &level) < 0) break;
-        i += run;
+        const Vc1AcEvent e = read_run_level(&c, v, fast, set);
+        i += e.run;
+        // An empty code or a run past the end: what was decoded stays.
         if (i > last_pos) break;
-        int32_t x = level * scale;
+        int32_t x = e.level * scale;
         if (x) x += x < 0 ? -add : add;
         const int32_t pos = scan[i];
-        const int32_t row = pos >> 3;
-        bottom = row > bottom ? row : bottom;
-        block[pos + off] = static_cast<int16_t>(x);
+        max_pos = pos > max_pos ? pos : max_pos;
+        out[pos] = static_cast<int16_t>(x);
         i++;
-        if (last) {
-            *rows = i == 1 ? 0 : bottom + 1;
+        if (e.last) {
+            bitreader_set_cursor(&v->s.gb, c);
+            *rows = i == 1 ? 0 : (max_pos >> 3) + 1;
             return;
         }
     }
-    // An empty code or a run past the end: what was decoded stays.
-    *rows = bottom + 1;
+    bitreader_set_cursor(&v->s.gb, c);
+    *rows = (max_pos >> 3) + 1;
 }
 
 }  // namespace

@@ -10,10 +10,13 @@ struct Vc1BlockPlace {
     uint8_t* dst;
     int32_t stride;
 };
-// Inline, like the flag below: every block of every macroblock asks.
+// Inline and without branches: every block of every macroblock asks.
 inline Vc1BlockPlace vc1_block_place(const DecoderCore* s, int32_t n) {
-    if (n < 4) return {s->dest[0] + 8 * (n & 1) + 8 * (n >> 1) * s->linesize, s->linesize};
-    return {s->dest[n - 3], s->uvlinesize};
+    static constexpr uint8_t kPlane[6] = {0, 0, 0, 0, 1, 2};
+    static constexpr uint8_t kColumn[6] = {0, 8, 0, 8, 0, 0};
+    static constexpr uint8_t kRow[6] = {0, 0, 8, 8, 0, 0};
+    const int32_t stride = n < 4 ? s->linesize : s->uvlinesize;
+    return {s->dest[kPlane[n]] + kColumn[n] + kRow[n] * stride, stride};
 }
 // Entry of block n in the picture's per-block intra flags.
 inline uint8_t* vc1_intra_flag(Vc1DecoderState* v, int32_t n) {

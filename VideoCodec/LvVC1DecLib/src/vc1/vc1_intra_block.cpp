@@ -96,16 +96,28 @@ int32_t decode_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, 
         // The first row and column stay raw levels until the prediction and
         // the store have them; every other coefficient is dequantised as it
         // is read.
-        int32_t last = 0;
-        while (!last) {
-            int32_t run, level;
-            if (read_run_level(v, coding_set, &last, &run, &level) < 0) break;  // empty code ends the block
-            i += run;
-            if (i > 63) break;
+        const int32_t set = vc1_ac_coding_set(coding_set);
+        const Vc1AcFastEntry* fast = vc1_ac_fast[set];
+        const int32_t add = v->pquantizer ? 0 : p.q;
+        BitCursor c = bitreader_cursor(&s.gb);
+        for (;;) {
+            const Vc1AcEvent e = read_run_level(&c, v, fast, set);
+            if (i + e.run > 63) {
+                // An empty code ends the block where it is.
+                if (e.run != VC1_AC_EMPTY_CODE_RUN) i += e.run;
+                break;
+            }
+            i += e.run;
             const int32_t pos = p.scan[i];
-            block[pos] = pos < 8 || !(pos & 7) ? static_cast<int16_t>(level) : dequantise(v, level, p.scale, p.q);
+            int32_t x = e.level * p.scale;
+            if (x) x += x < 0 ? -add : add;
+            // Bits 0..7 and 8, 16, ..: the first row and column.
+            const bool edge = (0x01010101010101FFull >> pos) & 1;
+            block[pos] = static_cast<int16_t>(edge ? e.level : x);
             i++;
+            if (e.last) break;
         }
+        bitreader_set_cursor(&s.gb, c);
         if (p.use_pred) {
             for (int32_t k = 1; k < 8; k++) {
                 int16_t& c = direction == VC1_DC_FROM_LEFT ? block[8 * k] : block[k];

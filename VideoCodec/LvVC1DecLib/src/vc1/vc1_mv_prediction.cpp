@@ -1,6 +1,8 @@
 // VC-1 motion-vector differentials (MVDATA) and the motion-vector
 // prediction of P macroblocks: median of the neighbours, pullback into the
 // picture and hybrid prediction.
+#include <cstddef>
+
 #include "bitstream/vc1_code_tables_generated.h"
 #include "vc1/vc1_mv_prediction.h"
 
@@ -27,17 +29,17 @@ int32_t read_mv_component(BitReader* gb, int32_t i, int32_t quarter_sample) {
     return (val & 1) ? -c : c;
 }
 
-inline void pullback(int32_t p[2], int32_t mb_x, int32_t mb_y, int32_t mb_width, int32_t mb_height, int32_t n,
-                     int32_t one_mv) {
-    const int32_t qx = 64 * mb_x + ((n & 1) ? 32 : 0);
-    const int32_t qy = 64 * mb_y + ((n & 2) ? 32 : 0);
-    const int32_t low = one_mv ? -60 : -28;
-    const int32_t max_x = 64 * mb_width - 4, max_y = 64 * mb_height - 4;
-    if (qx + p[0] < low) p[0] = low - qx;
-    else if (qx + p[0] > max_x) p[0] = max_x - qx;
-    if (qy + p[1] < low) p[1] = low - qy;
-    else if (qy + p[1] > max_y) p[1] = max_y - qy;
+// Pullback of the predictor of a block whose corner lies at (qx, qy)
+// quarter samples: one unsigned test per component, as it only acts near
+// the picture's edges.
+inline void pull_back(int32_t* px, int32_t* py, int32_t qx, int32_t qy, int32_t low, int32_t max_x,
+                      int32_t max_y) {
+    const int32_t x = qx + *px, y = qy + *py;
+    if (static_cast<uint32_t>(x - low) > static_cast<uint32_t>(max_x - low)) *px = (x < low ? low : max_x) - qx;
+    if (static_cast<uint32_t>(y - low) > static_cast<uint32_t>(max_y - low)) *py = (y < low ? low : max_y) - qy;
 }
+
+inline int32_t wrap(int32_t value, int32_t range) { return ((value + range) & (2 * range - 1)) - range; }
 
 }  // namespace
 
@@ -65,10 +67,7 @@ Vc1MvData read_mvdata(Vc1DecoderState* v) {
     return d;
 }
 
-int32_t vc1_mv_wrap(int32_t value, int32_t range) {
-    if (range <= 0) return value;
-    return ((value + range) & (2 * range - 1)) - range;
-}
+int32_t vc1_mv_wrap(int32_t value, int32_t range) { return range <= 0 ? value : wrap(value, range); }
 
 void vc1_mv_median_predictor(const Vc1MvCandidates* c, int32_t p[2]) {
     for (int32_t k = 0; k < 2; k++) {
@@ -83,119 +82,150 @@ void vc1_mv_median_predictor(const Vc1MvCandidates* c, int32_t p[2]) {
 
 void vc1_mv_pullback(int32_t p[2], int32_t mb_x, int32_t mb_y, int32_t mb_width, int32_t mb_height, int32_t n,
                      int32_t one_mv) {
-    pullback(p, mb_x, mb_y, mb_width, mb_height, n, one_mv);
+    const int32_t low = one_mv ? -60 : -28;
+    pull_back(&p[0], &p[1], 64 * mb_x + 32 * (n & 1), 64 * mb_y + 16 * (n & 2), low, 64 * mb_width - 4,
+              64 * mb_height - 4);
 }
 
 namespace {
 
-inline void put_vector(int16_t* d, int32_t x, int32_t y) {
-    d[0] = static_cast<int16_t>(x);
-    d[1] = static_cast<int16_t>(y);
+// Motion-field entries and block vectors are int16 pairs on 4-byte
+// boundaries (the tables hold pairs only): one word moves a vector.
+typedef uint32_t __attribute__((may_alias)) MvWord;
+static_assert(offsetof(DecoderCore, mv) % 4 == 0, "block vectors move as words");
+
+inline uint32_t load_mv(const int16_t* p) { return *reinterpret_cast<const MvWord*>(p); }
+inline void store_mv(int16_t* p, uint32_t word) { *reinterpret_cast<MvWord*>(p) = word; }
+
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr int32_t kXShift = 16, kYShift = 0;
+#else
+constexpr int32_t kXShift = 0, kYShift = 16;
+#endif
+inline int32_t mv_x(uint32_t word) { return static_cast<int16_t>(word >> kXShift); }
+inline int32_t mv_y(uint32_t word) { return static_cast<int16_t>(word >> kYShift); }
+inline uint32_t pack_mv(int32_t x, int32_t y) {
+    return static_cast<uint32_t>(static_cast<uint16_t>(x)) << kXShift |
+           static_cast<uint32_t>(static_cast<uint16_t>(y)) << kYShift;
 }
 
 // The vector at its field position, and for one-vector macroblocks at all
 // four block positions.
 template <bool kOneMv>
-inline void put_field(int16_t (*field)[2], int32_t xy, int32_t w, int32_t x, int32_t y) {
-    put_vector(field[xy], x, y);
+inline void put_field(int16_t (*field)[2], int32_t xy, int32_t w, uint32_t word) {
+    store_mv(field[xy], word);
     if (kOneMv) {
-        put_vector(field[xy + 1], x, y);
-        put_vector(field[xy + w], x, y);
-        put_vector(field[xy + w + 1], x, y);
+        store_mv(field[xy + 1], word);
+        store_mv(field[xy + w], word);
+        store_mv(field[xy + w + 1], word);
     }
 }
 
-// The prediction with the vector count fixed: every macroblock, skipped
-// ones too, runs it, so the median, pullback and hybrid choice of the
-// exported helpers are inlined here.
+// The predictor of block n from candidates of motion field 0 that are not
+// all zero, pulled back and with the hybrid choice made.
+template <bool kOneMv>
+inline uint32_t predictor(DecoderCore* s, const int16_t (*field)[2], int32_t n, int32_t xy, int32_t w,
+                          const uint8_t* intra_flags) {
+    const int32_t mb_x = s->mb_x;
+    const bool u_available = !(s->first_slice_line && n < 2);
+    const bool l_available = !(mb_x == 0 && !(n & 1));
+    const uint32_t l = load_mv(field[xy - 1]);
+    const uint32_t u = u_available ? load_mv(field[xy - w]) : 0;
+    int32_t px, py;
+    if (!u_available) {
+        px = mv_x(l);
+        py = mv_y(l);
+    } else if (s->mb_width == 1) {
+        px = mv_x(u);
+        py = mv_y(u);
+    } else {
+        const bool last_column = mb_x == s->mb_width - 1;
+        int32_t off;
+        if (kOneMv) off = last_column ? -1 : 2;
+        else if (n == 0) off = mb_x > 0 ? -1 : 1;
+        else if (n == 1) off = last_column ? -1 : 1;
+        else if (n == 2) off = 1;
+        else off = -1;
+        const uint32_t d = load_mv(field[xy - w + off]);
+        px = median3(mv_x(u), mv_x(d), mv_x(l));
+        py = median3(mv_y(u), mv_y(d), mv_y(l));
+    }
+    pull_back(&px, &py, 64 * mb_x + 32 * (n & 1), 64 * s->mb_y + 16 * (n & 2), kOneMv ? -60 : -28,
+              64 * s->mb_width - 4, 64 * s->mb_height - 4);
+    if (u_available && l_available) {
+        // Hybrid prediction: a far predictor is replaced by a signalled
+        // neighbour; an intra neighbour is measured as the zero vector.
+        const uint32_t mu = intra_flags[xy - w] ? 0 : u, ml = intra_flags[xy - 1] ? 0 : l;
+        const int32_t far_u = iabs(px - mv_x(mu)) + iabs(py - mv_y(mu));
+        const int32_t far_l = iabs(px - mv_x(ml)) + iabs(py - mv_y(ml));
+        if (far_u > 32 || far_l > 32) return bitreader_read_bit(&s->gb) ? u : l;
+    }
+    return pack_mv(px, py);
+}
+
+// Whether the predictor of block n is zero without further work: the
+// median of two zeros and anything is zero, and zero needs no pullback and
+// reads no hybrid bit. Only candidates that exist are read: the first row
+// has no row above.
+inline bool zero_predictor(const DecoderCore* s, const int16_t (*field)[2], int32_t n, int32_t xy, int32_t w) {
+    const uint32_t l = load_mv(field[xy - 1]);
+    if (!(s->first_slice_line && n < 2)) return !(load_mv(field[xy - w]) | l);
+    return (s->mb_x == 0 && !(n & 1)) || !l;
+}
+
+// The prediction with the vector count fixed, plus the differential in
+// quarter samples, stored as the block vector and in motion field 0.
 template <bool kOneMv>
 inline void predict_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int32_t dmv_y, int32_t range_x,
-                           int32_t range_y, const uint8_t* intra_flags) {
+                           int32_t range_y, const uint8_t* intra_flags, bool intra) {
     DecoderCore* s = &v->s;
     DecodedFrame& f = s->current_picture_ptr->f;
     const int32_t xy = s->block_index[n];
     const int32_t w = s->b8_stride;
     int16_t (*field)[2] = f.motion_val[0];
-
-    if (s->mb_intra) {
-        put_field<kOneMv>(f.motion_val[0], xy, w, 0, 0);
-        put_field<kOneMv>(f.motion_val[1], xy, w, 0, 0);
-        put_vector(s->mv[0][n], 0, 0);
+    if (intra) {
+        put_field<kOneMv>(field, xy, w, 0);
+        put_field<kOneMv>(f.motion_val[1], xy, w, 0);
+        store_mv(s->mv[0][n], 0);
         return;
     }
-
-    const int32_t mb_x = s->mb_x;
-    const bool u_available = !(s->first_slice_line && n < 2);
-    const bool l_available = !(mb_x == 0 && !(n & 1));
-    const int16_t* l = field[xy - 1];
-    const int16_t* u = field[xy - w];
-    // Zero neighbours (most of still content) predict zero: the median of
-    // two zeros and anything is zero, zero needs no pullback, and the hybrid
-    // distances are all zero.
-    // Only candidates that exist are read: the first row has no row above.
-    const bool zero = u_available ? !(u[0] | u[1]) && !(l[0] | l[1]) : !l_available || !(l[0] | l[1]);
-    int32_t px = 0, py = 0;
-    if (!zero) {
-        if (u_available) {
-            if (s->mb_width == 1) {
-                px = u[0];
-                py = u[1];
-            } else {
-                const bool last_column = mb_x == s->mb_width - 1;
-                int32_t off;
-                if (kOneMv) off = last_column ? -1 : 2;
-                else if (n == 0) off = mb_x > 0 ? -1 : 1;
-                else if (n == 1) off = last_column ? -1 : 1;
-                else if (n == 2) off = 1;
-                else off = -1;
-                const int16_t* d = field[xy - w + off];
-                px = median3(u[0], d[0], l[0]);
-                py = median3(u[1], d[1], l[1]);
-            }
-        } else if (l_available) {
-            px = l[0];
-            py = l[1];
-        } else {
-            px = py = 0;
-        }
-
-        // Pullback into the picture.
-        const int32_t qx = 64 * mb_x + ((n & 1) ? 32 : 0);
-        const int32_t qy = 64 * s->mb_y + ((n & 2) ? 32 : 0);
-        const int32_t low = kOneMv ? -60 : -28;
-        const int32_t max_x = 64 * s->mb_width - 4, max_y = 64 * s->mb_height - 4;
-        if (qx + px < low) px = low - qx;
-        else if (qx + px > max_x) px = max_x - qx;
-        if (qy + py < low) py = low - qy;
-        else if (qy + py > max_y) py = max_y - qy;
-
-        if (u_available && l_available) {
-            // Hybrid prediction: a far predictor is replaced by a signalled neighbour.
-            int32_t sum = intra_flags[xy - w] ? iabs(px) + iabs(py) : iabs(px - u[0]) + iabs(py - u[1]);
-            if (sum <= 32) sum = intra_flags[xy - 1] ? iabs(px) + iabs(py) : iabs(px - l[0]) + iabs(py - l[1]);
-            if (sum > 32) {
-                const int16_t* chosen = bitreader_read_bit(&s->gb) ? u : l;
-                px = chosen[0];
-                py = chosen[1];
-            }
-        }
-    }
-
+    const uint32_t p = zero_predictor(s, field, n, xy, w) ? 0 : predictor<kOneMv>(s, field, n, xy, w, intra_flags);
     const int32_t unit = 1 - v->quarter_sample;
-    const int32_t mx = vc1_mv_wrap(px + dmv_x * (1 << unit), range_x);
-    const int32_t my = vc1_mv_wrap(py + dmv_y * (1 << unit), range_y);
-    put_vector(s->mv[0][n], mx, my);
-    put_field<kOneMv>(field, xy, w, mx, my);
+    const uint32_t word = pack_mv(wrap(mv_x(p) + dmv_x * (1 << unit), range_x),
+                                  wrap(mv_y(p) + dmv_y * (1 << unit), range_y));
+    store_mv(s->mv[0][n], word);
+    put_field<kOneMv>(field, xy, w, word);
 }
 
 }  // namespace
 
 void predict_vc1_motion_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int32_t dmv_y, int32_t one_mv,
                                int32_t range_x, int32_t range_y, const uint8_t* intra_flags) {
-    if (one_mv) predict_vector<true>(v, n & 3, dmv_x, dmv_y, range_x, range_y, intra_flags);
-    else predict_vector<false>(v, n & 3, dmv_x, dmv_y, range_x, range_y, intra_flags);
+    const bool intra = v->s.mb_intra != 0;
+    if (one_mv) predict_vector<true>(v, n & 3, dmv_x, dmv_y, range_x, range_y, intra_flags, intra);
+    else predict_vector<false>(v, n & 3, dmv_x, dmv_y, range_x, range_y, intra_flags, intra);
 }
 
+namespace {
+
+__attribute__((noinline)) void predict_skipped_from_neighbours(Vc1DecoderState* v) {
+    predict_vector<true>(v, 0, 0, 0, v->range_x, v->range_y, v->is_intra[0], false);
+}
+
+}  // namespace
+
 void predict_vc1_skipped_vector(Vc1DecoderState* v) {
-    predict_vector<true>(v, 0, 0, 0, v->range_x, v->range_y, v->is_intra[0]);
+    // Zero neighbours give the zero vector (a zero sum wraps to zero): the
+    // short path of still content, kept free of the full prediction's
+    // register needs.
+    DecoderCore* s = &v->s;
+    int16_t (*field)[2] = s->current_picture_ptr->f.motion_val[0];
+    const int32_t xy = s->block_index[0];
+    const int32_t w = s->b8_stride;
+    if (!zero_predictor(s, field, 0, xy, w)) {
+        predict_skipped_from_neighbours(v);
+        return;
+    }
+    store_mv(s->mv[0][0], 0);
+    put_field<true>(field, xy, w, 0);
 }

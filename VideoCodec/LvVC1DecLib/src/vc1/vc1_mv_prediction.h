@@ -22,11 +22,13 @@ Vc1MvData read_mvdata(Vc1DecoderState* v);
 // Predicts the vector of luma block n (0 for a one-vector macroblock) with
 // pullback and hybrid prediction, adds the differential and stores it as
 // the block vector and in motion field 0 (all four positions for one_mv).
-// intra_flags names the per-block intra flags of the picture (luma plane).
+// The ranges are the picture's powers of two. intra_flags names the
+// per-block intra flags of the picture (luma plane); an intra macroblock
+// (the core's mb_intra) stores zero vectors in both fields.
 void predict_vc1_motion_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int32_t dmv_y, int32_t one_mv,
                                int32_t range_x, int32_t range_y, const uint8_t* intra_flags);
-// The same for a skipped one-vector macroblock (no differential) with the
-// picture's ranges and intra flags: most macroblocks of still content.
+// The same for a skipped one-vector macroblock (no differential, not
+// intra): most macroblocks of still content.
 void predict_vc1_skipped_vector(Vc1DecoderState* v);
 
 // Pure parts of the prediction, for tests: the candidate median with the

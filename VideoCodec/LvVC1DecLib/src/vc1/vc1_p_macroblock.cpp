@@ -2,6 +2,8 @@
 // vector differentials and prediction, quantiser, coded-block pattern and
 // transform type, then the six blocks (intra or inter on top of the
 // motion-compensated prediction) with the in-loop filter steps.
+#include <bit>
+
 #include "vc1/vc1_filter_inputs.h"
 #include "vc1/vc1_inter_block.h"
 #include "vc1/vc1_inter_picture_blocks.h"
@@ -17,31 +19,61 @@ void filter_block_edges(const Vc1LoopFilterDSPContext& lf, const Vc1BlockPlace& 
     if (pu & 0xA) lf.loop_filter_vert(b.dst, b.stride, 8, pquant);
 }
 
-// What the macroblock header left for its blocks.
+// What the macroblock header left for its blocks; bit 5 - i of a mask
+// stands for block i, the order of the coded-block pattern.
 struct MacroblockPlan {
     int32_t mquant;
     int32_t ttmb;
-    uint8_t intra[6];
-    uint8_t coded[6];
+    uint32_t intra;
+    uint32_t coded;
 };
 
-// The six blocks; returns the macroblock's pattern word.
+constexpr uint32_t kAllBlocks = 0x3F;
+constexpr uint32_t block_bit(int32_t i) { return 0x20u >> i; }
+
+// The DC store entries and intra flags of the six blocks, before any block
+// is decoded: later blocks and macroblocks find no DC (intra blocks write
+// their own) and the intra flags of the mask. Every block of an intra
+// block's neighbourhood that it reads comes earlier, so writing all six
+// first changes nothing it sees.
+void mark_blocks(Vc1DecoderState* v, int32_t mb_pos, uint32_t intra) {
+    DecoderCore* s = &v->s;
+    // Blocks 1 and 3 follow blocks 0 and 2 on their rows. The indices are
+    // read once: the byte stores below could alias them.
+    const int32_t b0 = s->block_index[0], b2 = s->block_index[2], b4 = s->block_index[4], b5 = s->block_index[5];
+    int16_t* dc = s->dc_val[0];
+    uint8_t* luma = v->is_intra[0];
+    uint8_t* cb = v->is_intra[1];
+    uint8_t* cr = v->is_intra[2];
+    dc[b0] = dc[b0 + 1] = dc[b2] = dc[b2 + 1] = dc[b4] = dc[b5] = 0;
+    if (!intra) {
+        luma[b0] = luma[b0 + 1] = luma[b2] = luma[b2 + 1] = cb[mb_pos] = cr[mb_pos] = 0;
+        return;
+    }
+    luma[b0] = static_cast<uint8_t>((intra >> 5) & 1);
+    luma[b0 + 1] = static_cast<uint8_t>((intra >> 4) & 1);
+    luma[b2] = static_cast<uint8_t>((intra >> 3) & 1);
+    luma[b2 + 1] = static_cast<uint8_t>((intra >> 2) & 1);
+    cb[mb_pos] = static_cast<uint8_t>((intra >> 1) & 1);
+    cr[mb_pos] = static_cast<uint8_t>(intra & 1);
+}
+
+// The blocks that are intra or coded, in order (the flags and DC entries
+// already marked); returns the macroblock's pattern word.
 uint32_t decode_blocks(Vc1DecoderState* v, MacroblockPlan* plan, const Vc1FilterInputs& fi) {
     DecoderCore* s = &v->s;
     uint32_t own = 0;
     int32_t first_block = 1;
-    for (int32_t i = 0; i < 6; i++) {
-        s->dc_val[0][s->block_index[i]] = 0;
-        *vc1_intra_flag(v, i) = plan->intra[i];
-        // An uncoded inter block has nothing more to do.
-        if (!(plan->intra[i] | plan->coded[i])) continue;
+    for (uint32_t work = (plan->intra | plan->coded) & kAllBlocks; work;) {
+        const int32_t i = std::countl_zero(work) - 26;
+        work &= ~block_bit(i);
         const Vc1BlockPlace b = vc1_block_place(s, i);
         int16_t* block = s->blocks[i];
         uint32_t pl, pu;
         vc1_filter_inputs_for(fi, i, own, &pl, &pu);
         int32_t pattern = 0;
-        if (plan->intra[i]) {
-            reconstruct_intra_block_in_inter(v, block, i, plan->coded[i], plan->mquant, b);
+        if (plan->intra & block_bit(i)) {
+            reconstruct_intra_block_in_inter(v, block, i, (plan->coded & block_bit(i)) != 0, plan->mquant, b);
             if (v->pquant >= 9 && v->overlap) {
                 if (v->left_available) s->dsp.vc1_lf.overlap_vert(b.dst, b.stride);
                 if (v->top_available) s->dsp.vc1_lf.overlap_horz(b.dst, b.stride);
@@ -52,7 +84,9 @@ uint32_t decode_blocks(Vc1DecoderState* v, MacroblockPlan* plan, const Vc1Filter
             if (fi.filter) filter_block_edges(s->dsp.vc1_lf, b, pl, pu, v->pquant);
             pattern = decode_inter_block(v, block, i, plan->mquant, plan->ttmb, first_block, b.dst, b.stride,
                                          fi.filter, pl, pu);
-            if (!v->ttmbf && plan->ttmb < 8) plan->ttmb = -1;
+            // Without a frame-level type only a macroblock type with bit 3
+            // covers the later blocks; a select, as the type varies freely.
+            plan->ttmb = v->ttmbf || plan->ttmb >= 8 ? plan->ttmb : -1;
             first_block = 0;
         }
         own |= static_cast<uint32_t>(pattern & 0xF) << (4 * i);
@@ -83,52 +117,43 @@ void decode_one_vector(Vc1DecoderState* v, int32_t mb_pos, MacroblockPlan* plan)
     plan->ttmb = v->ttfrm;
     if (!v->ttmbf && !d.intra && d.has_coeffs) plan->ttmb = read_ttmb(v);
     if (!d.intra) predict_one_vector(v, 0);
-    for (int32_t i = 0; i < 6; i++) {
-        plan->intra[i] = static_cast<uint8_t>(d.intra);
-        plan->coded[i] = static_cast<uint8_t>((cbp >> (5 - i)) & 1);
-    }
+    // A failed lookup (-1) codes every block.
+    plan->intra = d.intra ? kAllBlocks : 0;
+    plan->coded = static_cast<uint32_t>(cbp) & kAllBlocks;
 }
 
 // Returns false when the macroblock ends after its vectors (nothing coded).
 bool decode_four_vector(Vc1DecoderState* v, int32_t mb_pos, MacroblockPlan* plan) {
     DecoderCore* s = &v->s;
     BitReader* gb = &s->gb;
-    const int32_t cbp = read_p_cbpcy(v);
+    const uint32_t cbp = static_cast<uint32_t>(read_p_cbpcy(v));
+    uint32_t intra = 0, coded = 0;
     int32_t intra_count = 0;
-    for (int32_t i = 0; i < 6; i++) {
-        const int32_t val = (cbp >> (5 - i)) & 1;
-        if (i < 4) {
-            const Vc1MvData d = val ? read_mvdata(v) : Vc1MvData{};
-            s->mb_intra = d.intra;
-            predict_vc1_motion_vector(v, i, d.dmv_x, d.dmv_y, 0, v->range_x, v->range_y, v->is_intra[0]);
-            if (!d.intra) predict_four_vector_luma(v, i);
-            intra_count += d.intra;
-            plan->intra[i] = static_cast<uint8_t>(d.intra);
-            plan->coded[i] = static_cast<uint8_t>(d.has_coeffs);
-        } else {
-            plan->intra[i] = intra_count >= 3;
-            plan->coded[i] = static_cast<uint8_t>(val);
-            if (i == 4) predict_four_vector_chroma(v);
-        }
-        *vc1_intra_flag(v, i) = plan->intra[i];
-        // The chroma prediction counts the intra luma blocks from the flags.
+    for (int32_t i = 0; i < 4; i++) {
+        const Vc1MvData d = (cbp & block_bit(i)) ? read_mvdata(v) : Vc1MvData{};
+        s->mb_intra = d.intra;
+        predict_vc1_motion_vector(v, i, d.dmv_x, d.dmv_y, 0, v->range_x, v->range_y, v->is_intra[0]);
+        if (!d.intra) predict_four_vector_luma(v, i);
+        intra_count += d.intra;
+        if (d.intra) intra |= block_bit(i);
+        if (d.has_coeffs) coded |= block_bit(i);
+        // The hybrid prediction of later blocks and the chroma prediction read it.
+        *vc1_intra_flag(v, i) = static_cast<uint8_t>(d.intra);
     }
+    if (intra_count >= 3) intra |= block_bit(4) | block_bit(5);
+    coded |= cbp & (block_bit(4) | block_bit(5));
+    predict_four_vector_chroma(v);
     s->mb_intra = intra_count > 0;
-    bool any_intra = false, inter_coded = false;
-    for (int32_t i = 0; i < 6; i++) {
-        any_intra = any_intra || plan->intra[i];
-        inter_coded = inter_coded || (!plan->intra[i] && plan->coded[i]);
-    }
-    if (!any_intra && !inter_coded) {
-        // Nothing coded: inter blocks still leave no DC for intra neighbours.
-        for (int32_t i = 0; i < 6; i++) s->dc_val[0][s->block_index[i]] = 0;
-        return false;
-    }
+    plan->intra = intra;
+    plan->coded = coded;
+    const uint32_t inter_coded = coded & ~intra;
+    // Nothing coded: inter blocks still leave no DC for intra neighbours.
+    if (!intra && !inter_coded) return false;
     plan->mquant = read_mquant(v);
     s->current_picture_ptr->f.qscale_table[mb_pos] = static_cast<int8_t>(plan->mquant);
     s->ac_pred = 0;
     for (int32_t i = 0; i < 6; i++) {
-        if (!plan->intra[i]) continue;
+        if (!(intra & block_bit(i))) continue;
         if (vc1_intra_above(v, i) || vc1_intra_left(v, i)) {
             s->ac_pred = static_cast<int32_t>(bitreader_read_bit(gb));
             break;
@@ -139,33 +164,13 @@ bool decode_four_vector(Vc1DecoderState* v, int32_t mb_pos, MacroblockPlan* plan
     return true;
 }
 
-// No DC for intra neighbours and not intra, for all six blocks.
-void clear_blocks(Vc1DecoderState* v, int32_t mb_pos) {
-    DecoderCore* s = &v->s;
-    // Blocks 1 and 3 follow blocks 0 and 2 on their rows.
-    const int32_t* bi = s->block_index;
-    int16_t* dc = s->dc_val[0];
-    dc[bi[0]] = dc[bi[0] + 1] = dc[bi[2]] = dc[bi[2] + 1] = dc[bi[4]] = dc[bi[5]] = 0;
-    uint8_t* intra = v->is_intra[0];
-    intra[bi[0]] = intra[bi[0] + 1] = intra[bi[2]] = intra[bi[2] + 1] = 0;
-    v->is_intra[1][mb_pos] = v->is_intra[2][mb_pos] = 0;
-}
-
-// Whether some block is intra or has coefficients: otherwise the
-// prediction is the whole macroblock.
-bool any_block_work(const MacroblockPlan& plan) {
-    for (int32_t i = 0; i < 6; i++)
-        if (plan.intra[i] | plan.coded[i]) return true;
-    return false;
-}
-
 // A skipped macroblock: no block work at all, only the vector prediction,
 // the prediction copy and the state later macroblocks read (no DC, not
 // intra, the vectors).
 void decode_skipped(Vc1DecoderState* v, int32_t mb_pos, int32_t four_mv) {
     DecoderCore* s = &v->s;
     DecodedFrame& f = s->current_picture_ptr->f;
-    clear_blocks(v, mb_pos);
+    mark_blocks(v, mb_pos, 0);
     f.qscale_table[mb_pos] = 0;
     s->mb_intra = 0;
     if (!four_mv) {
@@ -205,7 +210,8 @@ void decode_p_macroblock(Vc1DecoderState* v) {
                                                      v->cbp, v->cbp - s->mb_stride);
         MacroblockPlan plan{};
         const bool coded = four_mv ? decode_four_vector(v, mb_pos, &plan) : (decode_one_vector(v, mb_pos, &plan), true);
-        if (coded) pattern = any_block_work(plan) ? decode_blocks(v, &plan, fi) : (clear_blocks(v, mb_pos), 0u);
+        mark_blocks(v, mb_pos, plan.intra);
+        if (coded) pattern = decode_blocks(v, &plan, fi);
     }
     v->cbp[s->mb_x] = pattern;
 }

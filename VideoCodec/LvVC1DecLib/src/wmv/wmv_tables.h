@@ -32,11 +32,11 @@ void wmv_log_unreadable(const char* picture, int32_t mb_x, int32_t mb_y);
 
 // Coefficient code: false for a code the table does not hold.
 inline bool wmv_read_rl(BitReader* br, const Wmv1RlTable* t, Wmv1RlEntry* out) {
-    const Wmv1RlEntry* e = &t->vlc[br->window >> (32 - WMV_RL_VLC_BITS)];
+    const Wmv1RlEntry* e = &t->vlc[bitreader_index(br, WMV_RL_VLC_BITS)];
     if (e->length < 0) {
         bitreader_skip(br, WMV_RL_VLC_BITS);
         const int32_t bits = -e->length;
-        const int32_t index = static_cast<int32_t>(br->window >> (32 - bits)) + e->level;
+        const int32_t index = static_cast<int32_t>(bitreader_index(br, bits)) + e->level;
         if (index < 0 || index >= t->size) return false;
         e = &t->vlc[index];
     }
