@@ -19,12 +19,3 @@ void core_init_block_index(DecoderCore* core) {
     core->dest[1] = f.planes[1] + chroma;
     core->dest[2] = f.planes[2] + chroma;
 }
-
-void core_update_block_index(DecoderCore* core) {
-    for (int i = 0; i < 4; i++) core->block_index[i] += 2;
-    core->block_index[4]++;
-    core->block_index[5]++;
-    core->dest[0] += 16;
-    core->dest[1] += 8;
-    core->dest[2] += 8;
-}

@@ -15,7 +15,6 @@ namespace {
 
 struct BMacroblock {
     int32_t direct;
-    int32_t skipped;
     int32_t type;
     int32_t dmv_x[2], dmv_y[2];  // 0 forward, 1 backward
     int32_t cbp;
@@ -32,12 +31,20 @@ int32_t read_bmv_code(BitReader* gb) {
     return 1 + static_cast<int32_t>(bitreader_read_bit(gb));
 }
 
-void set_block_flags(Vc1DecoderState* v, int32_t intra) {
+// Intra flags and zero DC predictors of the six blocks. Everything is read
+// before the first store: byte stores may alias the state.
+inline void set_block_flags(Vc1DecoderState* v, int32_t intra) {
     DecoderCore* s = &v->s;
-    for (int32_t n = 0; n < 6; n++) {
-        *vc1_intra_flag(v, n) = static_cast<uint8_t>(intra);
-        s->dc_val[0][s->block_index[n]] = 0;
-    }
+    const int32_t b0 = s->block_index[0], b2 = s->block_index[2], c4 = s->block_index[4], c5 = s->block_index[5];
+    const int32_t xy = s->mb_x + s->mb_y * s->mb_stride;
+    uint8_t* luma = v->is_intra[0];
+    uint8_t* cb = v->is_intra[1] + xy;
+    uint8_t* cr = v->is_intra[2] + xy;
+    int16_t* dc = s->dc_val[0];
+    const uint8_t flag = static_cast<uint8_t>(intra);
+    luma[b0] = luma[b0 + 1] = luma[b2] = luma[b2 + 1] = flag;
+    *cb = *cr = flag;
+    dc[b0] = dc[b0 + 1] = dc[b2] = dc[b2 + 1] = dc[c4] = dc[c5] = 0;
 }
 
 // The prediction of the macroblock (its sources say which reference is
@@ -75,44 +82,56 @@ void decode_blocks(Vc1DecoderState* v, BMacroblock* mb) {
     }
 }
 
+// A skipped macroblock: its vectors and prediction only. A still one from a
+// single reference joins the pending run of copies.
+inline void decode_skipped_b_macroblock(Vc1DecoderState* v, int32_t xy, int32_t direct) {
+    DecoderCore* s = &v->s;
+    s->mb_intra = 0;
+    v->mquant = v->pquant;
+    set_block_flags(v, 0);
+    s->current_picture_ptr->f.qscale_table[xy] = 0;
+    const int32_t type = direct ? VC1_BMV_INTERPOLATED : vc1_b_mv_type(read_bmv_code(&s->gb), v->bfraction);
+    const bool still = predict_skipped_b_vectors(v, direct, type);
+    if (still && type != VC1_BMV_INTERPOLATED && vc1_defer_still_b_macroblock(v, type == VC1_BMV_BACKWARD)) return;
+    vc1_copy_still_run(v);
+    predict_b_macroblock(v, direct, type);
+}
+
 }  // namespace
 
 void decode_b_macroblock(Vc1DecoderState* v) {
     DecoderCore* s = &v->s;
     BitReader* gb = &s->gb;
     const int32_t xy = s->mb_x + s->mb_y * s->mb_stride;
+    const int32_t direct = flag_of(v, v->direct_mb_is_raw, v->direct_mb_plane, xy);
+    if (flag_of(v, v->skip_is_raw, s->mbskip_table, xy)) {
+        decode_skipped_b_macroblock(v, xy, direct);
+        return;
+    }
+    vc1_copy_still_run(v);
     DecodedFrame& f = s->current_picture_ptr->f;
     BMacroblock mb{};
     mb.type = VC1_BMV_BACKWARD;
     mb.ttmb = v->ttfrm;
+    mb.direct = direct;
     v->mquant = v->pquant;
     s->mb_intra = 0;
-    mb.direct = flag_of(v, v->direct_mb_is_raw, v->direct_mb_plane, xy);
-    mb.skipped = flag_of(v, v->skip_is_raw, s->mbskip_table, xy);
-    set_block_flags(v, 0);
     f.qscale_table[xy] = 0;
 
     int32_t has_coeffs = 0;
     if (!mb.direct) {
-        if (!mb.skipped) {
-            const Vc1MvData d = read_mvdata(v);
-            mb.dmv_x[0] = mb.dmv_x[1] = d.dmv_x;
-            mb.dmv_y[0] = mb.dmv_y[1] = d.dmv_y;
-            has_coeffs = d.has_coeffs;
-            s->mb_intra = d.intra;
-        }
-        if (mb.skipped || !s->mb_intra) {
+        const Vc1MvData d = read_mvdata(v);
+        mb.dmv_x[0] = mb.dmv_x[1] = d.dmv_x;
+        mb.dmv_y[0] = mb.dmv_y[1] = d.dmv_y;
+        has_coeffs = d.has_coeffs;
+        s->mb_intra = d.intra;
+        if (!s->mb_intra) {
             mb.type = vc1_b_mv_type(read_bmv_code(gb), v->bfraction);
             if (mb.type == VC1_BMV_INTERPOLATED) mb.dmv_x[0] = mb.dmv_y[0] = 0;
         }
     }
     set_block_flags(v, s->mb_intra);
 
-    if (mb.skipped) {
-        if (mb.direct) mb.type = VC1_BMV_INTERPOLATED;
-        predict(v, &mb);
-        return;
-    }
     if (mb.direct) {
         mb.cbp = read_p_cbpcy(v);
         v->mquant = read_mquant(v);
@@ -155,6 +174,7 @@ void decode_b_macroblock(Vc1DecoderState* v) {
     decode_blocks(v, &mb);
 }
 
+
 int32_t decode_b_picture(Vc1DecoderState* v) {
     DecoderCore* s = &v->s;
     vc1_set_inter_coding_sets(v);
@@ -165,8 +185,12 @@ int32_t decode_b_picture(Vc1DecoderState* v) {
         for (; s->mb_x < s->mb_width; s->mb_x++) {
             core_update_block_index(s);
             decode_b_macroblock(v);
-            if (bitreader_past_end(&s->gb)) return -1;
+            if (bitreader_past_end(&s->gb)) {
+                vc1_copy_still_run(v);
+                return -1;
+            }
         }
+        vc1_copy_still_run(v);
         s->first_slice_line = 0;
     }
     return 0;

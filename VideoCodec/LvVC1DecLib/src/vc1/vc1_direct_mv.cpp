@@ -4,64 +4,120 @@
 
 namespace {
 
-inline int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 inline int32_t median3(int32_t a, int32_t b, int32_t c) {
     const int32_t hi = a > b ? a : b, lo = a > b ? b : a;
     return c > hi ? hi : (c < lo ? lo : c);
 }
 
-// Predicted vector of direction dir from the motion field of that direction
-// in the current picture, at the first block of the macroblock and of its
-// left, upper and upper-right neighbours.
-void predict_direction(Vc1DecoderState* v, int32_t dir, int32_t dmv_x, int32_t dmv_y) {
+// Left and upper candidates of direction dir, at the first block of the
+// macroblock and of its left and upper neighbours in the current picture's
+// motion field.
+struct Candidates {
+    int16_t (*field)[2];
+    const int16_t* l;
+    const int16_t* u;
+};
+
+inline Candidates candidates_of(Vc1DecoderState* v, int32_t dir) {
     DecoderCore* s = &v->s;
     int16_t(*field)[2] = s->current_picture_ptr->f.motion_val[dir];
     const int32_t xy = s->block_index[0];
-    const int32_t w = s->b8_stride;
     // The left candidate of column 0 lies on the row above: it counts as zero.
     if (s->mb_x == 0) field[xy - 2][0] = field[xy - 2][1] = 0;
-    const int16_t* l = field[xy - 2];
-    const int16_t* u = field[xy - 2 * w];
-    int32_t px = 0, py = 0;
-    // Zero left and upper candidates (still content) predict zero, the
-    // median of two zeros and anything, which needs no pullback.
-    const bool l_zero = !(l[0] | l[1]);
-    if (s->first_slice_line ? !l_zero : !(l_zero && !(u[0] | u[1]))) {
-        if (s->first_slice_line) {
-            px = l[0];
-            py = l[1];
-        } else if (s->mb_width == 1) {
-            px = u[0];
-            py = u[1];
-        } else {
-            const int16_t* d = field[xy - 2 * w + (s->mb_x == s->mb_width - 1 ? -2 : 2)];
-            px = median3(u[0], d[0], l[0]);
-            py = median3(u[1], d[1], l[1]);
-        }
-        vc1_b_pullback(&px, &py, s->mb_x, s->mb_y, s->mb_width, s->mb_height, v->profile == VC1_PROFILE_ADVANCED);
+    return {field, field[xy - 2], field[xy - 2 * s->b8_stride]};
+}
+
+// Zero left and upper candidates (still content) predict zero, the median
+// of two zeros and anything, which needs no pullback.
+inline bool predicts_zero(const Vc1DecoderState* v, const Candidates& c) {
+    const bool l_zero = !(c.l[0] | c.l[1]);
+    return v->s.first_slice_line ? l_zero : l_zero && !(c.u[0] | c.u[1]);
+}
+
+// The predictor from moving candidates (with the upper-right one), pulled
+// back towards the picture, plus the differential.
+void moving_prediction(Vc1DecoderState* v, const Candidates& c, int32_t dmv_x, int32_t dmv_y, int32_t* mx,
+                       int32_t* my) {
+    const DecoderCore* s = &v->s;
+    int32_t px, py;
+    if (s->first_slice_line) {
+        px = c.l[0];
+        py = c.l[1];
+    } else if (s->mb_width == 1) {
+        px = c.u[0];
+        py = c.u[1];
+    } else {
+        const int16_t* d = c.field[s->block_index[0] - 2 * s->b8_stride + (s->mb_x == s->mb_width - 1 ? -2 : 2)];
+        px = median3(c.u[0], d[0], c.l[0]);
+        py = median3(c.u[1], d[1], c.l[1]);
     }
-    s->mv[dir][0][0] = static_cast<int16_t>(vc1_wrap_mv(px, dmv_x, v->range_x));
-    s->mv[dir][0][1] = static_cast<int16_t>(vc1_wrap_mv(py, dmv_y, v->range_y));
+    vc1_b_pullback(&px, &py, s->mb_x, s->mb_y, s->mb_width, s->mb_height, v->profile == VC1_PROFILE_ADVANCED);
+    *mx = vc1_wrap_mv(px, dmv_x, v->range_x);
+    *my = vc1_wrap_mv(py, dmv_y, v->range_y);
+}
+
+// Predicted vector of direction dir plus the differential.
+inline void predict_direction(Vc1DecoderState* v, int32_t dir, int32_t dmv_x, int32_t dmv_y, int32_t* mx,
+                              int32_t* my) {
+    const Candidates c = candidates_of(v, dir);
+    if (!predicts_zero(v, c)) {
+        moving_prediction(v, c, dmv_x, dmv_y, mx, my);
+    } else if (dmv_x | dmv_y) {
+        *mx = vc1_wrap_mv(0, dmv_x, v->range_x);
+        *my = vc1_wrap_mv(0, dmv_y, v->range_y);
+    } else {
+        *mx = *my = 0;  // the ranges are powers of two: zero wraps to zero
+    }
+}
+
+// Direct vectors scaled from a moving co-located vector (cx, cy):
+// forward x, y, backward x, y.
+void moving_direct_vectors(const Vc1DecoderState* v, int32_t cx, int32_t cy, int32_t d[4]) {
+    const DecoderCore* s = &v->s;
+    const int32_t f = v->bfraction, q = v->quarter_sample;
+    d[0] = vc1_clamp_direct_component(vc1_scale_direct_component(cx, f, q), s->mb_x, s->mb_width);
+    d[1] = vc1_clamp_direct_component(vc1_scale_direct_component(cy, f, q), s->mb_y, s->mb_height);
+    d[2] = vc1_clamp_direct_component(vc1_scale_direct_component(cx, f - 256, q), s->mb_x, s->mb_width);
+    d[3] = vc1_clamp_direct_component(vc1_scale_direct_component(cy, f - 256, q), s->mb_y, s->mb_height);
+}
+
+// The vectors of a macroblock that is not intra, differentials already in
+// quarter samples (element 0 forward).
+inline void inter_b_vectors(Vc1DecoderState* v, const int32_t dmv_x[2], const int32_t dmv_y[2], int32_t direct,
+                            int32_t type) {
+    DecoderCore* s = &v->s;
+    DecodedFrame& cur = s->current_picture_ptr->f;
+    const int32_t xy = s->block_index[0];
+    int32_t cx = 0, cy = 0;
+    const PictureSlot* next = s->next_picture_ptr;
+    if (next && next->f.motion_val[1]) {
+        cx = next->f.motion_val[1][xy][0];
+        cy = next->f.motion_val[1][xy][1];
+    }
+    // A still co-located block gives zero direct vectors, inside every clamp.
+    int32_t d[4] = {0, 0, 0, 0};
+    if (cx | cy) moving_direct_vectors(v, cx, cy, d);
+    if (!direct) {
+        if (type != VC1_BMV_BACKWARD) predict_direction(v, 0, dmv_x[0], dmv_y[0], &d[0], &d[1]);
+        if (type != VC1_BMV_FORWARD) predict_direction(v, 1, dmv_x[1], dmv_y[1], &d[2], &d[3]);
+    }
+    int16_t* f = cur.motion_val[0][xy];
+    int16_t* b = cur.motion_val[1][xy];
+    s->mv[0][0][0] = f[0] = static_cast<int16_t>(d[0]);
+    s->mv[0][0][1] = f[1] = static_cast<int16_t>(d[1]);
+    s->mv[1][0][0] = b[0] = static_cast<int16_t>(d[2]);
+    s->mv[1][0][1] = b[1] = static_cast<int16_t>(d[3]);
+}
+
+// Out of line: the frame it needs would slow the still path.
+[[gnu::noinline]] void moving_skipped_b_vectors(Vc1DecoderState* v, int32_t direct, int32_t type) {
+    static const int32_t kNone[2] = {0, 0};
+    inter_b_vectors(v, kNone, kNone, direct, type);
 }
 
 }  // namespace
 
-int32_t vc1_b_mv_type(int32_t code, int32_t bfraction) {
-    if (code == 2) return VC1_BMV_INTERPOLATED;
-    const bool near_forward = bfraction < 128;
-    if (code == 0) return near_forward ? VC1_BMV_FORWARD : VC1_BMV_BACKWARD;
-    return near_forward ? VC1_BMV_BACKWARD : VC1_BMV_FORWARD;
-}
 
-int32_t vc1_scale_direct_component(int32_t c, int32_t f, int32_t quarter_sample) {
-    if (quarter_sample) return (f * c + 128) >> 8;
-    return ((f * c + 255) >> 9) * 2;
-}
-
-int32_t vc1_clamp_direct_component(int32_t m, int32_t pos, int32_t count) {
-    return clamp(m, -60 - 64 * pos, 64 * (count - pos) - 4);
-}
 
 void vc1_b_pullback(int32_t* px, int32_t* py, int32_t column, int32_t row, int32_t columns, int32_t rows,
                     int32_t advanced) {
@@ -75,10 +131,6 @@ void vc1_b_pullback(int32_t* px, int32_t* py, int32_t column, int32_t row, int32
     else if (qy + *py > y_max) *py = y_max - qy;
 }
 
-int32_t vc1_wrap_mv(int32_t p, int32_t dmv, int32_t range) {
-    if (range <= 0) return p + dmv;
-    return ((p + dmv + range) & (2 * range - 1)) - range;
-}
 
 void predict_b_vectors(Vc1DecoderState* v, int32_t dmv_x[2], int32_t dmv_y[2], int32_t direct, int32_t type) {
     DecoderCore* s = &v->s;
@@ -87,39 +139,32 @@ void predict_b_vectors(Vc1DecoderState* v, int32_t dmv_x[2], int32_t dmv_y[2], i
         dmv_x[i] *= scale;
         dmv_y[i] *= scale;
     }
-    DecodedFrame& cur = s->current_picture_ptr->f;
-    const int32_t xy = s->block_index[0];
     if (s->mb_intra) {
+        DecodedFrame& cur = s->current_picture_ptr->f;
+        const int32_t xy = s->block_index[0];
         cur.motion_val[0][xy][0] = cur.motion_val[0][xy][1] = 0;
         cur.motion_val[1][xy][0] = cur.motion_val[1][xy][1] = 0;
         return;
     }
-    int32_t cx = 0, cy = 0;
+    inter_b_vectors(v, dmv_x, dmv_y, direct, type);
+}
+
+bool predict_skipped_b_vectors(Vc1DecoderState* v, int32_t direct, int32_t type) {
+    DecoderCore* s = &v->s;
+    const int32_t xy = s->block_index[0];
     const PictureSlot* next = s->next_picture_ptr;
-    if (next && next->f.motion_val[1]) {
-        cx = next->f.motion_val[1][xy][0];
-        cy = next->f.motion_val[1][xy][1];
+    bool still = !next || !next->f.motion_val[1] || !(next->f.motion_val[1][xy][0] | next->f.motion_val[1][xy][1]);
+    if (still && !direct) {
+        if (type != VC1_BMV_BACKWARD) still = predicts_zero(v, candidates_of(v, 0));
+        if (still && type != VC1_BMV_FORWARD) still = predicts_zero(v, candidates_of(v, 1));
     }
-    if (cx | cy) {
-        const int32_t f = v->bfraction;
-        const int32_t fx = vc1_scale_direct_component(cx, f, v->quarter_sample);
-        const int32_t fy = vc1_scale_direct_component(cy, f, v->quarter_sample);
-        const int32_t bx = vc1_scale_direct_component(cx, f - 256, v->quarter_sample);
-        const int32_t by = vc1_scale_direct_component(cy, f - 256, v->quarter_sample);
-        s->mv[0][0][0] = static_cast<int16_t>(vc1_clamp_direct_component(fx, s->mb_x, s->mb_width));
-        s->mv[0][0][1] = static_cast<int16_t>(vc1_clamp_direct_component(fy, s->mb_y, s->mb_height));
-        s->mv[1][0][0] = static_cast<int16_t>(vc1_clamp_direct_component(bx, s->mb_x, s->mb_width));
-        s->mv[1][0][1] = static_cast<int16_t>(vc1_clamp_direct_component(by, s->mb_y, s->mb_height));
-    } else {
-        // A still co-located block: both direct vectors are zero, inside every clamp.
-        s->mv[0][0][0] = s->mv[0][0][1] = s->mv[1][0][0] = s->mv[1][0][1] = 0;
+    if (!still) {
+        moving_skipped_b_vectors(v, direct, type);
+        return false;
     }
-    if (!direct) {
-        if (type == VC1_BMV_FORWARD || type == VC1_BMV_INTERPOLATED) predict_direction(v, 0, dmv_x[0], dmv_y[0]);
-        if (type == VC1_BMV_BACKWARD || type == VC1_BMV_INTERPOLATED) predict_direction(v, 1, dmv_x[1], dmv_y[1]);
-    }
-    cur.motion_val[0][xy][0] = s->mv[0][0][0];
-    cur.motion_val[0][xy][1] = s->mv[0][0][1];
-    cur.motion_val[1][xy][0] = s->mv[1][0][0];
-    cur.motion_val[1][xy][1] = s->mv[1][0][1];
+    DecodedFrame& cur = s->current_picture_ptr->f;
+    s->mv[0][0][0] = s->mv[0][0][1] = s->mv[1][0][0] = s->mv[1][0][1] = 0;
+    cur.motion_val[0][xy][0] = cur.motion_val[0][xy][1] = 0;
+    cur.motion_val[1][xy][0] = cur.motion_val[1][xy][1] = 0;
+    return true;
 }

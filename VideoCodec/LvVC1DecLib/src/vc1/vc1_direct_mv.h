@@ -11,17 +11,27 @@ enum { VC1_BMV_BACKWARD = 0, VC1_BMV_FORWARD = 1, VC1_BMV_INTERPOLATED = 2 };
 
 // Type of the 0/10/11 code value (0..2): the first two depend on which
 // reference is nearer (BFRACTION below or from the middle, 128).
-int32_t vc1_b_mv_type(int32_t code, int32_t bfraction);
+inline int32_t vc1_b_mv_type(int32_t code, int32_t bfraction) {
+    if (code == 2) return VC1_BMV_INTERPOLATED;
+    const bool near_forward = bfraction < 128;
+    return (code == 0) == near_forward ? VC1_BMV_FORWARD : VC1_BMV_BACKWARD;
+}
 
 // One component of a direct vector from the co-located component c, with
 // f = BFRACTION (forward) or BFRACTION - 256 (backward); half-sample
 // pictures give even results.
-int32_t vc1_scale_direct_component(int32_t c, int32_t f, int32_t quarter_sample);
+inline int32_t vc1_scale_direct_component(int32_t c, int32_t f, int32_t quarter_sample) {
+    if (quarter_sample) return (f * c + 128) >> 8;
+    return ((f * c + 255) >> 9) * 2;
+}
 
 // Keeps a direct vector component of the macroblock at position pos (column
 // or row) of count (columns or rows) within 60 quarter samples left/above
 // the picture and 4 quarter samples short of its far edge.
-int32_t vc1_clamp_direct_component(int32_t m, int32_t pos, int32_t count);
+inline int32_t vc1_clamp_direct_component(int32_t m, int32_t pos, int32_t count) {
+    const int32_t lo = -60 - 64 * pos, hi = 64 * (count - pos) - 4;
+    return m < lo ? lo : (m > hi ? hi : m);
+}
 
 // Pulls a B predictor back towards the picture. Advanced profile works in
 // quarter samples (64 per macroblock), Simple and Main in 32 per macroblock.
@@ -29,9 +39,15 @@ void vc1_b_pullback(int32_t* px, int32_t* py, int32_t column, int32_t row, int32
                     int32_t advanced);
 
 // Predictor plus differential wrapped into -range .. range - 1.
-int32_t vc1_wrap_mv(int32_t p, int32_t dmv, int32_t range);
+inline int32_t vc1_wrap_mv(int32_t p, int32_t dmv, int32_t range) {
+    if (range <= 0) return p + dmv;
+    return ((p + dmv + range) & (2 * range - 1)) - range;
+}
 
 // Forward and backward block vectors of the current macroblock, written to
 // the core's mv[dir][0] and to motion fields 0 and 1 of the current picture.
 // Element 0 of the differentials is the forward one.
 void predict_b_vectors(Vc1DecoderState* v, int32_t dmv_x[2], int32_t dmv_y[2], int32_t direct, int32_t type);
+// The same for a skipped macroblock (not intra, no differentials); true when
+// every vector is zero.
+bool predict_skipped_b_vectors(Vc1DecoderState* v, int32_t direct, int32_t type);

@@ -116,8 +116,7 @@ void vc1_prepare_motion_sources(Vc1DecoderState* v) {
 
 bool vc1_defer_still_macroblock(Vc1DecoderState* v) {
     DecoderCore* s = &v->s;
-    const Vc1McSource* c = &v->mc_forward;
-    if ((s->mv[0][0][0] | s->mv[0][0][1]) || c->transformed || !c->colocated_in_bounds || !c->planes[0]) return false;
+    if ((s->mv[0][0][0] | s->mv[0][0][1]) || !vc1_copies_still(&v->mc_forward)) return false;
     int16_t* field1 = s->current_picture_ptr->f.motion_val[1][s->block_index[0]];
     field1[0] = field1[1] = 0;
     if (!v->still_count) v->still_first = s->mb_x;
@@ -130,7 +129,8 @@ void vc1_copy_still_run(Vc1DecoderState* v) {
     if (!n) return;
     v->still_count = 0;
     const DecoderCore* s = &v->s;
-    const Vc1McSource* c = &v->mc_forward;
+    const Vc1McSource* c = v->still_backward ? &v->mc_backward : &v->mc_forward;
+    v->still_backward = 0;
     const int32_t ls = c->linesize, uvls = c->uvlinesize;
     const ptrdiff_t luma = static_cast<ptrdiff_t>(16) * s->mb_y * ls + 16 * v->still_first;
     const ptrdiff_t chroma = static_cast<ptrdiff_t>(8) * s->mb_y * uvls + 8 * v->still_first;

@@ -19,13 +19,34 @@ void predict_four_vector_chroma(Vc1DecoderState* v);
 void predict_second_and_average(Vc1DecoderState* v);
 
 // Skipped macroblocks with a zero vector and a reference read as it is are
-// copied a run at a time. vc1_defer_still_macroblock notes the current
+// copied a run at a time. vc1_defer_still_macroblock notes the current P
 // macroblock when it is one (its vector store done) and says whether it did;
-// vc1_copy_still_run copies the pending run, and must come before anything
-// else writes or filters the current picture near it: the next macroblock
-// that is not deferred, the end of the row.
+// vc1_defer_still_b_macroblock does it for a B macroblock whose vectors are
+// zero, from the reference of direction dir (a run from the other one is
+// copied first). vc1_copy_still_run copies the pending run, and must come
+// before anything else writes or filters the current picture near it: the
+// next macroblock that is not deferred, the end of the row.
 bool vc1_defer_still_macroblock(Vc1DecoderState* v);
 void vc1_copy_still_run(Vc1DecoderState* v);
+
+// Whether a zero vector copies the co-located area of c as it is.
+inline bool vc1_copies_still(const Vc1McSource* c) {
+    return !c->transformed && c->colocated_in_bounds && c->planes[0];
+}
+
+inline bool vc1_defer_still_b_macroblock(Vc1DecoderState* v, int32_t dir) {
+    if (!vc1_copies_still(dir ? &v->mc_backward : &v->mc_forward)) return false;
+    if (!v->still_count) {
+        v->still_first = v->s.mb_x;
+        v->still_backward = dir;
+    } else if (v->still_backward != dir) {
+        vc1_copy_still_run(v);
+        v->still_first = v->s.mb_x;
+        v->still_backward = dir;
+    }
+    v->still_count++;
+    return true;
+}
 
 // The forward and backward sources of the picture about to be decoded, from
 // its references and header; the macroblock loops call it before their first

@@ -116,8 +116,10 @@ struct Vc1DecoderState {
     // Prediction sources of the picture being decoded, from its forward and
     // backward references.
     Vc1McSource mc_forward, mc_backward;
-    // Still skipped macroblocks of the current row not yet copied: first column and count.
-    int32_t still_first, still_count;
+    // Still skipped macroblocks of the current row not yet copied: first
+    // column, count, and 1 when they copy the backward reference (B runs
+    // only; the copy clears it).
+    int32_t still_first, still_count, still_backward;
     // Second prediction of bidirectional macroblocks, averaged into the first.
     alignas(8) uint8_t mc_luma[16 * 16];
     alignas(8) uint8_t mc_cb[8 * 8];
