@@ -214,6 +214,10 @@ __attribute__((noinline)) void predict_skipped_from_neighbours(Vc1DecoderState* 
 
 }  // namespace
 
+void predict_vc1_one_vector(Vc1DecoderState* v, int32_t dmv_x, int32_t dmv_y) {
+    predict_vector<true>(v, 0, dmv_x, dmv_y, v->range_x, v->range_y, v->is_intra[0], v->s.mb_intra != 0);
+}
+
 void predict_vc1_skipped_vector(Vc1DecoderState* v) {
     // Zero neighbours give the zero vector (a zero sum wraps to zero): the
     // short path of still content, kept free of the full prediction's

@@ -74,7 +74,7 @@ void decode_one_vector(Vc1DecoderState* v, int32_t mb_pos, MacroblockPlan* plan)
     const Vc1MvData d = read_mvdata(v);
     s->mb_intra = d.intra;
     f.mb_type[mb_pos] = d.intra ? VC1_MB_TYPE_INTRA : VC1_MB_TYPE_INTER;
-    predict_vc1_motion_vector(v, 0, d.dmv_x, d.dmv_y, 1, v->range_x, v->range_y, v->is_intra[0]);
+    predict_vc1_one_vector(v, d.dmv_x, d.dmv_y);
     int32_t cbp = 0;
     if (d.intra && !d.has_coeffs) {
         plan->mquant = read_mquant(v);
