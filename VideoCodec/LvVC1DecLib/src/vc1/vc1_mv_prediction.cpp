@@ -122,7 +122,8 @@ inline void put_field(int16_t (*field)[2], int32_t xy, int32_t w, uint32_t word)
 }
 
 // The predictor of block n from candidates of motion field 0 that are not
-// all zero, pulled back and with the hybrid choice made.
+// all zero (zero_predictor below said no; on the first row that means L
+// exists), pulled back and with the hybrid choice made.
 template <bool kOneMv>
 inline uint32_t predictor(DecoderCore* s, const int16_t (*field)[2], int32_t n, int32_t xy, int32_t w,
                           const uint8_t* intra_flags) {

@@ -120,7 +120,8 @@ bool decode_four_vector(Vc1DecoderState* v, int32_t mb_pos, MacroblockPlan* plan
     plan->intra = intra;
     plan->coded = coded;
     const uint32_t inter_coded = coded & ~intra;
-    // Nothing coded: inter blocks still leave no DC for intra neighbours.
+    // Nothing coded: the macroblock ends here (its blocks are still marked:
+    // inter blocks leave no DC for intra neighbours).
     if (!intra && !inter_coded) return false;
     plan->mquant = read_mquant(v);
     s->current_picture_ptr->f.qscale_table[mb_pos] = static_cast<int8_t>(plan->mquant);
