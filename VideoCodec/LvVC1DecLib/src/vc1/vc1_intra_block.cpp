@@ -286,7 +286,7 @@ int32_t decode_intra_block_adv_i(Vc1DecoderState* v, int16_t block[64], int32_t 
 int32_t decode_intra_block_in_inter(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
                                     int32_t mquant, int32_t coding_set) {
     DecoderCore& s = v->s;
-    for (int32_t k = 0; k < 64; k++) block[k] = 0;
+    s.dsp.store.clear(block);
     const int32_t q = clamp(mquant, 0, 31);
     s.y_dc_scale = vc1_dc_step(q);
     s.c_dc_scale = vc1_dc_step(q);

@@ -31,33 +31,6 @@ struct MacroblockPlan {
 constexpr uint32_t kAllBlocks = 0x3F;
 constexpr uint32_t block_bit(int32_t i) { return 0x20u >> i; }
 
-// The DC store entries and intra flags of the six blocks, before any block
-// is decoded: later blocks and macroblocks find no DC (intra blocks write
-// their own) and the intra flags of the mask. Every block of an intra
-// block's neighbourhood that it reads comes earlier, so writing all six
-// first changes nothing it sees.
-void mark_blocks(Vc1DecoderState* v, int32_t mb_pos, uint32_t intra) {
-    DecoderCore* s = &v->s;
-    // Blocks 1 and 3 follow blocks 0 and 2 on their rows. The indices are
-    // read once: the byte stores below could alias them.
-    const int32_t b0 = s->block_index[0], b2 = s->block_index[2], b4 = s->block_index[4], b5 = s->block_index[5];
-    int16_t* dc = s->dc_val[0];
-    uint8_t* luma = v->is_intra[0];
-    uint8_t* cb = v->is_intra[1];
-    uint8_t* cr = v->is_intra[2];
-    dc[b0] = dc[b0 + 1] = dc[b2] = dc[b2 + 1] = dc[b4] = dc[b5] = 0;
-    if (!intra) {
-        luma[b0] = luma[b0 + 1] = luma[b2] = luma[b2 + 1] = cb[mb_pos] = cr[mb_pos] = 0;
-        return;
-    }
-    luma[b0] = static_cast<uint8_t>((intra >> 5) & 1);
-    luma[b0 + 1] = static_cast<uint8_t>((intra >> 4) & 1);
-    luma[b2] = static_cast<uint8_t>((intra >> 3) & 1);
-    luma[b2 + 1] = static_cast<uint8_t>((intra >> 2) & 1);
-    cb[mb_pos] = static_cast<uint8_t>((intra >> 1) & 1);
-    cr[mb_pos] = static_cast<uint8_t>(intra & 1);
-}
-
 // The blocks that are intra or coded, in order (the flags and DC entries
 // already marked); returns the macroblock's pattern word.
 uint32_t decode_blocks(Vc1DecoderState* v, MacroblockPlan* plan, const Vc1FilterInputs& fi) {
@@ -170,7 +143,7 @@ bool decode_four_vector(Vc1DecoderState* v, int32_t mb_pos, MacroblockPlan* plan
 void decode_skipped(Vc1DecoderState* v, int32_t mb_pos, int32_t four_mv) {
     DecoderCore* s = &v->s;
     DecodedFrame& f = s->current_picture_ptr->f;
-    mark_blocks(v, mb_pos, 0);
+    vc1_mark_blocks(v, mb_pos, 0);
     f.qscale_table[mb_pos] = 0;
     s->mb_intra = 0;
     if (!four_mv) {
@@ -210,7 +183,7 @@ void decode_p_macroblock(Vc1DecoderState* v) {
                                                      v->cbp, v->cbp - s->mb_stride);
         MacroblockPlan plan{};
         const bool coded = four_mv ? decode_four_vector(v, mb_pos, &plan) : (decode_one_vector(v, mb_pos, &plan), true);
-        mark_blocks(v, mb_pos, plan.intra);
+        vc1_mark_blocks(v, mb_pos, plan.intra);
         if (coded) pattern = decode_blocks(v, &plan, fi);
     }
     v->cbp[s->mb_x] = pattern;
