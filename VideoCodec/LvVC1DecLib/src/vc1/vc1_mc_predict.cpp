@@ -152,17 +152,11 @@ void vc1_copy_still_run(Vc1DecoderState* v) {
             std::memcpy(cur[p] + chroma + y * uvls, c->planes[p] + chroma + y * uvls, 8 * static_cast<size_t>(n));
 }
 
-void vc1_mc_luma_16x16(const Vc1McSource* c, int32_t mb_x, int32_t mb_y, uint8_t* dst, int32_t dst_stride,
-                       int32_t mx, int32_t my) {
-    const int32_t ls = c->linesize;
-    int32_t x = 16 * mb_x + (mx >> 2), y = 16 * mb_y + (my >> 2);
-    vc1_mc_clamp_position(c, 0, &x, &y);
-    const uint8_t* src = c->planes[0] + y * ls + x;
-    if (c->transformed) {
-        const int32_t t = c->bicubic ? 1 : 0;
-        src = transformed_luma(c, src - t * ls - t, x - t, y - t, 17 + 2 * t) + t * ls + t;
-    }
-    const int32_t rnd = c->rnd;
+namespace {
+
+inline void luma_16x16_from(const Vc1McSource* c, const uint8_t* src, uint8_t* dst, int32_t dst_stride, int32_t mx,
+                            int32_t my) {
+    const int32_t ls = c->linesize, rnd = c->rnd;
     if (c->bicubic) {
         const int32_t d = (mx & 3) + 4 * (my & 3);
         if (d)
@@ -172,6 +166,26 @@ void vc1_mc_luma_16x16(const Vc1McSource* c, int32_t mb_x, int32_t mb_y, uint8_t
     } else {
         c->dsp->halfpel.put_16x16(dst, src, ls, dst_stride, ((mx & 2) >> 1) + (my & 2), rnd);
     }
+}
+
+// The transformed references, out of line: the usual path then keeps
+// nothing across a call and ends in the kernel's.
+__attribute__((noinline)) void luma_16x16_transformed(const Vc1McSource* c, const uint8_t* src, int32_t x, int32_t y,
+                                                      uint8_t* dst, int32_t dst_stride, int32_t mx, int32_t my) {
+    const int32_t t = c->bicubic ? 1 : 0, ls = c->linesize;
+    src = transformed_luma(c, src - t * ls - t, x - t, y - t, 17 + 2 * t) + t * ls + t;
+    luma_16x16_from(c, src, dst, dst_stride, mx, my);
+}
+
+}  // namespace
+
+void vc1_mc_luma_16x16(const Vc1McSource* c, int32_t mb_x, int32_t mb_y, uint8_t* dst, int32_t dst_stride,
+                       int32_t mx, int32_t my) {
+    int32_t x = 16 * mb_x + (mx >> 2), y = 16 * mb_y + (my >> 2);
+    vc1_mc_clamp_position(c, 0, &x, &y);
+    const uint8_t* src = c->planes[0] + y * c->linesize + x;
+    if (c->transformed) return luma_16x16_transformed(c, src, x, y, dst, dst_stride, mx, my);
+    luma_16x16_from(c, src, dst, dst_stride, mx, my);
 }
 
 void vc1_mc_luma_block(const Vc1McSource* c, int32_t mb_x, int32_t mb_y, int32_t n, uint8_t* dst,
@@ -187,6 +201,18 @@ void vc1_mc_luma_block(const Vc1McSource* c, int32_t mb_x, int32_t mb_y, int32_t
     c->ops->mc_bicubic_qpel[(mx & 3) + 4 * (my & 3)](dst, src, ls, dst_stride, c->rnd);
 }
 
+namespace {
+
+__attribute__((noinline)) void chroma_transformed(const Vc1McSource* c, const uint8_t* cb, const uint8_t* cr,
+                                                  int32_t x, int32_t y, uint8_t* dst_cb, uint8_t* dst_cr,
+                                                  int32_t dst_stride, int32_t i) {
+    transformed_chroma(c, &cb, &cr, x, y);
+    c->ops->mc_bilinear_qpel[i](dst_cb, cb, c->uvlinesize, dst_stride, c->rnd);
+    c->ops->mc_bilinear_qpel[i](dst_cr, cr, c->uvlinesize, dst_stride, c->rnd);
+}
+
+}  // namespace
+
 void vc1_mc_chroma(const Vc1McSource* c, int32_t mb_x, int32_t mb_y, uint8_t* dst_cb, uint8_t* dst_cr,
                    int32_t dst_stride, int32_t mx, int32_t my) {
     const int32_t cx = vc1_chroma_mv_component(mx, c->fastuvmc);
@@ -196,8 +222,8 @@ void vc1_mc_chroma(const Vc1McSource* c, int32_t mb_x, int32_t mb_y, uint8_t* ds
     const int32_t off = y * c->uvlinesize + x;
     const uint8_t* cb = c->planes[1] + off;
     const uint8_t* cr = c->planes[2] + off;
-    if (c->transformed) transformed_chroma(c, &cb, &cr, x, y);
     const int32_t i = (cx & 3) + 4 * (cy & 3);
+    if (c->transformed) return chroma_transformed(c, cb, cr, x, y, dst_cb, dst_cr, dst_stride, i);
     c->ops->mc_bilinear_qpel[i](dst_cb, cb, c->uvlinesize, dst_stride, c->rnd);
     c->ops->mc_bilinear_qpel[i](dst_cr, cr, c->uvlinesize, dst_stride, c->rnd);
 }

@@ -286,8 +286,53 @@ void mc_bicubic_qpel_8x8_avx2(uint8_t* dst, const uint8_t* src, int src_stride, 
     }
 }
 
+namespace {
+
+// Rows a and b in the two quadwords of one vector.
+inline __m128i two_rows(__m128i a, __m128i b) { return _mm_unpacklo_epi64(a, b); }
+
+inline void store_two_rows(uint8_t* dst, int stride, __m128i v) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + stride), _mm_unpackhi_epi64(v, v));
+}
+
+// The bilinear half positions (2, 0) and (0, 2): weights 8 and 8, so the
+// result is the two samples' average rounded up (rnd 0) or down (rnd 1:
+// pavgb less the odd sums' carry). Two rows per vector.
+template <bool down>
+inline __m128i average(__m128i a, __m128i b) {
+    const __m128i v = _mm_avg_epu8(a, b);
+    if constexpr (!down) return v;
+    return _mm_sub_epi8(v, _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+}
+
+template <int dx, bool down>
+inline __attribute__((always_inline)) void bilinear_half(uint8_t* dst, const uint8_t* src, int src_stride,
+                                                         int dst_stride) {
+    auto row = [&](int y) { return loadl(src + y * src_stride); };
+    if constexpr (dx) {
+        auto right = [&](int y) { return loadl(src + y * src_stride + 1); };
+        for (int y = 0; y < 8; y += 2, dst += 2 * dst_stride)
+            store_two_rows(dst, dst_stride,
+                           average<down>(two_rows(row(y), row(y + 1)), two_rows(right(y), right(y + 1))));
+    } else {
+        __m128i a = row(0);
+        for (int y = 0; y < 8; y += 2, dst += 2 * dst_stride) {
+            const __m128i b = row(y + 1), c = row(y + 2);
+            store_two_rows(dst, dst_stride, average<down>(two_rows(a, b), two_rows(b, c)));
+            a = c;
+        }
+    }
+}
+
+}  // namespace
+
 template <int dx, int dy>
 void mc_bilinear_qpel_8x8_avx2(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
+    if constexpr ((dx == 2 && dy == 0) || (dx == 0 && dy == 2)) {
+        if (rnd) return bilinear_half<dx, true>(dst, src, src_stride, dst_stride);
+        return bilinear_half<dx, false>(dst, src, src_stride, dst_stride);
+    }
     constexpr int wa = (4 - dx) * (4 - dy), wb = dx * (4 - dy), wc = (4 - dx) * dy, wd = dx * dy;
     // Weights of samples x and x + 1 as pmaddubsw byte pairs; at most 16.
     const __m256i upper = _mm256_set1_epi16(static_cast<int16_t>(wb * 256 + wa));
