@@ -1,8 +1,11 @@
 // The B picture loop: skipped still macroblocks from one reference are copied
 // a run at a time; a run from the other reference, an averaged macroblock and
 // the row end each close the pending run, which must land whole and in place.
+// And every macroblock leaves its blocks marked inter, with zero DC
+// predictors and quantiser, for the intra macroblocks after it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "bit_writer.h"
 #include "test_context.h"
 #include "vc1/vc1_b_macroblock.h"
+#include "vc1/vc1_inter_picture_blocks.h"
 #include "vc1/vc1_mc_predict.h"
 #include "vc1_state_fixture.h"
 
@@ -128,6 +132,44 @@ TEST_F(Vc1BStillRuns, RunsLandWholeAndInPlace) {
                 }
         }
     }
+}
+
+TEST_F(Vc1BStillRuns, MacroblocksLeaveInterFlagsZeroPredictorsAndQuantisers) {
+    open(48);
+    DecoderCore& s = v->s;
+    // A previous picture's leftovers everywhere, borders included.
+    std::fill(intra.begin(), intra.end(), 1);
+    const size_t dc_entries = static_cast<size_t>(s.b8_stride) * (2 * s.mb_height + 1) +
+                              2 * static_cast<size_t>(s.mb_stride) * (s.mb_height + 1);
+    std::fill(s.dc_val_base, s.dc_val_base + dc_entries, int16_t{77});
+    int8_t* q = s.current_picture_ptr->f.qscale_table;
+    std::memset(q, 9, static_cast<size_t>(s.mb_stride) * s.mb_height);
+    BitWriter bw;
+    for (int i = 0; i < 6; i++) bw.put(i % 2 ? 0b10 : 0, i % 2 ? 2 : 1);
+    bw.put(0, 16);
+    feed(bw);
+    vc1_prepare_motion_sources(v.get());
+    ASSERT_EQ(decode_b_picture(v.get()), 0);
+
+    // What each macroblock owns is cleared; nothing around it is touched.
+    std::vector<bool> owned_intra(intra.size()), owned_dc(dc_entries);
+    for (int y = 0; y < s.mb_height; y++) {
+        s.mb_y = y;
+        s.mb_x = 0;
+        core_init_block_index(&s);
+        for (int x = 0; x < s.mb_width; x++) {
+            core_update_block_index(&s);
+            s.mb_x = x;
+            for (int n = 0; n < 6; n++) {
+                owned_intra[static_cast<size_t>(vc1_intra_flag(v.get(), n) - intra.data())] = true;
+                owned_dc[static_cast<size_t>(s.dc_val[0] + s.block_index[n] - s.dc_val_base)] = true;
+            }
+            EXPECT_EQ(q[x + y * s.mb_stride], 0) << "quantiser of " << x << "," << y;
+        }
+    }
+    for (size_t i = 0; i < intra.size(); i++) EXPECT_EQ(intra[i], owned_intra[i] ? 0 : 1) << "intra flag " << i;
+    for (size_t i = 0; i < dc_entries; i++)
+        EXPECT_EQ(s.dc_val_base[i], owned_dc[i] ? 0 : 77) << "DC predictor " << i;
 }
 
 }  // namespace

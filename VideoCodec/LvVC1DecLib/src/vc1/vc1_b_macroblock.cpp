@@ -1,6 +1,8 @@
 // VC-1 B macroblocks: the direct and skip flags, the vector type, one or two
 // differentials, the prediction from one or both references and the six
 // blocks (no overlap smoothing, no loop filter); and the B picture loop.
+#include <cstring>
+
 #include "bitstream/vc1_code_tables_generated.h"
 #include "vc1/vc1_b_macroblock.h"
 #include "vc1/vc1_direct_mv.h"
@@ -31,20 +33,32 @@ int32_t read_bmv_code(BitReader* gb) {
     return 1 + static_cast<int32_t>(bitreader_read_bit(gb));
 }
 
-// Intra flags and zero DC predictors of the six blocks. Everything is read
-// before the first store: byte stores may alias the state.
-inline void set_block_flags(Vc1DecoderState* v, int32_t intra) {
+// What stays fixed over the picture: whether a zero vector copies the
+// forward / backward reference as it is.
+struct BPicture {
+    bool copies_still[2];
+};
+
+// Every macroblock of the row starts as inter, with zero DC predictors and
+// quantiser: skipped and inter macroblocks store nothing of them, intra ones
+// their flags. The block indices name the macroblock before the row.
+void clear_row(Vc1DecoderState* v) {
     DecoderCore* s = &v->s;
-    const int32_t b0 = s->block_index[0], b2 = s->block_index[2], c4 = s->block_index[4], c5 = s->block_index[5];
-    const int32_t xy = s->mb_x + s->mb_y * s->mb_stride;
-    uint8_t* luma = v->is_intra[0];
-    uint8_t* cb = v->is_intra[1] + xy;
-    uint8_t* cr = v->is_intra[2] + xy;
-    int16_t* dc = s->dc_val[0];
-    const uint8_t flag = static_cast<uint8_t>(intra);
-    luma[b0] = luma[b0 + 1] = luma[b2] = luma[b2 + 1] = flag;
-    *cb = *cr = flag;
-    dc[b0] = dc[b0 + 1] = dc[b2] = dc[b2 + 1] = dc[c4] = dc[c5] = 0;
+    const int32_t w = s->mb_width;
+    const int32_t xy = s->mb_y * s->mb_stride;
+    const int32_t* b = s->block_index;
+    for (int32_t i = 0; i < 4; i += 2) {
+        std::memset(v->is_intra[0] + b[i] + 2, 0, 2 * static_cast<size_t>(w));
+        std::memset(s->dc_val[0] + b[i] + 2, 0, 2 * static_cast<size_t>(w) * sizeof(int16_t));
+    }
+    for (int32_t i = 4; i < 6; i++) std::memset(s->dc_val[0] + b[i] + 1, 0, static_cast<size_t>(w) * sizeof(int16_t));
+    std::memset(v->is_intra[1] + xy, 0, static_cast<size_t>(w));
+    std::memset(v->is_intra[2] + xy, 0, static_cast<size_t>(w));
+    std::memset(s->current_picture_ptr->f.qscale_table + xy, 0, static_cast<size_t>(w));
+}
+
+void mark_intra_blocks(Vc1DecoderState* v) {
+    for (int32_t n = 0; n < 6; n++) *vc1_intra_flag(v, n) = 1;
 }
 
 // The prediction of the macroblock (its sources say which reference is
@@ -84,30 +98,24 @@ void decode_blocks(Vc1DecoderState* v, BMacroblock* mb) {
 
 // A skipped macroblock: its vectors and prediction only. A still one from a
 // single reference joins the pending run of copies.
-inline void decode_skipped_b_macroblock(Vc1DecoderState* v, int32_t xy, int32_t direct) {
+inline void decode_skipped(Vc1DecoderState* v, const BPicture& pic, int32_t direct) {
     DecoderCore* s = &v->s;
     s->mb_intra = 0;
     v->mquant = v->pquant;
-    set_block_flags(v, 0);
-    s->current_picture_ptr->f.qscale_table[xy] = 0;
     const int32_t type = direct ? VC1_BMV_INTERPOLATED : vc1_b_mv_type(read_bmv_code(&s->gb), v->bfraction);
     const bool still = predict_skipped_b_vectors(v, direct, type);
-    if (still && type != VC1_BMV_INTERPOLATED && vc1_defer_still_b_macroblock(v, type == VC1_BMV_BACKWARD)) return;
+    const int32_t dir = type == VC1_BMV_BACKWARD;
+    if (still && type != VC1_BMV_INTERPOLATED && pic.copies_still[dir]) {
+        vc1_join_still_b_run(v, dir);
+        return;
+    }
     vc1_copy_still_run(v);
     predict_b_macroblock(v, direct, type);
 }
 
-}  // namespace
-
-void decode_b_macroblock(Vc1DecoderState* v) {
+void decode_coded(Vc1DecoderState* v, int32_t xy, int32_t direct) {
     DecoderCore* s = &v->s;
     BitReader* gb = &s->gb;
-    const int32_t xy = s->mb_x + s->mb_y * s->mb_stride;
-    const int32_t direct = flag_of(v, v->direct_mb_is_raw, v->direct_mb_plane, xy);
-    if (flag_of(v, v->skip_is_raw, s->mbskip_table, xy)) {
-        decode_skipped_b_macroblock(v, xy, direct);
-        return;
-    }
     vc1_copy_still_run(v);
     DecodedFrame& f = s->current_picture_ptr->f;
     BMacroblock mb{};
@@ -116,7 +124,6 @@ void decode_b_macroblock(Vc1DecoderState* v) {
     mb.direct = direct;
     v->mquant = v->pquant;
     s->mb_intra = 0;
-    f.qscale_table[xy] = 0;
 
     int32_t has_coeffs = 0;
     if (!mb.direct) {
@@ -130,7 +137,7 @@ void decode_b_macroblock(Vc1DecoderState* v) {
             if (mb.type == VC1_BMV_INTERPOLATED) mb.dmv_x[0] = mb.dmv_y[0] = 0;
         }
     }
-    set_block_flags(v, s->mb_intra);
+    if (s->mb_intra) mark_intra_blocks(v);
 
     if (mb.direct) {
         mb.cbp = read_p_cbpcy(v);
@@ -174,17 +181,28 @@ void decode_b_macroblock(Vc1DecoderState* v) {
     decode_blocks(v, &mb);
 }
 
+void decode_macroblock(Vc1DecoderState* v, const BPicture& pic) {
+    DecoderCore* s = &v->s;
+    const int32_t xy = s->mb_x + s->mb_y * s->mb_stride;
+    const int32_t direct = flag_of(v, v->direct_mb_is_raw, v->direct_mb_plane, xy);
+    if (flag_of(v, v->skip_is_raw, s->mbskip_table, xy)) decode_skipped(v, pic, direct);
+    else decode_coded(v, xy, direct);
+}
+
+}  // namespace
 
 int32_t decode_b_picture(Vc1DecoderState* v) {
     DecoderCore* s = &v->s;
     vc1_set_inter_coding_sets(v);
+    const BPicture pic = {{vc1_copies_still(&v->mc_forward), vc1_copies_still(&v->mc_backward)}};
     s->first_slice_line = 1;
     for (s->mb_y = s->start_mb_y; s->mb_y < s->end_mb_y; s->mb_y++) {
         s->mb_x = 0;
         core_init_block_index(s);
+        clear_row(v);
         for (; s->mb_x < s->mb_width; s->mb_x++) {
             core_update_block_index(s);
-            decode_b_macroblock(v);
+            decode_macroblock(v, pic);
             if (bitreader_past_end(&s->gb)) {
                 vc1_copy_still_run(v);
                 return -1;

@@ -6,6 +6,6 @@
 
 #include "vc1/vc1_state.h"
 
-// One B macroblock at the current position, and the B picture loop.
-void decode_b_macroblock(Vc1DecoderState* v);
-int32_t decode_b_picture(Vc1DecoderState* v);  // 0, or -1 when the bits ran out
+// The B picture loop over the rows of the current slice: 0, or -1 when the
+// bits ran out.
+int32_t decode_b_picture(Vc1DecoderState* v);

@@ -21,9 +21,9 @@ void predict_second_and_average(Vc1DecoderState* v);
 // Skipped macroblocks with a zero vector and a reference read as it is are
 // copied a run at a time. vc1_defer_still_macroblock notes the current P
 // macroblock when it is one (its vector store done) and says whether it did;
-// vc1_defer_still_b_macroblock does it for a B macroblock whose vectors are
-// zero, from the reference of direction dir (a run from the other one is
-// copied first). vc1_copy_still_run copies the pending run, and must come
+// vc1_join_still_b_run notes a B macroblock whose vectors are zero and whose
+// reference of direction dir copies still (a run from the other reference
+// is copied first). vc1_copy_still_run copies the pending run, and must come
 // before anything else writes or filters the current picture near it: the
 // next macroblock that is not deferred, the end of the row.
 bool vc1_defer_still_macroblock(Vc1DecoderState* v);
@@ -34,18 +34,13 @@ inline bool vc1_copies_still(const Vc1McSource* c) {
     return !c->transformed && c->colocated_in_bounds && c->planes[0];
 }
 
-inline bool vc1_defer_still_b_macroblock(Vc1DecoderState* v, int32_t dir) {
-    if (!vc1_copies_still(dir ? &v->mc_backward : &v->mc_forward)) return false;
+inline void vc1_join_still_b_run(Vc1DecoderState* v, int32_t dir) {
+    if (v->still_count && v->still_backward != dir) vc1_copy_still_run(v);
     if (!v->still_count) {
-        v->still_first = v->s.mb_x;
-        v->still_backward = dir;
-    } else if (v->still_backward != dir) {
-        vc1_copy_still_run(v);
         v->still_first = v->s.mb_x;
         v->still_backward = dir;
     }
     v->still_count++;
-    return true;
 }
 
 // The forward and backward sources of the picture about to be decoded, from

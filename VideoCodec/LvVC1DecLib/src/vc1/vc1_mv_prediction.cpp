@@ -122,7 +122,8 @@ inline void put_field(int16_t (*field)[2], int32_t xy, int32_t w, uint32_t word)
 }
 
 // The predictor of block n from candidates of motion field 0 that are not
-// all zero, pulled back and with the hybrid choice made.
+// all zero (zero_predictor below said no; on the first row that means L
+// exists), pulled back and with the hybrid choice made.
 template <bool kOneMv>
 inline uint32_t predictor(DecoderCore* s, const int16_t (*field)[2], int32_t n, int32_t xy, int32_t w,
                           const uint8_t* intra_flags) {
@@ -213,6 +214,10 @@ __attribute__((noinline)) void predict_skipped_from_neighbours(Vc1DecoderState* 
 }
 
 }  // namespace
+
+void predict_vc1_one_vector(Vc1DecoderState* v, int32_t dmv_x, int32_t dmv_y) {
+    predict_vector<true>(v, 0, dmv_x, dmv_y, v->range_x, v->range_y, v->is_intra[0], v->s.mb_intra != 0);
+}
 
 void predict_vc1_skipped_vector(Vc1DecoderState* v) {
     // Zero neighbours give the zero vector (a zero sum wraps to zero): the

@@ -27,6 +27,9 @@ Vc1MvData read_mvdata(Vc1DecoderState* v);
 // (the core's mb_intra) stores zero vectors in both fields.
 void predict_vc1_motion_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int32_t dmv_y, int32_t one_mv,
                                int32_t range_x, int32_t range_y, const uint8_t* intra_flags);
+// The one-vector case with the picture's ranges and intra flags: every
+// coded one-vector macroblock, with few arguments to pass.
+void predict_vc1_one_vector(Vc1DecoderState* v, int32_t dmv_x, int32_t dmv_y);
 // The same for a skipped one-vector macroblock (no differential, not
 // intra): most macroblocks of still content.
 void predict_vc1_skipped_vector(Vc1DecoderState* v);

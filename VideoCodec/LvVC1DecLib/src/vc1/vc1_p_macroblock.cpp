@@ -74,7 +74,7 @@ void decode_one_vector(Vc1DecoderState* v, int32_t mb_pos, MacroblockPlan* plan)
     const Vc1MvData d = read_mvdata(v);
     s->mb_intra = d.intra;
     f.mb_type[mb_pos] = d.intra ? VC1_MB_TYPE_INTRA : VC1_MB_TYPE_INTER;
-    predict_vc1_motion_vector(v, 0, d.dmv_x, d.dmv_y, 1, v->range_x, v->range_y, v->is_intra[0]);
+    predict_vc1_one_vector(v, d.dmv_x, d.dmv_y);
     int32_t cbp = 0;
     if (d.intra && !d.has_coeffs) {
         plan->mquant = read_mquant(v);
@@ -120,7 +120,8 @@ bool decode_four_vector(Vc1DecoderState* v, int32_t mb_pos, MacroblockPlan* plan
     plan->intra = intra;
     plan->coded = coded;
     const uint32_t inter_coded = coded & ~intra;
-    // Nothing coded: inter blocks still leave no DC for intra neighbours.
+    // Nothing coded: the macroblock ends here (its blocks are still marked:
+    // inter blocks leave no DC for intra neighbours).
     if (!intra && !inter_coded) return false;
     plan->mquant = read_mquant(v);
     s->current_picture_ptr->f.qscale_table[mb_pos] = static_cast<int8_t>(plan->mquant);
