@@ -101,7 +101,12 @@ TEST(BitReader, OperationSequences) {
         {"word refills up to the end, then zeros",
          {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A},
          -1,
-         {{'r', 25, 0x20406}, {'r', 25, 0x101418}, {'r', 25, 0x384048}, {'r', 25, 0xA00000}, {'r', 32, 0}, {'b', 0, 132}}},
+         {{'r', 25, 0x20406},
+          {'r', 25, 0x101418},
+          {'r', 25, 0x384048},
+          {'r', 25, 0xA00000},
+          {'r', 32, 0},
+          {'b', 0, 132}}},
     };
     for (const ReadCase& c : cases) run_ops(c);
 }

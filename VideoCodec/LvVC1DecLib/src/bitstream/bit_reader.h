@@ -8,8 +8,8 @@
 #include "bitstream/vlc_table.h"
 
 // 64 bits where registers are that wide, refilled by one word load; 32-bit
-// builds keep the 32-bit window refilled a byte at a time, which costs them
-// fewer instructions than assembling a word.
+// builds keep a 32-bit window refilled a byte at a time: there a word
+// refill costs more instructions than it saves.
 #if UINTPTR_MAX > 0xFFFFFFFFu
 using BitWindow = uint64_t;
 #define BITREADER_WORD_REFILL 1
@@ -60,8 +60,9 @@ const uint8_t* find_start_code(const uint8_t* p, const uint8_t* end);
 const uint8_t* find_next_start_code(const uint8_t* sc, const uint8_t* end);
 
 // Copies src to dst dropping every 03 that follows 00 00 and precedes a byte
-// below 4; dst must hold length bytes and not overlap src. Returns the bytes written (length
-// itself when length < 4), or -1 for a null buffer with a positive length.
+// below 4; dst must hold length bytes and not overlap src. Returns the bytes
+// written (length itself when length < 4), or -1 for a null buffer with a
+// positive length.
 int32_t remove_emulation_prevention(const uint8_t* src, int32_t length, uint8_t* dst);
 
 inline uint32_t bitreader_load_byte(BitReader* br) {
