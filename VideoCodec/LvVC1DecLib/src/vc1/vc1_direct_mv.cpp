@@ -62,12 +62,10 @@ inline void predict_direction(Vc1DecoderState* v, int32_t dir, int32_t dmv_x, in
     const Candidates c = candidates_of(v, dir);
     if (!predicts_zero(v, c)) {
         moving_prediction(v, c, dmv_x, dmv_y, mx, my);
-    } else if (dmv_x | dmv_y) {
-        *mx = vc1_wrap_mv(0, dmv_x, v->range_x);
-        *my = vc1_wrap_mv(0, dmv_y, v->range_y);
-    } else {
-        *mx = *my = 0;  // the ranges are powers of two: zero wraps to zero
+        return;
     }
+    *mx = vc1_wrap_mv(0, dmv_x, v->range_x);
+    *my = vc1_wrap_mv(0, dmv_y, v->range_y);
 }
 
 // Direct vectors scaled from a moving co-located vector (cx, cy):
@@ -117,8 +115,6 @@ inline void inter_b_vectors(Vc1DecoderState* v, const int32_t dmv_x[2], const in
 
 }  // namespace
 
-
-
 void vc1_b_pullback(int32_t* px, int32_t* py, int32_t column, int32_t row, int32_t columns, int32_t rows,
                     int32_t advanced) {
     const int32_t unit = advanced ? 64 : 32;
@@ -130,7 +126,6 @@ void vc1_b_pullback(int32_t* px, int32_t* py, int32_t column, int32_t row, int32
     if (qy + *py < low) *py = low - qy;
     else if (qy + *py > y_max) *py = y_max - qy;
 }
-
 
 void predict_b_vectors(Vc1DecoderState* v, int32_t dmv_x[2], int32_t dmv_y[2], int32_t direct, int32_t type) {
     DecoderCore* s = &v->s;
