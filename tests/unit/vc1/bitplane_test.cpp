@@ -109,7 +109,7 @@ BitWriter encode(const Plane& p, int32_t mode, int32_t invert) {
 TEST(Vc1Bitplane, EveryModeDecodesWhatWasCoded) {
     struct Size {
         int32_t w, h;
-    } sizes[] = {{5, 3}, {3, 3}, {4, 2}, {5, 5}, {1, 1}, {6, 4}, {7, 6}, {2, 9}, {11, 9}, {40, 23}};
+    } sizes[] = {{5, 3}, {3, 3}, {4, 2}, {5, 5}, {1, 1}, {6, 4}, {7, 6}, {2, 9}, {11, 9}, {40, 23}, {3, 31}};
     for (const Size& sz : sizes)
         for (int32_t mode : {NORM2, DIFF2, NORM6, DIFF6, ROWSKIP, COLSKIP})
             for (int32_t invert : {0, 1})

@@ -6,19 +6,37 @@ namespace {
 enum { IMODE_RAW = 0, IMODE_NORM2, IMODE_DIFF2, IMODE_NORM6, IMODE_DIFF6, IMODE_ROWSKIP, IMODE_COLSKIP };
 
 uint8_t bit(BitReader* gb) { return static_cast<uint8_t>(bitreader_read_bit(gb)); }
+
+// n raw flags, first bit first, step bytes apart: up to 25 per read.
+void read_flags(BitReader* gb, uint8_t* out, int32_t n, int32_t step) {
+    while (n > 0) {
+        const int32_t k = n < 25 ? n : 25;
+        const uint32_t bits = bitreader_read(gb, k);
+        for (int32_t j = 0; j < k; j++) out[j * step] = static_cast<uint8_t>((bits >> (k - 1 - j)) & 1);
+        out += k * step;
+        n -= k;
+    }
+}
+
 }  // namespace
 
 void vc1_decode_rowskip(uint8_t* plane, int32_t width, int32_t height, int32_t pitch, BitReader* gb) {
     for (int32_t y = 0; y < height; y++, plane += pitch) {
-        const bool coded = bitreader_read_bit(gb);
-        for (int32_t x = 0; x < width; x++) plane[x] = coded ? bit(gb) : 0;
+        if (bitreader_read_bit(gb)) {
+            read_flags(gb, plane, width, 1);
+        } else {
+            for (int32_t x = 0; x < width; x++) plane[x] = 0;
+        }
     }
 }
 
 void vc1_decode_colskip(uint8_t* plane, int32_t width, int32_t height, int32_t pitch, BitReader* gb) {
     for (int32_t x = 0; x < width; x++) {
-        const bool coded = bitreader_read_bit(gb);
-        for (int32_t y = 0; y < height; y++) plane[y * pitch + x] = coded ? bit(gb) : 0;
+        if (bitreader_read_bit(gb)) {
+            read_flags(gb, plane + x, height, pitch);
+        } else {
+            for (int32_t y = 0; y < height; y++) plane[y * pitch + x] = 0;
+        }
     }
 }
 
@@ -37,12 +55,13 @@ int32_t vc1_decode_bitplane(uint8_t* plane, int32_t* is_raw, Vc1DecoderState* v)
         case IMODE_NORM2:
         case IMODE_DIFF2: {
             const int32_t total = width * height;
-            int32_t i = 0, x = 0, y = 0;
+            int32_t i = 0, x = 0;
+            uint8_t* row = plane;
             auto put = [&](uint8_t value) {
-                plane[y * stride + x] = value;
+                row[x] = value;
                 if (++x == width) {
                     x = 0;
-                    y++;
+                    row += stride;
                 }
                 i++;
             };
@@ -106,9 +125,14 @@ int32_t vc1_decode_bitplane(uint8_t* plane, int32_t* is_raw, Vc1DecoderState* v)
         for (int32_t y = 1; y < height; y++) {
             uint8_t* row = plane + y * stride;
             row[0] ^= row[-stride];
-            for (int32_t x = 1; x < width; x++) {
-                if (row[x - stride] == row[x - 1]) row[x] ^= row[x - 1];
-                else row[x] ^= invert;
+            // Flags are 0 or 1: the predictor is the left flag where it
+            // matches the one above, else the inversion bit.
+            const uint8_t* up = row - stride;
+            uint8_t left = row[0];
+            if (invert) {
+                for (int32_t x = 1; x < width; x++) row[x] = left = static_cast<uint8_t>(row[x] ^ (left | up[x]));
+            } else {
+                for (int32_t x = 1; x < width; x++) row[x] = left = static_cast<uint8_t>(row[x] ^ (left & up[x]));
             }
         }
         return imode * 2 + invert;

@@ -43,8 +43,8 @@ inline int32_t ac_step(const Vc1DecoderState* v, int32_t q) {
 // Reads the DC differential; -1 for an empty code.
 int32_t read_dc_differential(Vc1DecoderState* v, int32_t n, int32_t q, int32_t* diff) {
     BitReader* gb = &v->s.gb;
-    const int32_t tab = v->transdctab ? 1 : 0;
-    const VlcEntry* table = n < 4 ? vc1_dc_luma_vlc[tab] : vc1_dc_chroma_vlc[tab];
+    static constexpr const VlcEntry* const* kFamily[2] = {vc1_dc_chroma_vlc, vc1_dc_luma_vlc};
+    const VlcEntry* table = kFamily[n < 4][v->transdctab ? 1 : 0];
     int32_t value = bitreader_get_vlc(gb, table, VC1_DC_VLC_BITS, VC1_DC_VLC_DEPTH);
     if (value < 0) return -1;
     if (value) {
@@ -61,12 +61,12 @@ int32_t read_dc_differential(Vc1DecoderState* v, int32_t n, int32_t q, int32_t* 
     return 0;
 }
 
-// Dequantised value of a nonzero level: level * scale, and for the
-// non-uniform quantiser q more with the sign of the product.
+// Dequantised value of a level: level * scale, and for the non-uniform
+// quantiser q more with the sign of the product (a zero level stays zero).
 inline int16_t dequantise(const Vc1DecoderState* v, int32_t level, int32_t scale, int32_t q) {
-    int32_t x = level * scale;  // a zero level stays zero
-    if (!v->pquantizer && x) x += x < 0 ? -q : q;
-    return static_cast<int16_t>(x);
+    const int32_t x = level * scale;
+    const int32_t sign = (x > 0) - (x < 0);
+    return static_cast<int16_t>(x + (v->pquantizer ? 0 : sign * q));
 }
 
 // What the AC part of a block needs from its variant.
@@ -111,9 +111,10 @@ int32_t decode_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, 
             const int32_t pos = p.scan[i];
             int32_t x = e.level * p.scale;
             if (x) x += x < 0 ? -add : add;
-            // Bits 0..7 and 8, 16, ..: the first row and column.
-            const bool edge = (0x01010101010101FFull >> pos) & 1;
-            block[pos] = static_cast<int16_t>(edge ? e.level : x);
+            // Bits 0..7 and 8, 16, ..: the first row and column, selected
+            // without a branch.
+            const int32_t edge = -static_cast<int32_t>((0x01010101010101FFull >> pos) & 1);
+            block[pos] = static_cast<int16_t>((e.level & edge) | (x & ~edge));
             i++;
             if (e.last) break;
         }
@@ -127,8 +128,8 @@ int32_t decode_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, 
         for (int32_t k = 1; k < 8; k++) {
             own[k] = block[8 * k];
             own[8 + k] = block[k];
-            if (block[8 * k]) block[8 * k] = dequantise(v, block[8 * k], p.scale, p.q);
-            if (block[k]) block[k] = dequantise(v, block[k], p.scale, p.q);
+            block[8 * k] = dequantise(v, block[8 * k], p.scale, p.q);
+            block[k] = dequantise(v, block[k], p.scale, p.q);
         }
         return i;
     }

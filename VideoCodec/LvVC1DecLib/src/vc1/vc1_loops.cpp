@@ -134,13 +134,14 @@ int32_t decode_i_picture_fixed_q(Vc1DecoderState* v) {
             mark_intra_macroblock(v, v->pquant);
             const int32_t cbp = read_intra_cbpcy(gb);
             s->ac_pred = static_cast<int32_t>(bitreader_read_bit(gb));
-            for (int32_t k = 0; k < 6; k++) {
-                const int32_t coded = coded_flag(v, cbp, k);
-                decode_intra_block_fixed_q(v, s->blocks[k], k, coded,
-                                           k < 4 ? v->coding_set_intra : v->coding_set_inter);
+            auto block = [&](int32_t k, int32_t coded, int32_t coding_set) {
+                decode_intra_block_fixed_q(v, s->blocks[k], k, coded, coding_set);
                 s->ops.inv_transform_8x8(s->blocks[k]);
                 if (smooth) add_128(s->blocks[k]);
-            }
+            };
+            // Luma blocks first (their coded flags predicted), then chroma.
+            for (int32_t k = 0; k < 4; k++) block(k, coded_flag(v, cbp, k), v->coding_set_intra);
+            for (int32_t k = 4; k < 6; k++) block(k, coded_flag(v, cbp, k), v->coding_set_inter);
             store_macroblock(v, s->blocks);
             if (smooth) overlap_intra_macroblock(v);
             if (bitreader_past_end(gb)) return -1;
@@ -173,15 +174,16 @@ int32_t decode_i_picture_adv(Vc1DecoderState* v) {
             v->mquant = clamp_quant(read_mquant(v));
             mark_intra_macroblock(v, v->mquant);
             s->y_dc_scale = s->c_dc_scale = vc1_dc_step(v->mquant);
-            for (int32_t k = 0; k < 6; k++) {
-                const int32_t coded = coded_flag(v, cbp, k);
+            auto block = [&](int32_t k, int32_t coded, int32_t coding_set) {
                 v->top_available = !s->first_slice_line || k == 2 || k == 3;
                 v->left_available = s->mb_x > 0 || k == 1 || k == 3;
-                decode_intra_block_adv_i(v, s->blocks[k], k, coded,
-                                         k < 4 ? v->coding_set_intra : v->coding_set_inter, v->mquant);
+                decode_intra_block_adv_i(v, s->blocks[k], k, coded, coding_set, v->mquant);
                 s->ops.inv_transform_8x8(s->blocks[k]);
                 add_128(s->blocks[k]);
-            }
+            };
+            // Luma blocks first (their coded flags predicted), then chroma.
+            for (int32_t k = 0; k < 4; k++) block(k, coded_flag(v, cbp, k), v->coding_set_intra);
+            for (int32_t k = 4; k < 6; k++) block(k, coded_flag(v, cbp, k), v->coding_set_inter);
             store_macroblock(v, s->blocks);
             if (v->mb_overlap) overlap_intra_macroblock(v);
             if (bitreader_past_end(gb)) return -1;
