@@ -31,7 +31,7 @@ int32_t table_index(const Vc1DecoderState* v) { return v->tt_index < 0 || v->tt_
 // Coefficients of one transform at offset off of the block. *rows is one
 // past the lowest row (of the 8-wide block) holding a coefficient, or 0 when
 // the events ended with only position 0 coded (the DC form applies).
-void decode_coefficients(Vc1DecoderState* v, int16_t* block, const uint8_t* scan, int32_t last_pos, int32_t off,
+inline __attribute__((always_inline)) void decode_coefficients(Vc1DecoderState* v, int16_t* block, const uint8_t* scan, int32_t last_pos, int32_t off,
                          int32_t scale, int32_t mquant, int32_t* rows) {
     const int32_t add = v->pquantizer ? 0 : mquant;
     const int32_t set = vc1_ac_coding_set(v->coding_set_inter);

@@ -19,14 +19,16 @@ inline int32_t median3(int32_t a, int32_t b, int32_t c) {
 // with explicit lengths, intra.
 enum { MV_INDEX_ESCAPE = 35, MV_INDEX_INTRA = 36, MV_INDEX_COEFFS = 37 };
 
-// One component of a regular differential, i = 0..5 the size class.
-int32_t read_mv_component(BitReader* gb, int32_t i, int32_t quarter_sample) {
-    static const int32_t kSize[6] = {0, 2, 3, 4, 5, 8};
-    static const int32_t kOffset[6] = {0, 1, 3, 7, 15, 31};
-    const int32_t n = kSize[i] - (i == 5 && !quarter_sample ? 1 : 0);
-    const int32_t val = n > 0 ? static_cast<int32_t>(bitreader_read(gb, n)) : 0;
-    const int32_t c = kOffset[i] + (val >> 1);
-    return (val & 1) ? -c : c;
+// Bits of a regular differential component by size class 0..5, for
+// half-sample (0) and quarter-sample (1) pictures, and the base of each class.
+constexpr uint8_t kMvComponentBits[2][6] = {{0, 2, 3, 4, 5, 7}, {0, 2, 3, 4, 5, 8}};
+constexpr uint8_t kMvComponentBase[6] = {0, 1, 3, 7, 15, 31};
+
+// A component from its bits: the last one is the sign.
+inline int32_t mv_component(uint32_t bits, int32_t size_class) {
+    const int32_t magnitude = kMvComponentBase[size_class] + static_cast<int32_t>(bits >> 1);
+    const int32_t negative = -static_cast<int32_t>(bits & 1);
+    return (magnitude ^ negative) - negative;
 }
 
 // Pullback of the predictor of a block whose corner lies at (qx, qy)
@@ -62,8 +64,13 @@ Vc1MvData read_mvdata(Vc1DecoderState* v) {
         d.intra = 1;
         return d;
     }
-    d.dmv_x = read_mv_component(gb, index % 6, v->quarter_sample);
-    d.dmv_y = read_mv_component(gb, index / 6, v->quarter_sample);
+    // Both components in one read (at most 16 bits).
+    const int32_t class_x = index % 6, class_y = index / 6;
+    const uint8_t* bits = kMvComponentBits[v->quarter_sample ? 1 : 0];
+    const int32_t bits_y = bits[class_y];
+    const uint32_t both = bitreader_read(gb, bits[class_x] + bits_y);
+    d.dmv_x = mv_component(both >> bits_y, class_x);
+    d.dmv_y = mv_component(both & ((1u << bits_y) - 1), class_y);
     return d;
 }
 
