@@ -39,6 +39,17 @@ protected:
         bitreader_init(&v->s.gb, data.data(), w.bits);
     }
     int consumed() const { return bitreader_bits_read(&v->s.gb); }
+    // Per-block intra flags (luma, then both chroma planes, each with a row
+    // and a column before it) in storage the test owns, all inter.
+    void attach_intra_flags(std::vector<uint8_t>& intra) {
+        const DecoderCore& s = v->s;
+        const size_t luma_blocks = static_cast<size_t>(s.b8_stride) * (2 * s.mb_height + 1);
+        const size_t chroma_blocks = static_cast<size_t>(s.mb_stride) * (s.mb_height + 1);
+        intra.assign(luma_blocks + 2 * chroma_blocks, 0);
+        v->is_intra[0] = intra.data() + s.b8_stride + 1;
+        v->is_intra[1] = intra.data() + luma_blocks + s.mb_stride + 1;
+        v->is_intra[2] = v->is_intra[1] + chroma_blocks;
+    }
 
     CodecContext* ctx = nullptr;
     std::unique_ptr<Vc1DecoderState> v;

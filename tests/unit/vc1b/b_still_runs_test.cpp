@@ -62,12 +62,7 @@ protected:
             for (int y = 0; y < 2 * s.mb_height; y++)
                 std::memset(f.motion_val[dir] + y * s.b8_stride, 0, s.b8_stride * sizeof(f.motion_val[dir][0]));
 
-        const size_t luma_blocks = static_cast<size_t>(s.b8_stride) * (2 * s.mb_height + 1);
-        const size_t chroma_blocks = static_cast<size_t>(s.mb_stride) * (s.mb_height + 1);
-        intra.assign(luma_blocks + 2 * chroma_blocks, 0);
-        v->is_intra[0] = intra.data() + s.b8_stride + 1;
-        v->is_intra[1] = intra.data() + luma_blocks + s.mb_stride + 1;
-        v->is_intra[2] = v->is_intra[1] + chroma_blocks;
+        attach_intra_flags(intra);
         direct.assign(static_cast<size_t>(s.mb_stride) * s.mb_height, 0);
         v->direct_mb_plane = direct.data();
         std::memset(s.mbskip_table, 1, static_cast<size_t>(s.mb_stride) * s.mb_height);

@@ -67,12 +67,7 @@ public:
         ASSERT_EQ(core_frame_start(&s, ctx), 0);
         ASSERT_NE(s.last_picture_ptr, nullptr);
 
-        const size_t luma_blocks = static_cast<size_t>(s.b8_stride) * (2 * s.mb_height + 1);
-        const size_t chroma_blocks = static_cast<size_t>(s.mb_stride) * (s.mb_height + 1);
-        intra.assign(luma_blocks + 2 * chroma_blocks, 0);
-        v->is_intra[0] = intra.data() + s.b8_stride + 1;
-        v->is_intra[1] = intra.data() + luma_blocks + s.mb_stride + 1;
-        v->is_intra[2] = v->is_intra[1] + chroma_blocks;
+        attach_intra_flags(intra);
         patterns.assign(2 * static_cast<size_t>(s.mb_stride), 0);
         v->cbp_base = patterns.data();
         v->cbp = patterns.data() + s.mb_stride;

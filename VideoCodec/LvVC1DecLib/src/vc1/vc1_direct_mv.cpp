@@ -9,34 +9,9 @@ inline int32_t median3(int32_t a, int32_t b, int32_t c) {
     return c > hi ? hi : (c < lo ? lo : c);
 }
 
-// Left and upper candidates of direction dir, at the first block of the
-// macroblock and of its left and upper neighbours in the current picture's
-// motion field.
-struct Candidates {
-    int16_t (*field)[2];
-    const int16_t* l;
-    const int16_t* u;
-};
-
-inline Candidates candidates_of(Vc1DecoderState* v, int32_t dir) {
-    DecoderCore* s = &v->s;
-    int16_t(*field)[2] = s->current_picture_ptr->f.motion_val[dir];
-    const int32_t xy = s->block_index[0];
-    // The left candidate of column 0 lies on the row above: it counts as zero.
-    if (s->mb_x == 0) field[xy - 2][0] = field[xy - 2][1] = 0;
-    return {field, field[xy - 2], field[xy - 2 * s->b8_stride]};
-}
-
-// Zero left and upper candidates (still content) predict zero, the median
-// of two zeros and anything, which needs no pullback.
-inline bool predicts_zero(const Vc1DecoderState* v, const Candidates& c) {
-    const bool l_zero = !(c.l[0] | c.l[1]);
-    return v->s.first_slice_line ? l_zero : l_zero && !(c.u[0] | c.u[1]);
-}
-
 // The predictor from moving candidates (with the upper-right one), pulled
 // back towards the picture, plus the differential.
-void moving_prediction(Vc1DecoderState* v, const Candidates& c, int32_t dmv_x, int32_t dmv_y, int32_t* mx,
+void moving_prediction(Vc1DecoderState* v, const Vc1BCandidates& c, int32_t dmv_x, int32_t dmv_y, int32_t* mx,
                        int32_t* my) {
     const DecoderCore* s = &v->s;
     int32_t px, py;
@@ -59,15 +34,13 @@ void moving_prediction(Vc1DecoderState* v, const Candidates& c, int32_t dmv_x, i
 // Predicted vector of direction dir plus the differential.
 inline void predict_direction(Vc1DecoderState* v, int32_t dir, int32_t dmv_x, int32_t dmv_y, int32_t* mx,
                               int32_t* my) {
-    const Candidates c = candidates_of(v, dir);
-    if (!predicts_zero(v, c)) {
+    const Vc1BCandidates c = vc1_b_candidates(v, dir);
+    if (!vc1_b_predicts_zero(v, c)) {
         moving_prediction(v, c, dmv_x, dmv_y, mx, my);
-    } else if (dmv_x | dmv_y) {
-        *mx = vc1_wrap_mv(0, dmv_x, v->range_x);
-        *my = vc1_wrap_mv(0, dmv_y, v->range_y);
-    } else {
-        *mx = *my = 0;  // the ranges are powers of two: zero wraps to zero
+        return;
     }
+    *mx = vc1_wrap_mv(0, dmv_x, v->range_x);
+    *my = vc1_wrap_mv(0, dmv_y, v->range_y);
 }
 
 // Direct vectors scaled from a moving co-located vector (cx, cy):
@@ -109,15 +82,7 @@ inline void inter_b_vectors(Vc1DecoderState* v, const int32_t dmv_x[2], const in
     s->mv[1][0][1] = b[1] = static_cast<int16_t>(d[3]);
 }
 
-// Out of line: the frame it needs would slow the still path.
-[[gnu::noinline]] void moving_skipped_b_vectors(Vc1DecoderState* v, int32_t direct, int32_t type) {
-    static const int32_t kNone[2] = {0, 0};
-    inter_b_vectors(v, kNone, kNone, direct, type);
-}
-
 }  // namespace
-
-
 
 void vc1_b_pullback(int32_t* px, int32_t* py, int32_t column, int32_t row, int32_t columns, int32_t rows,
                     int32_t advanced) {
@@ -130,7 +95,6 @@ void vc1_b_pullback(int32_t* px, int32_t* py, int32_t column, int32_t row, int32
     if (qy + *py < low) *py = low - qy;
     else if (qy + *py > y_max) *py = y_max - qy;
 }
-
 
 void predict_b_vectors(Vc1DecoderState* v, int32_t dmv_x[2], int32_t dmv_y[2], int32_t direct, int32_t type) {
     DecoderCore* s = &v->s;
@@ -149,22 +113,7 @@ void predict_b_vectors(Vc1DecoderState* v, int32_t dmv_x[2], int32_t dmv_y[2], i
     inter_b_vectors(v, dmv_x, dmv_y, direct, type);
 }
 
-bool predict_skipped_b_vectors(Vc1DecoderState* v, int32_t direct, int32_t type) {
-    DecoderCore* s = &v->s;
-    const int32_t xy = s->block_index[0];
-    const PictureSlot* next = s->next_picture_ptr;
-    bool still = !next || !next->f.motion_val[1] || !(next->f.motion_val[1][xy][0] | next->f.motion_val[1][xy][1]);
-    if (still && !direct) {
-        if (type != VC1_BMV_BACKWARD) still = predicts_zero(v, candidates_of(v, 0));
-        if (still && type != VC1_BMV_FORWARD) still = predicts_zero(v, candidates_of(v, 1));
-    }
-    if (!still) {
-        moving_skipped_b_vectors(v, direct, type);
-        return false;
-    }
-    DecodedFrame& cur = s->current_picture_ptr->f;
-    s->mv[0][0][0] = s->mv[0][0][1] = s->mv[1][0][0] = s->mv[1][0][1] = 0;
-    cur.motion_val[0][xy][0] = cur.motion_val[0][xy][1] = 0;
-    cur.motion_val[1][xy][0] = cur.motion_val[1][xy][1] = 0;
-    return true;
+void vc1_moving_skipped_b_vectors(Vc1DecoderState* v, int32_t direct, int32_t type) {
+    static const int32_t kNone[2] = {0, 0};
+    inter_b_vectors(v, kNone, kNone, direct, type);
 }

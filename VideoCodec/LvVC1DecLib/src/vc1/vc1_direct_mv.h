@@ -48,6 +48,54 @@ inline int32_t vc1_wrap_mv(int32_t p, int32_t dmv, int32_t range) {
 // the core's mv[dir][0] and to motion fields 0 and 1 of the current picture.
 // Element 0 of the differentials is the forward one.
 void predict_b_vectors(Vc1DecoderState* v, int32_t dmv_x[2], int32_t dmv_y[2], int32_t direct, int32_t type);
-// The same for a skipped macroblock (not intra, no differentials); true when
-// every vector is zero.
-bool predict_skipped_b_vectors(Vc1DecoderState* v, int32_t direct, int32_t type);
+
+// Left and upper candidates of direction dir, at the first block of the
+// macroblock and of its left and upper neighbours in the current picture's
+// motion field.
+struct Vc1BCandidates {
+    int16_t (*field)[2];
+    const int16_t* l;
+    const int16_t* u;
+};
+
+inline Vc1BCandidates vc1_b_candidates(Vc1DecoderState* v, int32_t dir) {
+    DecoderCore* s = &v->s;
+    int16_t(*field)[2] = s->current_picture_ptr->f.motion_val[dir];
+    const int32_t xy = s->block_index[0];
+    // The left candidate of column 0 lies on the row above: it counts as zero.
+    if (s->mb_x == 0) field[xy - 2][0] = field[xy - 2][1] = 0;
+    return {field, field[xy - 2], field[xy - 2 * s->b8_stride]};
+}
+
+// Zero left and upper candidates (still content) predict zero, the median
+// of two zeros and anything, which needs no pullback.
+inline bool vc1_b_predicts_zero(const Vc1DecoderState* v, const Vc1BCandidates& c) {
+    const bool l_zero = !(c.l[0] | c.l[1]);
+    return v->s.first_slice_line ? l_zero : l_zero && !(c.u[0] | c.u[1]);
+}
+
+// predict_b_vectors of a skipped macroblock (not intra, no differentials)
+// whose vectors are not all zero.
+void vc1_moving_skipped_b_vectors(Vc1DecoderState* v, int32_t direct, int32_t type);
+
+// The same for any skipped macroblock; true when every vector is zero. Inline:
+// most skipped macroblocks are still, and this is all their vector work.
+inline bool predict_skipped_b_vectors(Vc1DecoderState* v, int32_t direct, int32_t type) {
+    DecoderCore* s = &v->s;
+    const int32_t xy = s->block_index[0];
+    const PictureSlot* next = s->next_picture_ptr;
+    bool still = !next || !next->f.motion_val[1] || !(next->f.motion_val[1][xy][0] | next->f.motion_val[1][xy][1]);
+    if (still && !direct) {
+        if (type != VC1_BMV_BACKWARD) still = vc1_b_predicts_zero(v, vc1_b_candidates(v, 0));
+        if (still && type != VC1_BMV_FORWARD) still = vc1_b_predicts_zero(v, vc1_b_candidates(v, 1));
+    }
+    if (!still) {
+        vc1_moving_skipped_b_vectors(v, direct, type);
+        return false;
+    }
+    DecodedFrame& cur = s->current_picture_ptr->f;
+    s->mv[0][0][0] = s->mv[0][0][1] = s->mv[1][0][0] = s->mv[1][0][1] = 0;
+    cur.motion_val[0][xy][0] = cur.motion_val[0][xy][1] = 0;
+    cur.motion_val[1][xy][0] = cur.motion_val[1][xy][1] = 0;
+    return true;
+}
