@@ -262,6 +262,10 @@ inline __attribute__((always_inline)) void hor_16to8_16(uint8_t* dst, const int1
 template <int dx, int dy>
 void mc_bicubic_qpel_16x16_avx2(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
     const ptrdiff_t ss = src_stride, ds = dst_stride;
+    // The reference lines of the macroblocks to the right, asked for early:
+    // otherwise every fourth macroblock's reads wait on memory.
+    for (int y = dy ? -1 : 0; y < (dy ? 18 : 16); y++)
+        _mm_prefetch(reinterpret_cast<const char*>(src + y * ss + 64), _MM_HINT_T0);
     if constexpr (dy == 0) {
         hor_clip16<dx>(dst, src, ss, ds, rnd);
     } else if constexpr (dx == 0) {
