@@ -75,9 +75,7 @@ int32_t quantise(const Encoder* e, double c, int32_t scale, int32_t q) {
 }
 
 int16_t dequantise(const Encoder* e, int32_t level, int32_t scale, int32_t q) {
-    int32_t x = level * scale;
-    if (!e->pquantizer && x) x += x < 0 ? -q : q;
-    return static_cast<int16_t>(x);
+    return static_cast<int16_t>(vc1_dequantise_level(level, scale, e->pquantizer ? 0 : q));
 }
 
 // Source sample with the picture edges replicated over the macroblock area.

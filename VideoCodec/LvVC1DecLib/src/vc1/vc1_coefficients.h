@@ -32,6 +32,14 @@ inline int32_t vc1_default_dc_predictor(int32_t s) {
 // Rounded 2^18 / i for i = 1..63 (clamped).
 inline int32_t vc1_dq_scale(int32_t i) { return vc1_quantiser_tables.dq_scale[i < 1 ? 1 : (i > 63 ? 63 : i)]; }
 
+// An AC level dequantised: level * scale, moved away from zero by add (the
+// non-uniform quantiser's step, 0 for the uniform one); zero stays zero.
+// Without a branch: the sign is the data's.
+inline int32_t vc1_dequantise_level(int32_t level, int32_t scale, int32_t add) {
+    const int32_t x = level * scale;
+    return x + ((x > 0) - (x < 0)) * add;
+}
+
 // One AC coefficient: the zeros before it in scan order, its signed level
 // and whether it ends the block.
 struct Vc1AcEvent {

@@ -46,11 +46,9 @@ inline __attribute__((always_inline)) void decode_coefficients(Vc1DecoderState* 
         i += e.run;
         // An empty code or a run past the end: what was decoded stays.
         if (i > last_pos) break;
-        int32_t x = e.level * scale;
-        if (x) x += x < 0 ? -add : add;
         const int32_t pos = scan[i];
         max_pos = pos > max_pos ? pos : max_pos;
-        out[pos] = static_cast<int16_t>(x);
+        out[pos] = static_cast<int16_t>(vc1_dequantise_level(e.level, scale, add));
         i++;
         if (e.last) {
             bitreader_set_cursor(&v->s.gb, c);

@@ -61,8 +61,8 @@ int32_t read_dc_differential(Vc1DecoderState* v, int32_t n, int32_t q, int32_t* 
     return 0;
 }
 
-// Dequantised value of a level: level * scale, and for the non-uniform
-// quantiser q more with the sign of the product (a zero level stays zero).
+// vc1_dequantise_level with the step chosen after the sign: the first row
+// and column's sixteen calls compile to fewer instructions this way.
 inline int16_t dequantise(const Vc1DecoderState* v, int32_t level, int32_t scale, int32_t q) {
     const int32_t x = level * scale;
     const int32_t sign = (x > 0) - (x < 0);
@@ -109,8 +109,7 @@ int32_t decode_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, 
             }
             i += e.run;
             const int32_t pos = p.scan[i];
-            int32_t x = e.level * p.scale;
-            if (x) x += x < 0 ? -add : add;
+            const int32_t x = vc1_dequantise_level(e.level, p.scale, add);
             // Bits 0..7 and 8, 16, ..: the first row and column, selected
             // without a branch.
             const int32_t edge = -static_cast<int32_t>((0x01010101010101FFull >> pos) & 1);
