@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "vc1/vc1_mv_prediction.h"
 #include "vc1/vc1_state.h"
 
 // B vector types; direct is a flag of its own.
@@ -39,10 +40,7 @@ void vc1_b_pullback(int32_t* px, int32_t* py, int32_t column, int32_t row, int32
                     int32_t advanced);
 
 // Predictor plus differential wrapped into -range .. range - 1.
-inline int32_t vc1_wrap_mv(int32_t p, int32_t dmv, int32_t range) {
-    if (range <= 0) return p + dmv;
-    return ((p + dmv + range) & (2 * range - 1)) - range;
-}
+inline int32_t vc1_wrap_mv(int32_t p, int32_t dmv, int32_t range) { return vc1_mv_wrap(p + dmv, range); }
 
 // Forward and backward block vectors of the current macroblock, written to
 // the core's mv[dir][0] and to motion fields 0 and 1 of the current picture.

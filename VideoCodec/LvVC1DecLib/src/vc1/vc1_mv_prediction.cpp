@@ -41,8 +41,6 @@ inline void pull_back(int32_t* px, int32_t* py, int32_t qx, int32_t qy, int32_t 
     if (static_cast<uint32_t>(y - low) > static_cast<uint32_t>(max_y - low)) *py = (y < low ? low : max_y) - qy;
 }
 
-inline int32_t wrap(int32_t value, int32_t range) { return ((value + range) & (2 * range - 1)) - range; }
-
 }  // namespace
 
 Vc1MvData read_mvdata(Vc1DecoderState* v) {
@@ -73,8 +71,6 @@ Vc1MvData read_mvdata(Vc1DecoderState* v) {
     d.dmv_y = mv_component(both & ((1u << bits_y) - 1), class_y);
     return d;
 }
-
-int32_t vc1_mv_wrap(int32_t value, int32_t range) { return range <= 0 ? value : wrap(value, range); }
 
 void vc1_mv_median_predictor(const Vc1MvCandidates* c, int32_t p[2]) {
     for (int32_t k = 0; k < 2; k++) {
@@ -199,8 +195,8 @@ inline void predict_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int32_t
     }
     const uint32_t p = zero_predictor(s, field, n, xy, w) ? 0 : predictor<kOneMv>(s, field, n, xy, w, intra_flags);
     const int32_t unit = 1 - v->quarter_sample;
-    const uint32_t word = pack_mv(wrap(mv_x(p) + dmv_x * (1 << unit), range_x),
-                                  wrap(mv_y(p) + dmv_y * (1 << unit), range_y));
+    const uint32_t word = pack_mv(vc1_mv_wrap_pow2(mv_x(p) + dmv_x * (1 << unit), range_x),
+                                  vc1_mv_wrap_pow2(mv_y(p) + dmv_y * (1 << unit), range_y));
     store_mv(s->mv[0][n], word);
     put_field<kOneMv>(field, xy, w, word);
 }

@@ -44,5 +44,12 @@ struct Vc1MvCandidates {
 void vc1_mv_median_predictor(const Vc1MvCandidates* c, int32_t p[2]);
 void vc1_mv_pullback(int32_t p[2], int32_t mb_x, int32_t mb_y, int32_t mb_width, int32_t mb_height, int32_t n,
                      int32_t one_mv);
-// Wraps p + dmv into -range .. range - 1.
-int32_t vc1_mv_wrap(int32_t value, int32_t range);
+// Wraps a vector component into -range .. range - 1, range a power of two
+// above 0 (a picture's ranges are: the P prediction wraps without a test).
+inline int32_t vc1_mv_wrap_pow2(int32_t value, int32_t range) {
+    return ((value + range) & (2 * range - 1)) - range;
+}
+// The same for any range: none for range <= 0.
+inline int32_t vc1_mv_wrap(int32_t value, int32_t range) {
+    return range <= 0 ? value : vc1_mv_wrap_pow2(value, range);
+}
