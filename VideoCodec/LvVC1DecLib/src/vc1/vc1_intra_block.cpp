@@ -7,7 +7,10 @@
 // entry before.
 #include "vc1/vc1_intra_block.h"
 
+#include <cstring>
+
 #include "bitstream/vc1_code_tables_generated.h"
+#include "dsp/sample_math.h"
 #include "vc1/vc1_coefficients.h"
 
 namespace {
@@ -40,11 +43,15 @@ inline int32_t ac_step(const Vc1DecoderState* v, int32_t q) {
     return 2 * q + (q == v->pquant ? v->halfpq : 0) - 1;
 }
 
-// Reads the DC differential; -1 for an empty code.
-int32_t read_dc_differential(Vc1DecoderState* v, int32_t n, int32_t q, int32_t* diff) {
-    BitReader* gb = &v->s.gb;
+// DC code table of block n.
+inline const VlcEntry* dc_table(const Vc1DecoderState* v, int32_t n) {
     static constexpr const VlcEntry* const* kFamily[2] = {vc1_dc_chroma_vlc, vc1_dc_luma_vlc};
-    const VlcEntry* table = kFamily[n < 4][v->transdctab ? 1 : 0];
+    return kFamily[n < 4][v->transdctab ? 1 : 0];
+}
+
+// Reads the DC differential with the reader; -1 for an empty code.
+int32_t read_dc_differential(Vc1DecoderState* v, const VlcEntry* table, int32_t q, int32_t* diff) {
+    BitReader* gb = &v->s.gb;
     int32_t value = bitreader_get_vlc(gb, table, VC1_DC_VLC_BITS, VC1_DC_VLC_DEPTH);
     if (value < 0) return -1;
     if (value) {
@@ -59,6 +66,33 @@ int32_t read_dc_differential(Vc1DecoderState* v, int32_t n, int32_t q, int32_t* 
     }
     *diff = value;
     return 0;
+}
+
+// The same through a cursor. A code of the root table that is not the
+// escape (nearly every one) is read with its refinement and sign bits in
+// one look at the window: at most 9 + 3 bits, which every window holds
+// after a refill. The rest go through the reader.
+inline int32_t read_dc_differential(BitCursor* c, Vc1DecoderState* v, const VlcEntry* table, int32_t q,
+                                    int32_t* diff) {
+    const VlcEntry e = table[bitcursor_index(c, VC1_DC_VLC_BITS)];
+    if (__builtin_expect(e.length > 0 && e.symbol != kDcEscape, 1)) {
+        const uint32_t length = static_cast<uint32_t>(e.length);
+        if (e.symbol == 0) {
+            *diff = 0;
+            bitcursor_skip_code(c, &v->s.gb, length);
+            return 0;
+        }
+        const int32_t extra = q == 1 ? 2 : (q == 2 ? 1 : 0);
+        const uint32_t tail = static_cast<uint32_t>((c->window << length) >> (BITREADER_WINDOW_BITS - 1 - extra));
+        const int32_t value = (e.symbol << extra) + static_cast<int32_t>(tail >> 1) - ((1 << extra) - 1);
+        *diff = tail & 1 ? -value : value;
+        bitcursor_skip_code(c, &v->s.gb, length + static_cast<uint32_t>(extra) + 1);
+        return 0;
+    }
+    bitreader_set_cursor(&v->s.gb, *c);
+    const int32_t r = read_dc_differential(v, table, q, diff);
+    *c = bitreader_cursor(&v->s.gb);
+    return r;
 }
 
 // vc1_dequantise_level with the step chosen after the sign: the first row
@@ -80,9 +114,10 @@ struct AcParams {
 };
 
 // Coefficient loop, AC prediction, store update and dequantisation shared by
-// the three variants. Returns the scan position after the last coefficient.
-int32_t decode_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, int32_t direction,
-                  int32_t coding_set, const AcParams& p) {
+// the three variants, on a cleared block that holds its DC. Returns the scan
+// position after the last coefficient.
+int32_t decode_ac(Vc1DecoderState* v, BitCursor* cursor, int16_t* block, int32_t n, int32_t coded,
+                  int32_t direction, int32_t coding_set, const AcParams& p) {
     DecoderCore& s = v->s;
     int16_t* own = s.ac_val[0][s.block_index[n]];
     const int16_t* src = direction == VC1_DC_FROM_LEFT ? s.ac_val[0][s.block_index[n] - 1]
@@ -99,7 +134,7 @@ int32_t decode_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, 
         const int32_t set = vc1_ac_coding_set(coding_set);
         const Vc1AcFastEntry* fast = vc1_ac_fast[set];
         const int32_t add = v->pquantizer ? 0 : p.q;
-        BitCursor c = bitreader_cursor(&s.gb);
+        BitCursor c = *cursor;
         for (;;) {
             const Vc1AcEvent e = read_run_level(&c, v, fast, set);
             if (i + e.run > 63) {
@@ -117,7 +152,7 @@ int32_t decode_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, 
             i++;
             if (e.last) break;
         }
-        bitreader_set_cursor(&s.gb, c);
+        *cursor = c;
         if (p.use_pred) {
             for (int32_t k = 1; k < 8; k++) {
                 int16_t& c = direction == VC1_DC_FROM_LEFT ? block[8 * k] : block[k];
@@ -133,7 +168,7 @@ int32_t decode_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, 
         return i;
     }
     // Not coded: the block's first column or row is the prediction alone.
-    for (int32_t k = 0; k < 16; k++) own[k] = 0;
+    std::memset(own, 0, 16 * sizeof(own[0]));
     if (p.use_pred) {
         for (int32_t k = 1; k < 8; k++) {
             const int32_t value = predictor(k);
@@ -145,15 +180,81 @@ int32_t decode_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, 
     return i;
 }
 
-// DC part: differential plus predictor into the DC store and block[0].
-// Returns -1, touching nothing, for an empty code.
-int32_t decode_dc(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t q, int32_t predictor, int16_t* slot) {
+// The DC part of every variant: differential plus predictor into the DC
+// store, the dequantised DC into block[0]. Then either the AC part on the
+// cleared block, or, for a block without coefficients or prediction, only
+// its AC store cleared. Returns the scan position after the last coefficient
+// (1 for a block without any), or -1, touching nothing, for an empty DC code.
+struct DcPart {
+    int32_t predictor;
+    int16_t* slot;
+    int32_t direction;
+};
+
+int32_t decode_dc_and_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, int32_t coding_set,
+                         int32_t q, int32_t dc_scale, const DcPart& dc, const AcParams& p) {
+    DecoderCore& s = v->s;
+    BitCursor c = bitreader_cursor(&s.gb);
     int32_t diff;
-    if (read_dc_differential(v, n, q, &diff) < 0) return -1;
-    const int32_t level = diff + predictor;
-    *slot = static_cast<int16_t>(level);
-    block[0] = static_cast<int16_t>(level * (n < 4 ? v->s.y_dc_scale : v->s.c_dc_scale));
-    return 0;
+    if (read_dc_differential(&c, v, dc_table(v, n), q, &diff) < 0) {
+        bitreader_set_cursor(&s.gb, c);
+        return -1;
+    }
+    const int32_t level = diff + dc.predictor;
+    *dc.slot = static_cast<int16_t>(level);
+    const int16_t dequantised = static_cast<int16_t>(level * dc_scale);
+    int32_t i = 1;
+    if (coded || p.use_pred) {
+        s.dsp.store.clear(block);
+        block[0] = dequantised;
+        i = decode_ac(v, &c, block, n, coded, dc.direction, coding_set, p);
+    } else {
+        block[0] = dequantised;
+        std::memset(s.ac_val[0][s.block_index[n]], 0, 16 * sizeof(int16_t));
+    }
+    bitreader_set_cursor(&s.gb, c);
+    return i;
+}
+
+inline int32_t dc_only_or_coefficients(int32_t coded, const AcParams& p) {
+    return coded || p.use_pred ? VC1_INTRA_COEFFICIENTS : VC1_INTRA_DC_ONLY;
+}
+
+// DC prediction from rescaled neighbours. Blocks 1 and 3 find their left
+// neighbour, blocks 2 and 3 their upper one inside their own macroblock,
+// whose quantiser needs no rescale; the upper-left one lies in the
+// macroblock both offsets together point at.
+inline int32_t predict_dc_scaled(const DecoderCore& s, int32_t n, int32_t top_available, int32_t left_available,
+                                 int32_t* direction, int16_t** dc_slot) {
+    const int32_t wrap = block_wrap(s, n);
+    int16_t* dc = s.dc_val[0] + s.block_index[n];
+    *dc_slot = dc;
+    int32_t left = dc[-1], top_left = dc[-1 - wrap], top = dc[-wrap];
+    const int8_t* qt = s.current_picture_ptr->f.qscale_table + mb_pos(s);
+    const int32_t q1 = qt[0];
+    const int32_t left_mb = (0x35 >> n) & 1 ? -1 : 0;
+    const int32_t top_mb = (0x33 >> n) & 1 ? -s.mb_stride : 0;
+    if (top_available && left_available) {
+        const int32_t ql = qt[left_mb], qu = qt[top_mb], qd = qt[left_mb + top_mb];
+        if ((ql ^ q1) | (qu ^ q1) | (qd ^ q1)) {
+            left = rescale_dc(left, ql, q1);
+            top = rescale_dc(top, qu, q1);
+            top_left = rescale_dc(top_left, qd, q1);
+        }
+        const int32_t a = top - top_left, b = top_left - left;
+        if ((a < 0 ? -a : a) <= (b < 0 ? -b : b)) {
+            *direction = VC1_DC_FROM_LEFT;
+            return left;
+        }
+        *direction = VC1_DC_FROM_TOP;
+        return top;
+    }
+    if (top_available) {
+        *direction = VC1_DC_FROM_TOP;
+        return rescale_dc(top, qt[top_mb], q1);
+    }
+    *direction = VC1_DC_FROM_LEFT;
+    return left_available ? rescale_dc(left, qt[left_mb], q1) : 0;
 }
 
 }  // namespace
@@ -182,34 +283,7 @@ int32_t predict_dc_default(Vc1DecoderState* v, int32_t n, int32_t* direction, in
 int32_t predict_dc_rescaled(Vc1DecoderState* v, int32_t q, int32_t n, int32_t top_available,
                             int32_t left_available, int32_t* direction, int16_t** dc_slot) {
     (void)q;  // the macroblock's own quantiser comes from the quantiser table
-    DecoderCore& s = v->s;
-    const int32_t wrap = block_wrap(s, n);
-    int16_t* dc = s.dc_val[0] + s.block_index[n];
-    int32_t left = dc[-1], top_left = dc[-1 - wrap], top = dc[-wrap];
-    const int32_t q1 = qscale_at(s, 0);
-    const int32_t left_mb = -1, top_mb = -s.mb_stride;
-    if (left_available && n != 1 && n != 3) left = rescale_dc(left, qscale_at(s, left_mb), q1);
-    if (top_available && n != 2 && n != 3) top = rescale_dc(top, qscale_at(s, top_mb), q1);
-    if (top_available && left_available && n != 3) {
-        const int32_t delta = n == 1 ? top_mb : (n == 2 ? left_mb : top_mb + left_mb);
-        top_left = rescale_dc(top_left, qscale_at(s, delta), q1);
-    }
-    *dc_slot = dc;
-    if (top_available && left_available) {
-        const int32_t a = top - top_left, b = top_left - left;
-        if ((a < 0 ? -a : a) <= (b < 0 ? -b : b)) {
-            *direction = VC1_DC_FROM_LEFT;
-            return left;
-        }
-        *direction = VC1_DC_FROM_TOP;
-        return top;
-    }
-    if (top_available) {
-        *direction = VC1_DC_FROM_TOP;
-        return top;
-    }
-    *direction = VC1_DC_FROM_LEFT;
-    return left_available ? left : 0;
+    return predict_dc_scaled(v->s, n, top_available, left_available, direction, dc_slot);
 }
 
 int32_t predict_coded_flag(Vc1DecoderState* v, int32_t n, uint8_t** coded_slot) {
@@ -223,23 +297,23 @@ int32_t predict_coded_flag(Vc1DecoderState* v, int32_t n, uint8_t** coded_slot) 
     return b == c ? a : c;
 }
 
-void decode_intra_block_fixed_q(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
-                                int32_t coding_set) {
+int32_t decode_intra_block_fixed_q(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
+                                   int32_t coding_set) {
     DecoderCore& s = v->s;
     const int32_t q = v->pquant;
-    int32_t direction;
-    int16_t* slot;
-    const int32_t predictor = predict_dc_default(v, n, &direction, &slot);
-    if (decode_dc(v, block, n, q, predictor, slot) < 0) return;
+    DcPart dc;
+    dc.predictor = predict_dc_default(v, n, &dc.direction, &dc.slot);
     AcParams p{};
-    p.scan = s.ac_pred ? (direction == VC1_DC_FROM_TOP ? vc1_intra_horizontal_scan : vc1_intra_vertical_scan)
+    p.scan = s.ac_pred ? (dc.direction == VC1_DC_FROM_TOP ? vc1_intra_horizontal_scan : vc1_intra_vertical_scan)
                        : vc1_intra_normal_scan;
     p.scale = 2 * q + v->halfpq;
     p.q = q;
     p.use_pred = s.ac_pred;
-    const int32_t i = decode_ac(v, block, n, coded, direction, coding_set, p);
+    const int32_t i = decode_dc_and_ac(v, block, n, coded, coding_set, q, n < 4 ? s.y_dc_scale : s.c_dc_scale, dc, p);
+    if (i < 0) return VC1_INTRA_EMPTY_DC;
     s.block_last_index[n] = s.ac_pred ? 63 : (coded ? (i > 63 ? 63 : i) : 0);
     v->coeff_row_hint = 8;
+    return dc_only_or_coefficients(coded, p);
 }
 
 namespace {
@@ -266,48 +340,43 @@ int32_t decode_intra_block_adv_i(Vc1DecoderState* v, int16_t block[64], int32_t 
                                  int32_t coding_set, int32_t mquant) {
     DecoderCore& s = v->s;
     const int32_t q = clamp(mquant, 0, 31);
-    int32_t direction;
-    int16_t* slot;
-    const int32_t predictor = predict_dc_rescaled(v, q, n, v->top_available, v->left_available, &direction, &slot);
-    if (decode_dc(v, block, n, q, predictor, slot) < 0) return -1;
+    DcPart dc;
+    dc.predictor = predict_dc_scaled(s, n, v->top_available, v->left_available, &dc.direction, &dc.slot);
     AcParams p{};
-    p.scan = s.ac_pred ? (direction == VC1_DC_FROM_TOP ? vc1_intra_horizontal_scan : vc1_intra_vertical_scan)
+    p.scan = s.ac_pred ? (dc.direction == VC1_DC_FROM_TOP ? vc1_intra_horizontal_scan : vc1_intra_vertical_scan)
                        : vc1_intra_normal_scan;
     p.scale = 2 * q + (q == v->pquant ? v->halfpq : 0);
     p.q = q;
     p.use_pred = s.ac_pred && (v->top_available || v->left_available);
-    if (p.use_pred) set_ac_rescale(v, n, direction, q, &p);
-    const int32_t i = decode_ac(v, block, n, coded, direction, coding_set, p);
+    if (p.use_pred) set_ac_rescale(v, n, dc.direction, q, &p);
+    const int32_t i = decode_dc_and_ac(v, block, n, coded, coding_set, q, n < 4 ? s.y_dc_scale : s.c_dc_scale, dc, p);
+    if (i < 0) return VC1_INTRA_EMPTY_DC;
     s.block_last_index[n] = s.ac_pred ? 63 : (coded ? (i > 63 ? 63 : i) : 1);
     v->coeff_row_hint = 8;
-    return 0;
+    return dc_only_or_coefficients(coded, p);
 }
 
 int32_t decode_intra_block_in_inter(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
                                     int32_t mquant, int32_t coding_set) {
     DecoderCore& s = v->s;
-    s.dsp.store.clear(block);
     const int32_t q = clamp(mquant, 0, 31);
     s.y_dc_scale = vc1_dc_step(q);
     s.c_dc_scale = vc1_dc_step(q);
-    int32_t direction;
-    int16_t* slot;
-    const int32_t predictor = predict_dc_rescaled(v, q, n, v->top_available, v->left_available, &direction, &slot);
-    if (decode_dc(v, block, n, q, predictor, slot) < 0) return -1;
-    int32_t use_pred = s.ac_pred;
-    if (!v->top_available) direction = VC1_DC_FROM_LEFT;
-    if (!v->left_available) direction = VC1_DC_FROM_TOP;
-    if (!v->top_available && !v->left_available) use_pred = 0;
+    DcPart dc;
+    dc.predictor = predict_dc_scaled(s, n, v->top_available, v->left_available, &dc.direction, &dc.slot);
+    if (!v->top_available) dc.direction = VC1_DC_FROM_LEFT;
+    if (!v->left_available) dc.direction = VC1_DC_FROM_TOP;
     AcParams p{};
     p.scan = vc1_inter_8x8_scan;
     p.scale = 2 * q + (q == v->pquant ? v->halfpq : 0);
     p.q = q;
-    p.use_pred = use_pred;
-    if (use_pred) set_ac_rescale(v, n, direction, qscale_at(s, 0), &p);
-    int32_t i = decode_ac(v, block, n, coded, direction, coding_set, p);
+    p.use_pred = s.ac_pred && (v->top_available || v->left_available);
+    if (p.use_pred) set_ac_rescale(v, n, dc.direction, qscale_at(s, 0), &p);
+    int32_t i = decode_dc_and_ac(v, block, n, coded, coding_set, q, s.y_dc_scale, dc, p);
+    if (i < 0) return VC1_INTRA_EMPTY_DC;
     if (i > 63) i = 63;
-    s.block_last_index[n] = use_pred ? 63 : (coded ? i : 1);
-    if (use_pred && direction == VC1_DC_FROM_LEFT) {
+    s.block_last_index[n] = p.use_pred ? 63 : (coded ? i : 1);
+    if (p.use_pred && dc.direction == VC1_DC_FROM_LEFT) {
         v->coeff_row_hint = 8;
     } else if (!coded) {
         v->coeff_row_hint = 1;
@@ -316,5 +385,24 @@ int32_t decode_intra_block_in_inter(Vc1DecoderState* v, int16_t block[64], int32
         for (int32_t k = 0; k < i; k++) rows = rows > vc1_inter_8x8_scan[k] / 8 + 1 ? rows : vc1_inter_8x8_scan[k] / 8 + 1;
         v->coeff_row_hint = rows;
     }
-    return 0;
+    return dc_only_or_coefficients(coded, p);
+}
+
+bool vc1_store_dc_only_block(Vc1DecoderState* v, int16_t block[64], int32_t result, int32_t offset, uint8_t* dst,
+                             int32_t stride) {
+    DecoderCore& s = v->s;
+    const int32_t dc = result == VC1_INTRA_DC_ONLY ? block[0] : 0;
+    if (s.ops.inv_transform_8x8 == s.dsp.simple_idct.idct) {
+        s.dsp.store.clear(block);
+        block[0] = static_cast<int16_t>(dc);
+        return false;
+    }
+    int32_t x = vc1_dc_only_transform(dc) + offset;
+    if (v->rangeredfrm) x = 2 * x - 128;
+    const uint32_t word = 0x01010101u * sample_math::clip_u8(x);
+    for (int32_t y = 0; y < 8; y++, dst += stride) {
+        std::memcpy(dst, &word, 4);
+        std::memcpy(dst + 4, &word, 4);
+    }
+    return true;
 }
