@@ -116,8 +116,8 @@ struct AcParams {
 // Coefficient loop, AC prediction, store update and dequantisation shared by
 // the three variants, on a cleared block that holds its DC. Returns the scan
 // position after the last coefficient.
-int32_t decode_ac(Vc1DecoderState* v, BitCursor* cursor, int16_t* block, int32_t n, int32_t coded,
-                  int32_t direction, int32_t coding_set, const AcParams& p) {
+int32_t decode_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, int32_t direction,
+                  int32_t coding_set, const AcParams& p) {
     DecoderCore& s = v->s;
     int16_t* own = s.ac_val[0][s.block_index[n]];
     const int16_t* src = direction == VC1_DC_FROM_LEFT ? s.ac_val[0][s.block_index[n] - 1]
@@ -134,7 +134,7 @@ int32_t decode_ac(Vc1DecoderState* v, BitCursor* cursor, int16_t* block, int32_t
         const int32_t set = vc1_ac_coding_set(coding_set);
         const Vc1AcFastEntry* fast = vc1_ac_fast[set];
         const int32_t add = v->pquantizer ? 0 : p.q;
-        BitCursor c = *cursor;
+        BitCursor c = bitreader_cursor(&s.gb);
         for (;;) {
             const Vc1AcEvent e = read_run_level(&c, v, fast, set);
             if (i + e.run > 63) {
@@ -152,7 +152,7 @@ int32_t decode_ac(Vc1DecoderState* v, BitCursor* cursor, int16_t* block, int32_t
             i++;
             if (e.last) break;
         }
-        *cursor = c;
+        bitreader_set_cursor(&s.gb, c);
         if (p.use_pred) {
             for (int32_t k = 1; k < 8; k++) {
                 int16_t& c = direction == VC1_DC_FROM_LEFT ? block[8 * k] : block[k];
@@ -180,44 +180,33 @@ int32_t decode_ac(Vc1DecoderState* v, BitCursor* cursor, int16_t* block, int32_t
     return i;
 }
 
-// The DC part of every variant: differential plus predictor into the DC
-// store, the dequantised DC into block[0]. Then either the AC part on the
-// cleared block, or, for a block without coefficients or prediction, only
-// its AC store cleared. Returns the scan position after the last coefficient
-// (1 for a block without any), or -1, touching nothing, for an empty DC code.
-struct DcPart {
-    int32_t predictor;
-    int16_t* slot;
-    int32_t direction;
-};
-
-int32_t decode_dc_and_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, int32_t coding_set,
-                         int32_t q, int32_t dc_scale, const DcPart& dc, const AcParams& p) {
-    DecoderCore& s = v->s;
-    BitCursor c = bitreader_cursor(&s.gb);
-    int32_t diff;
-    if (read_dc_differential(&c, v, dc_table(v, n), q, &diff) < 0) {
-        bitreader_set_cursor(&s.gb, c);
-        return -1;
+// Outside the picture: the default level, or 0 when overlap smoothing runs
+// on this picture (its blocks carry the +128 offset).
+inline int32_t predict_dc_fixed(const Vc1DecoderState* v, int32_t n, int32_t* direction, int16_t** dc_slot) {
+    const DecoderCore& s = v->s;
+    const int32_t wrap = block_wrap(s, n);
+    int16_t* dc = s.dc_val[0] + s.block_index[n];
+    int32_t left = dc[-1], top_left = dc[-1 - wrap], top = dc[-wrap];
+    const int32_t scale = n < 4 ? s.y_dc_scale : s.c_dc_scale;
+    const int32_t edge = (v->pquant < 9 || !v->overlap) ? vc1_default_dc_predictor(scale) : 0;
+    if (s.first_slice_line && n != 2 && n != 3) top = top_left = edge;
+    if (s.mb_x == 0 && n != 1 && n != 3) top_left = left = edge;
+    *dc_slot = dc;
+    const int32_t a = top - top_left, b = top_left - left;
+    if ((a < 0 ? -a : a) <= (b < 0 ? -b : b)) {
+        *direction = VC1_DC_FROM_LEFT;
+        return left;
     }
-    const int32_t level = diff + dc.predictor;
-    *dc.slot = static_cast<int16_t>(level);
-    const int16_t dequantised = static_cast<int16_t>(level * dc_scale);
-    int32_t i = 1;
-    if (coded || p.use_pred) {
-        s.dsp.store.clear(block);
-        block[0] = dequantised;
-        i = decode_ac(v, &c, block, n, coded, dc.direction, coding_set, p);
-    } else {
-        block[0] = dequantised;
-        std::memset(s.ac_val[0][s.block_index[n]], 0, 16 * sizeof(int16_t));
-    }
-    bitreader_set_cursor(&s.gb, c);
-    return i;
+    *direction = VC1_DC_FROM_TOP;
+    return top;
 }
 
-inline int32_t dc_only_or_coefficients(int32_t coded, const AcParams& p) {
-    return coded || p.use_pred ? VC1_INTRA_COEFFICIENTS : VC1_INTRA_DC_ONLY;
+// The three neighbours from macroblocks of other quantisers, rescaled.
+[[gnu::noinline]] void rescale_neighbours(int32_t* left, int32_t* top, int32_t* top_left, int32_t ql, int32_t qu,
+                                          int32_t qd, int32_t q1) {
+    *left = rescale_dc(*left, ql, q1);
+    *top = rescale_dc(*top, qu, q1);
+    *top_left = rescale_dc(*top_left, qd, q1);
 }
 
 // DC prediction from rescaled neighbours. Blocks 1 and 3 find their left
@@ -236,11 +225,7 @@ inline int32_t predict_dc_scaled(const DecoderCore& s, int32_t n, int32_t top_av
     const int32_t top_mb = (0x33 >> n) & 1 ? -s.mb_stride : 0;
     if (top_available && left_available) {
         const int32_t ql = qt[left_mb], qu = qt[top_mb], qd = qt[left_mb + top_mb];
-        if ((ql ^ q1) | (qu ^ q1) | (qd ^ q1)) {
-            left = rescale_dc(left, ql, q1);
-            top = rescale_dc(top, qu, q1);
-            top_left = rescale_dc(top_left, qd, q1);
-        }
+        if ((ql ^ q1) | (qu ^ q1) | (qd ^ q1)) rescale_neighbours(&left, &top, &top_left, ql, qu, qd, q1);
         const int32_t a = top - top_left, b = top_left - left;
         if ((a < 0 ? -a : a) <= (b < 0 ? -b : b)) {
             *direction = VC1_DC_FROM_LEFT;
@@ -257,27 +242,124 @@ inline int32_t predict_dc_scaled(const DecoderCore& s, int32_t n, int32_t top_av
     return left_available ? rescale_dc(left, qt[left_mb], q1) : 0;
 }
 
+// AC prediction rescaling for the Advanced-profile and in-inter variants:
+// q2 is the quantiser of the macroblock holding the predicting block.
+void set_ac_rescale(const Vc1DecoderState* v, int32_t n, int32_t direction, int32_t q1, AcParams* p) {
+    const DecoderCore& s = v->s;
+    int32_t q2;
+    if (direction == VC1_DC_FROM_LEFT)
+        q2 = (n == 1 || n == 3) ? q1 : (v->left_available ? qscale_at(s, -1) : 0);
+    else
+        q2 = (n == 2 || n == 3) ? q1 : (v->top_available ? qscale_at(s, -s.mb_stride) : 0);
+    if (q2 != 0 && q2 != q1) {
+        p->rescale = 1;
+        p->step_q2 = ac_step(v, clamp(q2, 0, 31));
+        p->step_q1 = ac_step(v, clamp(q1, 0, 31));
+    }
+}
+
+enum Variant { kFixedQ, kAdvancedI, kInInter };
+
+// The coefficients of a block with AC coefficients or AC prediction: the
+// cleared block with its DC, the AC part, the last index and row hint.
+template <Variant kVariant>
+[[gnu::noinline]] int32_t decode_coefficients(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded,
+                                              int32_t coding_set, int32_t q, int32_t dc, int32_t direction) {
+    DecoderCore& s = v->s;
+    s.dsp.store.clear(block);
+    block[0] = static_cast<int16_t>(dc);
+    AcParams p{};
+    p.q = q;
+    p.use_pred = s.ac_pred;
+    if (kVariant == kInInter) {
+        p.scan = vc1_inter_8x8_scan;
+    } else {
+        p.scan = s.ac_pred ? (direction == VC1_DC_FROM_TOP ? vc1_intra_horizontal_scan : vc1_intra_vertical_scan)
+                           : vc1_intra_normal_scan;
+    }
+    if (kVariant == kFixedQ) {
+        p.scale = 2 * q + v->halfpq;
+    } else {
+        p.scale = 2 * q + (q == v->pquant ? v->halfpq : 0);
+        p.use_pred = s.ac_pred && (v->top_available || v->left_available);
+        if (p.use_pred) set_ac_rescale(v, n, direction, kVariant == kInInter ? qscale_at(s, 0) : q, &p);
+    }
+    int32_t i = decode_ac(v, block, n, coded, direction, coding_set, p);
+    if (kVariant != kInInter) {
+        s.block_last_index[n] = s.ac_pred ? 63 : (coded ? (i > 63 ? 63 : i) : (kVariant == kFixedQ ? 0 : 1));
+        v->coeff_row_hint = 8;
+        return VC1_INTRA_COEFFICIENTS;
+    }
+    if (i > 63) i = 63;
+    s.block_last_index[n] = p.use_pred ? 63 : i;
+    if (p.use_pred && direction == VC1_DC_FROM_LEFT) {
+        v->coeff_row_hint = 8;
+    } else if (!coded) {
+        v->coeff_row_hint = 1;
+    } else {
+        int32_t rows = 1;
+        for (int32_t k = 0; k < i; k++) rows = rows > vc1_inter_8x8_scan[k] / 8 + 1 ? rows : vc1_inter_8x8_scan[k] / 8 + 1;
+        v->coeff_row_hint = rows;
+    }
+    return VC1_INTRA_COEFFICIENTS;
+}
+
+// One intra block of the variant: DC prediction, the DC differential into
+// the DC store and block[0], then the coefficients. A block without AC
+// coefficients or prediction (most of them) only clears its AC store.
+template <Variant kVariant>
+inline int32_t decode_intra_block(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, int32_t coding_set,
+                                  int32_t mquant) {
+    DecoderCore& s = v->s;
+    int32_t q, dc_scale, direction, use_pred;
+    int16_t* slot;
+    int32_t predictor;
+    if (kVariant == kFixedQ) {
+        q = v->pquant;
+        dc_scale = n < 4 ? s.y_dc_scale : s.c_dc_scale;
+        predictor = predict_dc_fixed(v, n, &direction, &slot);
+        use_pred = s.ac_pred;
+    } else {
+        q = clamp(mquant, 0, 31);
+        if (kVariant == kInInter) {
+            dc_scale = vc1_dc_step(q);
+            s.y_dc_scale = s.c_dc_scale = dc_scale;
+        } else {
+            dc_scale = n < 4 ? s.y_dc_scale : s.c_dc_scale;
+        }
+        const int32_t top = v->top_available, left = v->left_available;
+        predictor = predict_dc_scaled(s, n, top, left, &direction, &slot);
+        if (kVariant == kInInter) {
+            if (!top) direction = VC1_DC_FROM_LEFT;
+            if (!left) direction = VC1_DC_FROM_TOP;
+        }
+        use_pred = s.ac_pred && (top || left);
+    }
+    BitCursor c = bitreader_cursor(&s.gb);
+    int32_t diff;
+    const int32_t empty = read_dc_differential(&c, v, dc_table(v, n), q, &diff);
+    bitreader_set_cursor(&s.gb, c);
+    if (empty) return VC1_INTRA_EMPTY_DC;
+    const int32_t level = diff + predictor;
+    *slot = static_cast<int16_t>(level);
+    const int32_t dc = static_cast<int16_t>(level * dc_scale);
+    if (coded || use_pred) return decode_coefficients<kVariant>(v, block, n, coded, coding_set, q, dc, direction);
+    block[0] = static_cast<int16_t>(dc);
+    std::memset(s.ac_val[0][s.block_index[n]], 0, 16 * sizeof(int16_t));
+    if (kVariant == kInInter) {
+        s.block_last_index[n] = 1;
+        v->coeff_row_hint = 1;
+    } else {
+        s.block_last_index[n] = s.ac_pred ? 63 : (kVariant == kFixedQ ? 0 : 1);
+        v->coeff_row_hint = 8;
+    }
+    return VC1_INTRA_DC_ONLY;
+}
+
 }  // namespace
 
 int32_t predict_dc_default(Vc1DecoderState* v, int32_t n, int32_t* direction, int16_t** dc_slot) {
-    DecoderCore& s = v->s;
-    const int32_t wrap = block_wrap(s, n);
-    int16_t* dc = s.dc_val[0] + s.block_index[n];
-    int32_t left = dc[-1], top_left = dc[-1 - wrap], top = dc[-wrap];
-    // Outside the picture: the default level, or 0 when overlap smoothing
-    // runs on this picture (its blocks carry the +128 offset).
-    const int32_t scale = n < 4 ? s.y_dc_scale : s.c_dc_scale;
-    const int32_t edge = (v->pquant < 9 || !v->overlap) ? vc1_default_dc_predictor(scale) : 0;
-    if (s.first_slice_line && n != 2 && n != 3) top = top_left = edge;
-    if (s.mb_x == 0 && n != 1 && n != 3) top_left = left = edge;
-    *dc_slot = dc;
-    const int32_t a = top - top_left, b = top_left - left;
-    if ((a < 0 ? -a : a) <= (b < 0 ? -b : b)) {
-        *direction = VC1_DC_FROM_LEFT;
-        return left;
-    }
-    *direction = VC1_DC_FROM_TOP;
-    return top;
+    return predict_dc_fixed(v, n, direction, dc_slot);
 }
 
 int32_t predict_dc_rescaled(Vc1DecoderState* v, int32_t q, int32_t n, int32_t top_available,
@@ -299,93 +381,17 @@ int32_t predict_coded_flag(Vc1DecoderState* v, int32_t n, uint8_t** coded_slot) 
 
 int32_t decode_intra_block_fixed_q(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
                                    int32_t coding_set) {
-    DecoderCore& s = v->s;
-    const int32_t q = v->pquant;
-    DcPart dc;
-    dc.predictor = predict_dc_default(v, n, &dc.direction, &dc.slot);
-    AcParams p{};
-    p.scan = s.ac_pred ? (dc.direction == VC1_DC_FROM_TOP ? vc1_intra_horizontal_scan : vc1_intra_vertical_scan)
-                       : vc1_intra_normal_scan;
-    p.scale = 2 * q + v->halfpq;
-    p.q = q;
-    p.use_pred = s.ac_pred;
-    const int32_t i = decode_dc_and_ac(v, block, n, coded, coding_set, q, n < 4 ? s.y_dc_scale : s.c_dc_scale, dc, p);
-    if (i < 0) return VC1_INTRA_EMPTY_DC;
-    s.block_last_index[n] = s.ac_pred ? 63 : (coded ? (i > 63 ? 63 : i) : 0);
-    v->coeff_row_hint = 8;
-    return dc_only_or_coefficients(coded, p);
+    return decode_intra_block<kFixedQ>(v, block, n, coded, coding_set, 0);
 }
-
-namespace {
-
-// AC prediction rescaling for the Advanced-profile and in-inter variants:
-// q2 is the quantiser of the macroblock holding the predicting block.
-void set_ac_rescale(const Vc1DecoderState* v, int32_t n, int32_t direction, int32_t q1, AcParams* p) {
-    const DecoderCore& s = v->s;
-    int32_t q2;
-    if (direction == VC1_DC_FROM_LEFT)
-        q2 = (n == 1 || n == 3) ? q1 : (v->left_available ? qscale_at(s, -1) : 0);
-    else
-        q2 = (n == 2 || n == 3) ? q1 : (v->top_available ? qscale_at(s, -s.mb_stride) : 0);
-    if (q2 != 0 && q2 != q1) {
-        p->rescale = 1;
-        p->step_q2 = ac_step(v, clamp(q2, 0, 31));
-        p->step_q1 = ac_step(v, clamp(q1, 0, 31));
-    }
-}
-
-}  // namespace
 
 int32_t decode_intra_block_adv_i(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
                                  int32_t coding_set, int32_t mquant) {
-    DecoderCore& s = v->s;
-    const int32_t q = clamp(mquant, 0, 31);
-    DcPart dc;
-    dc.predictor = predict_dc_scaled(s, n, v->top_available, v->left_available, &dc.direction, &dc.slot);
-    AcParams p{};
-    p.scan = s.ac_pred ? (dc.direction == VC1_DC_FROM_TOP ? vc1_intra_horizontal_scan : vc1_intra_vertical_scan)
-                       : vc1_intra_normal_scan;
-    p.scale = 2 * q + (q == v->pquant ? v->halfpq : 0);
-    p.q = q;
-    p.use_pred = s.ac_pred && (v->top_available || v->left_available);
-    if (p.use_pred) set_ac_rescale(v, n, dc.direction, q, &p);
-    const int32_t i = decode_dc_and_ac(v, block, n, coded, coding_set, q, n < 4 ? s.y_dc_scale : s.c_dc_scale, dc, p);
-    if (i < 0) return VC1_INTRA_EMPTY_DC;
-    s.block_last_index[n] = s.ac_pred ? 63 : (coded ? (i > 63 ? 63 : i) : 1);
-    v->coeff_row_hint = 8;
-    return dc_only_or_coefficients(coded, p);
+    return decode_intra_block<kAdvancedI>(v, block, n, coded, coding_set, mquant);
 }
 
 int32_t decode_intra_block_in_inter(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
                                     int32_t mquant, int32_t coding_set) {
-    DecoderCore& s = v->s;
-    const int32_t q = clamp(mquant, 0, 31);
-    s.y_dc_scale = vc1_dc_step(q);
-    s.c_dc_scale = vc1_dc_step(q);
-    DcPart dc;
-    dc.predictor = predict_dc_scaled(s, n, v->top_available, v->left_available, &dc.direction, &dc.slot);
-    if (!v->top_available) dc.direction = VC1_DC_FROM_LEFT;
-    if (!v->left_available) dc.direction = VC1_DC_FROM_TOP;
-    AcParams p{};
-    p.scan = vc1_inter_8x8_scan;
-    p.scale = 2 * q + (q == v->pquant ? v->halfpq : 0);
-    p.q = q;
-    p.use_pred = s.ac_pred && (v->top_available || v->left_available);
-    if (p.use_pred) set_ac_rescale(v, n, dc.direction, qscale_at(s, 0), &p);
-    int32_t i = decode_dc_and_ac(v, block, n, coded, coding_set, q, s.y_dc_scale, dc, p);
-    if (i < 0) return VC1_INTRA_EMPTY_DC;
-    if (i > 63) i = 63;
-    s.block_last_index[n] = p.use_pred ? 63 : (coded ? i : 1);
-    if (p.use_pred && dc.direction == VC1_DC_FROM_LEFT) {
-        v->coeff_row_hint = 8;
-    } else if (!coded) {
-        v->coeff_row_hint = 1;
-    } else {
-        int32_t rows = 1;
-        for (int32_t k = 0; k < i; k++) rows = rows > vc1_inter_8x8_scan[k] / 8 + 1 ? rows : vc1_inter_8x8_scan[k] / 8 + 1;
-        v->coeff_row_hint = rows;
-    }
-    return dc_only_or_coefficients(coded, p);
+    return decode_intra_block<kInInter>(v, block, n, coded, coding_set, mquant);
 }
 
 bool vc1_store_dc_only_block(Vc1DecoderState* v, int16_t block[64], int32_t result, int32_t offset, uint8_t* dst,
