@@ -74,17 +74,18 @@ int32_t read_dc_differential(Vc1DecoderState* v, const VlcEntry* table, int32_t 
 // after a refill. The rest go through the reader.
 inline int32_t read_dc_differential(BitCursor* c, Vc1DecoderState* v, const VlcEntry* table, int32_t q,
                                     int32_t* diff) {
-    const VlcEntry e = table[bitcursor_index(c, VC1_DC_VLC_BITS)];
-    if (__builtin_expect(e.length > 0 && e.symbol != kDcEscape, 1)) {
-        const uint32_t length = static_cast<uint32_t>(e.length);
-        if (e.symbol == 0) {
+    const VlcEntry& entry = table[bitcursor_index(c, VC1_DC_VLC_BITS)];
+    const int32_t symbol = entry.symbol, code_length = entry.length;
+    if (__builtin_expect(code_length > 0 && symbol != kDcEscape, 1)) {
+        const uint32_t length = static_cast<uint32_t>(code_length);
+        if (symbol == 0) {
             *diff = 0;
             bitcursor_skip_code(c, &v->s.gb, length);
             return 0;
         }
         const int32_t extra = q == 1 ? 2 : (q == 2 ? 1 : 0);
         const uint32_t tail = static_cast<uint32_t>((c->window << length) >> (BITREADER_WINDOW_BITS - 1 - extra));
-        const int32_t value = (e.symbol << extra) + static_cast<int32_t>(tail >> 1) - ((1 << extra) - 1);
+        const int32_t value = (symbol << extra) + static_cast<int32_t>(tail >> 1) - ((1 << extra) - 1);
         *diff = tail & 1 ? -value : value;
         bitcursor_skip_code(c, &v->s.gb, length + static_cast<uint32_t>(extra) + 1);
         return 0;
@@ -101,6 +102,13 @@ inline int16_t dequantise(const Vc1DecoderState* v, int32_t level, int32_t scale
     const int32_t x = level * scale;
     const int32_t sign = (x > 0) - (x < 0);
     return static_cast<int16_t>(x + (v->pquantizer ? 0 : sign * q));
+}
+
+// The AC predictor store of a block to zero. Written out: a loop or a
+// 32-byte memset is a library call on ARM.
+inline void clear_ac_store(int16_t* own) {
+    own[0] = own[1] = own[2] = own[3] = own[4] = own[5] = own[6] = own[7] = 0;
+    own[8] = own[9] = own[10] = own[11] = own[12] = own[13] = own[14] = own[15] = 0;
 }
 
 // What the AC part of a block needs from its variant.
@@ -168,7 +176,7 @@ int32_t decode_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, 
         return i;
     }
     // Not coded: the block's first column or row is the prediction alone.
-    std::memset(own, 0, 16 * sizeof(own[0]));
+    clear_ac_store(own);
     if (p.use_pred) {
         for (int32_t k = 1; k < 8; k++) {
             const int32_t value = predictor(k);
@@ -260,6 +268,30 @@ void set_ac_rescale(const Vc1DecoderState* v, int32_t n, int32_t direction, int3
 
 enum Variant { kFixedQ, kAdvancedI, kInInter };
 
+// 8x8 samples of one value: a word per row where registers are 64 bits,
+// else two aligned words, or bytes where the place is not word aligned (no
+// library call for eight bytes, and ARMv5 has no unaligned stores).
+inline void fill_block(uint8_t* dst, int32_t stride, uint8_t value) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    const uint64_t word = 0x0101010101010101ull * value;
+    for (int32_t y = 0; y < 8; y++, dst += stride) std::memcpy(dst, &word, 8);
+#else
+    const uint32_t word = 0x01010101u * value;
+    if (((reinterpret_cast<uintptr_t>(dst) | static_cast<uint32_t>(stride)) & 3) == 0) {
+        for (int32_t y = 0; y < 8; y++, dst += stride) {
+            uint8_t* row = static_cast<uint8_t*>(__builtin_assume_aligned(dst, 4));
+            std::memcpy(row, &word, 4);
+            std::memcpy(row + 4, &word, 4);
+        }
+        return;
+    }
+    for (int32_t y = 0; y < 8; y++, dst += stride) {
+        dst[0] = dst[1] = dst[2] = dst[3] = value;
+        dst[4] = dst[5] = dst[6] = dst[7] = value;
+    }
+#endif
+}
+
 // The coefficients of a block with AC coefficients or AC prediction: the
 // cleared block with its DC, the AC part, the last index and row hint.
 template <Variant kVariant>
@@ -345,7 +377,7 @@ inline int32_t decode_intra_block(Vc1DecoderState* v, int16_t* block, int32_t n,
     const int32_t dc = static_cast<int16_t>(level * dc_scale);
     if (coded || use_pred) return decode_coefficients<kVariant>(v, block, n, coded, coding_set, q, dc, direction);
     block[0] = static_cast<int16_t>(dc);
-    std::memset(s.ac_val[0][s.block_index[n]], 0, 16 * sizeof(int16_t));
+    clear_ac_store(s.ac_val[0][s.block_index[n]]);
     if (kVariant == kInInter) {
         s.block_last_index[n] = 1;
         v->coeff_row_hint = 1;
@@ -405,10 +437,6 @@ bool vc1_store_dc_only_block(Vc1DecoderState* v, int16_t block[64], int32_t resu
     }
     int32_t x = vc1_dc_only_transform(dc) + offset;
     if (v->rangeredfrm) x = 2 * x - 128;
-    const uint32_t word = 0x01010101u * sample_math::clip_u8(x);
-    for (int32_t y = 0; y < 8; y++, dst += stride) {
-        std::memcpy(dst, &word, 4);
-        std::memcpy(dst + 4, &word, 4);
-    }
+    fill_block(dst, stride, sample_math::clip_u8(x));
     return true;
 }
