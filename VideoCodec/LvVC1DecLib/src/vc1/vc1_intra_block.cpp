@@ -456,12 +456,26 @@ inline void expand_dc_only_block(const DecoderCore& s, int16_t* block, int32_t r
     block[0] = dc;
 }
 
+}  // namespace
+
+bool vc1_store_dc_only_block(Vc1DecoderState* v, int16_t block[64], int32_t result, int32_t offset, uint8_t* dst,
+                             int32_t stride) {
+    DecoderCore& s = v->s;
+    if (s.ops.inv_transform_8x8 == s.dsp.simple_idct.idct) {
+        expand_dc_only_block(s, block, result);
+        return false;
+    }
+    fill_block(dst, stride, dc_only_sample(v, result == VC1_INTRA_DC_ONLY ? block[0] : 0, offset));
+    return true;
+}
+
+namespace {
+
 // Pixels of an I-picture block through the transform: the offset as a
 // 16-bit add (the levels wrap there), range reduction, the clamped store.
-[[gnu::noinline]] void store_transformed_block(Vc1DecoderState* v, int16_t* block, int32_t result, int32_t offset,
+[[gnu::noinline]] void store_transformed_block(Vc1DecoderState* v, int16_t* block, int32_t offset,
                                                const Vc1BlockPlace& place) {
     DecoderCore& s = v->s;
-    if (result != VC1_INTRA_COEFFICIENTS) expand_dc_only_block(s, block, result);
     s.ops.inv_transform_8x8(block);
     if (offset)
         for (int32_t i = 0; i < 64; i++) block[i] = static_cast<int16_t>(block[i] + 128);
@@ -473,7 +487,6 @@ inline void expand_dc_only_block(const DecoderCore& s, int16_t* block, int32_t r
 template <Variant kVariant>
 void decode_intra_blocks(Vc1DecoderState* v, int32_t cbp, int32_t offset) {
     DecoderCore& s = v->s;
-    const bool fill = s.ops.inv_transform_8x8 != s.dsp.simple_idct.idct;
     // Neighbour macroblocks of this one's quantiser (nearly always all of
     // them) need no DC rescale: one test for the six blocks.
     int32_t same = 0;
@@ -499,11 +512,21 @@ void decode_intra_blocks(Vc1DecoderState* v, int32_t cbp, int32_t offset) {
         const int32_t set = k < 4 ? v->coding_set_intra : v->coding_set_inter;
         const int32_t result = decode_intra_block<kVariant>(v, block, k, coded, set, v->mquant, same);
         const Vc1BlockPlace place = vc1_block_place(&s, k);
-        if (result != VC1_INTRA_COEFFICIENTS && fill)
-            fill_block(place.dst, place.stride, dc_only_sample(v, result == VC1_INTRA_DC_ONLY ? block[0] : 0, offset));
-        else
-            store_transformed_block(v, block, result, offset, place);
+        if (result != VC1_INTRA_COEFFICIENTS && vc1_store_dc_only_block(v, block, result, offset, place.dst, place.stride))
+            continue;
+        store_transformed_block(v, block, offset, place);
     }
+}
+
+// The same for an intra block of a P or B picture: range reduction doubles
+// the transform's output, the store adds the 128 with saturation.
+[[gnu::noinline]] void store_transformed_block_in_inter(Vc1DecoderState* v, int16_t* block,
+                                                        const Vc1BlockPlace& place) {
+    DecoderCore& s = v->s;
+    s.ops.inv_transform_8x8(block);
+    if (v->rangeredfrm)
+        for (int32_t k = 0; k < 64; k++) block[k] = static_cast<int16_t>(2 * block[k]);
+    s.dsp.store.store_signed_clamped(block, place.dst, place.stride);
 }
 
 }  // namespace
@@ -514,13 +537,13 @@ void vc1_decode_intra_blocks_fixed_q(Vc1DecoderState* v, int32_t cbp, int32_t of
 
 void vc1_decode_intra_blocks_adv(Vc1DecoderState* v, int32_t cbp) { decode_intra_blocks<kAdvancedI>(v, cbp, 128); }
 
-bool vc1_store_dc_only_block(Vc1DecoderState* v, int16_t block[64], int32_t result, int32_t offset, uint8_t* dst,
-                             int32_t stride) {
-    DecoderCore& s = v->s;
-    if (s.ops.inv_transform_8x8 == s.dsp.simple_idct.idct) {
-        expand_dc_only_block(s, block, result);
-        return false;
-    }
-    fill_block(dst, stride, dc_only_sample(v, result == VC1_INTRA_DC_ONLY ? block[0] : 0, offset));
-    return true;
+void reconstruct_intra_block_in_inter(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
+                                      int32_t mquant, const Vc1BlockPlace& place) {
+    v->top_available = vc1_intra_above(v, n);
+    v->left_available = vc1_intra_left(v, n);
+    const int32_t set = n < 4 ? v->coding_set_intra : v->coding_set_inter;
+    const int32_t result = decode_intra_block<kInInter>(v, block, n, coded, set, mquant);
+    if (result != VC1_INTRA_COEFFICIENTS && vc1_store_dc_only_block(v, block, result, 128, place.dst, place.stride))
+        return;
+    store_transformed_block_in_inter(v, block, place);
 }
