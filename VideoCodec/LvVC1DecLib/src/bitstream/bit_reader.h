@@ -194,6 +194,20 @@ inline uint32_t bitcursor_index(const BitCursor* c, int32_t bits) {
     return static_cast<uint32_t>(c->window >> (BITREADER_WINDOW_BITS - bits));
 }
 
+// Valid bits in the window after a refill: up to this many may be dropped
+// from a cursor before it needs the next one.
+constexpr int32_t BITREADER_REFILLED_BITS = BITREADER_WINDOW_BITS - 7;
+
+// Drops n bits from a cursor without refilling; the caller refills before
+// it has dropped more than BITREADER_REFILLED_BITS since the last refill,
+// and before the cursor goes back to the reader.
+inline void bitcursor_drop(BitCursor* c, uint32_t n) {
+    c->window <<= n;
+    c->empty += static_cast<int32_t>(n);
+}
+
+inline void bitcursor_refill(BitCursor* c, BitReader* br) { bitreader_refill_fields(c, br); }
+
 // Next n bits without consuming them, 0 <= n <= 25.
 inline uint32_t bitreader_peek(const BitReader* br, int32_t n) {
     n = n < 0 ? 0 : (n > 25 ? 25 : n);
