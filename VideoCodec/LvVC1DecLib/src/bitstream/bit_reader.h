@@ -144,21 +144,31 @@ inline void bitreader_refill_fields(Fields* f, BitReader* br) {
     bitreader_refill_tail(br);
     bitreader_sync_from(f, br);
 #else
+    // The fields live in locals: a byte load may alias them, and they would
+    // be stored back after every byte.
+    int32_t empty = f->empty;
+    if (empty < 8) return;
+    BitWindow window = f->window;
+    const uint8_t* next = f->next_byte;
+    const uint8_t* const end = f->end;
     auto load_byte = [&]() -> BitWindow {
-        if (f->next_byte < f->end) return *f->next_byte++;
+        if (next < end) return *next++;
         if (br->overrun < INT32_MAX) br->overrun++;
         return 0;
     };
-    while (f->empty >= 16) {
-        f->empty -= 8;
-        f->window |= load_byte() << f->empty;
-        f->empty -= 8;
-        f->window |= load_byte() << f->empty;
+    while (empty >= 16) {
+        empty -= 8;
+        window |= load_byte() << empty;
+        empty -= 8;
+        window |= load_byte() << empty;
     }
-    if (f->empty >= 8) {
-        f->empty -= 8;
-        f->window |= load_byte() << f->empty;
+    if (empty >= 8) {
+        empty -= 8;
+        window |= load_byte() << empty;
     }
+    f->window = window;
+    f->empty = empty;
+    f->next_byte = next;
 #endif
 }
 
@@ -246,6 +256,13 @@ inline uint32_t bitreader_read(BitReader* br, int32_t n) {
     return v;
 }
 
+// The next n bits for 0 <= n <= 25, unchecked: a width from a table.
+inline uint32_t bitreader_read_short(BitReader* br, uint32_t n) {
+    const uint32_t v = static_cast<uint32_t>((br->window >> 1) >> (BITREADER_WINDOW_BITS - 1 - n));
+    bitreader_skip_code(br, n);
+    return v;
+}
+
 inline uint32_t bitreader_read_bit(BitReader* br) {
     const uint32_t v = static_cast<uint32_t>(br->window >> (BITREADER_WINDOW_BITS - 1));
     bitreader_skip_code(br, 1);
@@ -277,7 +294,10 @@ inline bool bitreader_past_end(const BitReader* br) {
 // sub-tables up to max_depth levels. Returns the symbol, or -1 (consuming
 // nothing at that level) for an empty entry; the bits of sub-table indices
 // already followed stay consumed. A sub-table left after max_depth levels
-// also gives -1.
+// also gives -1. kRefill false leaves the window unrefilled after the code
+// (at most bits * max_depth bits dropped): for a caller that reads on
+// within BITREADER_REFILLED_BITS and refills itself.
+template <bool kRefill = true>
 inline int32_t bitreader_get_vlc(BitReader* br, const VlcEntry* table, int32_t bits, int32_t max_depth) {
     uint32_t index = bitreader_index(br, bits);
     int32_t symbol = table[index].symbol;
@@ -294,6 +314,9 @@ inline int32_t bitreader_get_vlc(BitReader* br, const VlcEntry* table, int32_t b
         length = table[index].length;
     }
     if (length < 0) return -1;
-    bitreader_skip_code(br, static_cast<uint32_t>(length));
+    if (kRefill)
+        bitreader_skip_code(br, static_cast<uint32_t>(length));
+    else
+        bitreader_drop(br, static_cast<uint32_t>(length));
     return symbol;
 }
