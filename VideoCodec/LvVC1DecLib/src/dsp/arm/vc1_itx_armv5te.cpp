@@ -10,6 +10,8 @@
 
 #include "dsp/arm/vc1_itx_armv5te.h"
 
+#include "dsp/arm/block_store_armv5te.h"
+
 #include <arm_acle.h>
 
 #include "dsp/arm/clamp_armv5.h"
@@ -156,12 +158,11 @@ void transform_add(uint8_t* dst, int stride, int16_t* block) {
     }
 }
 
-}  // namespace
-
-void vc1_inv_transform_8x8_armv5te(int16_t* block) {
+// The 8x8 transform in place; false when the block is zero (and stays so).
+inline __attribute__((always_inline)) bool transform_8x8(int16_t* block) {
     KERNEL_EXPECTS(block && !(reinterpret_cast<uintptr_t>(block) & 3));
     const int used = row_pass<8>(block, 8);
-    if (!used) return;  // stays all zero
+    if (!used) return false;
     if (used == 1) {
         // Every column holds only its first value: two results per column,
         // rows 0..3 and 4..7, built two columns to a word.
@@ -175,7 +176,7 @@ void vc1_inv_transform_8x8_armv5te(int16_t* block) {
             w[x] = w[x + 4] = w[x + 8] = w[x + 12] = upper;
             w[x + 16] = w[x + 20] = w[x + 24] = w[x + 28] = lower;
         }
-        return;
+        return true;
     }
     for (int x = 0; x < 8; x += 2) {
         int16_t* b = block + x;
@@ -185,6 +186,15 @@ void vc1_inv_transform_8x8_armv5te(int16_t* block) {
         else
             column_pair<8>(block, x, out);
     }
+    return true;
+}
+
+}  // namespace
+
+void vc1_inv_transform_8x8_armv5te(int16_t* block) { transform_8x8(block); }
+
+void vc1_inv_transform_8x8_add_armv5te(uint8_t* dst, int stride, int16_t* block) {
+    if (transform_8x8(block)) add_clamped_armv5te(block, dst, stride);
 }
 
 void vc1_inv_transform_8x4_add_armv5te(uint8_t* dst, int stride, int16_t* block) {

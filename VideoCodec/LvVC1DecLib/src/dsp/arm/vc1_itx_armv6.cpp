@@ -8,6 +8,8 @@
 
 #include "dsp/arm/vc1_itx_armv6.h"
 
+#include "dsp/arm/block_store_armv6.h"
+
 #include <arm_acle.h>
 
 #include <cstring>
@@ -175,9 +177,12 @@ void vc1_inv_transform_4x4_dc_add_armv6(uint8_t* dst, int stride, int16_t* block
     dc_add(dst, stride, 4, 4, (17 * x + 64) >> 7);
 }
 
-void vc1_inv_transform_8x8_armv6(int16_t* block) {
+namespace {
+
+// The 8x8 transform in place; false when the block is zero (and stays so).
+inline __attribute__((always_inline)) bool transform_8x8(int16_t* block) {
     const int used = row_pass<8>(block, 8);
-    if (!used) return;  // stays all zero
+    if (!used) return false;
     for (int x = 0; x < 8; x += 2) {
         int16_t* b = block + x;
         auto out = [b](int c, int y, int32_t v) { b[8 * y + c] = static_cast<int16_t>(v); };
@@ -186,6 +191,15 @@ void vc1_inv_transform_8x8_armv6(int16_t* block) {
         else
             column_pair<8>(block, x, out);
     }
+    return true;
+}
+
+}  // namespace
+
+void vc1_inv_transform_8x8_armv6(int16_t* block) { transform_8x8(block); }
+
+void vc1_inv_transform_8x8_add_armv6(uint8_t* dst, int stride, int16_t* block) {
+    if (transform_8x8(block)) add_clamped_armv6(block, dst, stride);
 }
 
 void vc1_inv_transform_8x4_add_armv6(uint8_t* dst, int stride, int16_t* block) {
