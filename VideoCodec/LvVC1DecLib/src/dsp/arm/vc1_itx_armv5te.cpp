@@ -10,8 +10,6 @@
 
 #include "dsp/arm/vc1_itx_armv5te.h"
 
-#include "dsp/arm/block_store_armv5te.h"
-
 #include <arm_acle.h>
 
 #include "dsp/arm/clamp_armv5.h"
@@ -91,7 +89,7 @@ inline __attribute__((always_inline)) void t4(uint32_t e0, uint32_t e2, uint32_t
 // Returns the number of leading rows that can be nonzero (zero rows stay
 // zero).
 template <int width>
-int row_pass(int16_t* block, int rows) {
+inline __attribute__((always_inline)) int row_pass(int16_t* block, int rows) {
     int used = 0;
     for (int y = 0; y < rows; y++) {
         int16_t* r = block + 8 * y;
@@ -158,11 +156,12 @@ void transform_add(uint8_t* dst, int stride, int16_t* block) {
     }
 }
 
-// The 8x8 transform in place; false when the block is zero (and stays so).
-inline __attribute__((always_inline)) bool transform_8x8(int16_t* block) {
+}  // namespace
+
+void vc1_inv_transform_8x8_armv5te(int16_t* block) {
     KERNEL_EXPECTS(block && !(reinterpret_cast<uintptr_t>(block) & 3));
     const int used = row_pass<8>(block, 8);
-    if (!used) return false;
+    if (!used) return;  // stays all zero
     if (used == 1) {
         // Every column holds only its first value: two results per column,
         // rows 0..3 and 4..7, built two columns to a word.
@@ -176,7 +175,7 @@ inline __attribute__((always_inline)) bool transform_8x8(int16_t* block) {
             w[x] = w[x + 4] = w[x + 8] = w[x + 12] = upper;
             w[x + 16] = w[x + 20] = w[x + 24] = w[x + 28] = lower;
         }
-        return true;
+        return;
     }
     for (int x = 0; x < 8; x += 2) {
         int16_t* b = block + x;
@@ -186,15 +185,12 @@ inline __attribute__((always_inline)) bool transform_8x8(int16_t* block) {
         else
             column_pair<8>(block, x, out);
     }
-    return true;
 }
 
-}  // namespace
-
-void vc1_inv_transform_8x8_armv5te(int16_t* block) { transform_8x8(block); }
-
+// Each sample takes its result at once: cheaper than storing the block
+// and adding it after (the results fit in 16 bits, so neither wraps).
 void vc1_inv_transform_8x8_add_armv5te(uint8_t* dst, int stride, int16_t* block) {
-    if (transform_8x8(block)) add_clamped_armv5te(block, dst, stride);
+    transform_add<8, 8>(dst, stride, block);
 }
 
 void vc1_inv_transform_8x4_add_armv5te(uint8_t* dst, int stride, int16_t* block) {

@@ -8,8 +8,6 @@
 
 #include "dsp/arm/vc1_itx_armv6.h"
 
-#include "dsp/arm/block_store_armv6.h"
-
 #include <arm_acle.h>
 
 #include <cstring>
@@ -177,12 +175,9 @@ void vc1_inv_transform_4x4_dc_add_armv6(uint8_t* dst, int stride, int16_t* block
     dc_add(dst, stride, 4, 4, (17 * x + 64) >> 7);
 }
 
-namespace {
-
-// The 8x8 transform in place; false when the block is zero (and stays so).
-inline __attribute__((always_inline)) bool transform_8x8(int16_t* block) {
+void vc1_inv_transform_8x8_armv6(int16_t* block) {
     const int used = row_pass<8>(block, 8);
-    if (!used) return false;
+    if (!used) return;  // stays all zero
     for (int x = 0; x < 8; x += 2) {
         int16_t* b = block + x;
         auto out = [b](int c, int y, int32_t v) { b[8 * y + c] = static_cast<int16_t>(v); };
@@ -191,15 +186,12 @@ inline __attribute__((always_inline)) bool transform_8x8(int16_t* block) {
         else
             column_pair<8>(block, x, out);
     }
-    return true;
 }
 
-}  // namespace
-
-void vc1_inv_transform_8x8_armv6(int16_t* block) { transform_8x8(block); }
-
+// Each sample takes its result at once: cheaper than storing the block
+// and adding it after (the results fit in 16 bits, so neither wraps).
 void vc1_inv_transform_8x8_add_armv6(uint8_t* dst, int stride, int16_t* block) {
-    if (transform_8x8(block)) add_clamped_armv6(block, dst, stride);
+    transform_add<8, 8>(dst, stride, block);
 }
 
 void vc1_inv_transform_8x4_add_armv6(uint8_t* dst, int stride, int16_t* block) {
