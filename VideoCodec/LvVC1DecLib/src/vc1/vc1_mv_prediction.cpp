@@ -92,13 +92,8 @@ void vc1_mv_pullback(int32_t p[2], int32_t mb_x, int32_t mb_y, int32_t mb_width,
 
 namespace {
 
-// Motion-field entries and block vectors are int16 pairs on 4-byte
-// boundaries (the tables hold pairs only): one word moves a vector.
-typedef uint32_t __attribute__((may_alias)) MvWord;
 static_assert(offsetof(DecoderCore, mv) % 4 == 0, "block vectors move as words");
 
-inline uint32_t load_mv(const int16_t* p) { return *reinterpret_cast<const MvWord*>(p); }
-inline void store_mv(int16_t* p, uint32_t word) { *reinterpret_cast<MvWord*>(p) = word; }
 
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
 constexpr int32_t kXShift = 16, kYShift = 0;
@@ -116,11 +111,11 @@ inline uint32_t pack_mv(int32_t x, int32_t y) {
 // four block positions.
 template <bool kOneMv>
 inline void put_field(int16_t (*field)[2], int32_t xy, int32_t w, uint32_t word) {
-    store_mv(field[xy], word);
+    vc1_store_mv(field[xy], word);
     if (kOneMv) {
-        store_mv(field[xy + 1], word);
-        store_mv(field[xy + w], word);
-        store_mv(field[xy + w + 1], word);
+        vc1_store_mv(field[xy + 1], word);
+        vc1_store_mv(field[xy + w], word);
+        vc1_store_mv(field[xy + w + 1], word);
     }
 }
 
@@ -133,8 +128,8 @@ inline uint32_t predictor(DecoderCore* s, const int16_t (*field)[2], int32_t n, 
     const int32_t mb_x = s->mb_x;
     const bool u_available = !(s->first_slice_line && n < 2);
     const bool l_available = !(mb_x == 0 && !(n & 1));
-    const uint32_t l = load_mv(field[xy - 1]);
-    const uint32_t u = u_available ? load_mv(field[xy - w]) : 0;
+    const uint32_t l = vc1_load_mv(field[xy - 1]);
+    const uint32_t u = u_available ? vc1_load_mv(field[xy - w]) : 0;
     int32_t px, py;
     if (!u_available) {
         px = mv_x(l);
@@ -150,7 +145,7 @@ inline uint32_t predictor(DecoderCore* s, const int16_t (*field)[2], int32_t n, 
         else if (n == 1) off = last_column ? -1 : 1;
         else if (n == 2) off = 1;
         else off = -1;
-        const uint32_t d = load_mv(field[xy - w + off]);
+        const uint32_t d = vc1_load_mv(field[xy - w + off]);
         px = median3(mv_x(u), mv_x(d), mv_x(l));
         py = median3(mv_y(u), mv_y(d), mv_y(l));
     }
@@ -172,8 +167,8 @@ inline uint32_t predictor(DecoderCore* s, const int16_t (*field)[2], int32_t n, 
 // reads no hybrid bit. Only candidates that exist are read: the first row
 // has no row above.
 inline bool zero_predictor(const DecoderCore* s, const int16_t (*field)[2], int32_t n, int32_t xy, int32_t w) {
-    const uint32_t l = load_mv(field[xy - 1]);
-    if (!(s->first_slice_line && n < 2)) return !(load_mv(field[xy - w]) | l);
+    const uint32_t l = vc1_load_mv(field[xy - 1]);
+    if (!(s->first_slice_line && n < 2)) return !(vc1_load_mv(field[xy - w]) | l);
     return (s->mb_x == 0 && !(n & 1)) || !l;
 }
 
@@ -190,14 +185,14 @@ inline void predict_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int32_t
     if (intra) {
         put_field<kOneMv>(field, xy, w, 0);
         put_field<kOneMv>(f.motion_val[1], xy, w, 0);
-        store_mv(s->mv[0][n], 0);
+        vc1_store_mv(s->mv[0][n], 0);
         return;
     }
     const uint32_t p = zero_predictor(s, field, n, xy, w) ? 0 : predictor<kOneMv>(s, field, n, xy, w, intra_flags);
     const int32_t unit = 1 - v->quarter_sample;
     const uint32_t word = pack_mv(vc1_mv_wrap_pow2(mv_x(p) + dmv_x * (1 << unit), range_x),
                                   vc1_mv_wrap_pow2(mv_y(p) + dmv_y * (1 << unit), range_y));
-    store_mv(s->mv[0][n], word);
+    vc1_store_mv(s->mv[0][n], word);
     put_field<kOneMv>(field, xy, w, word);
 }
 
@@ -210,30 +205,10 @@ void predict_vc1_motion_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int
     else predict_vector<false>(v, n & 3, dmv_x, dmv_y, range_x, range_y, intra_flags, intra);
 }
 
-namespace {
-
-__attribute__((noinline)) void predict_skipped_from_neighbours(Vc1DecoderState* v) {
+void predict_vc1_skipped_from_neighbours(Vc1DecoderState* v) {
     predict_vector<true>(v, 0, 0, 0, v->range_x, v->range_y, v->is_intra[0], false);
 }
 
-}  // namespace
-
 void predict_vc1_one_vector(Vc1DecoderState* v, int32_t dmv_x, int32_t dmv_y) {
     predict_vector<true>(v, 0, dmv_x, dmv_y, v->range_x, v->range_y, v->is_intra[0], v->s.mb_intra != 0);
-}
-
-void predict_vc1_skipped_vector(Vc1DecoderState* v) {
-    // Zero neighbours give the zero vector (a zero sum wraps to zero): the
-    // short path of still content, kept free of the full prediction's
-    // register needs.
-    DecoderCore* s = &v->s;
-    int16_t (*field)[2] = s->current_picture_ptr->f.motion_val[0];
-    const int32_t xy = s->block_index[0];
-    const int32_t w = s->b8_stride;
-    if (!zero_predictor(s, field, 0, xy, w)) {
-        predict_skipped_from_neighbours(v);
-        return;
-    }
-    store_mv(s->mv[0][0], 0);
-    put_field<true>(field, xy, w, 0);
 }
