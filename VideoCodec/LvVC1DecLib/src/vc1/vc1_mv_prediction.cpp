@@ -1,6 +1,7 @@
 // VC-1 motion-vector differentials (MVDATA) and the motion-vector
 // prediction of P macroblocks: median of the neighbours, pullback into the
 // picture and hybrid prediction.
+#include <bit>
 #include <cstddef>
 
 #include "bitstream/vc1_code_tables_generated.h"
@@ -119,6 +120,38 @@ inline void put_field(int16_t (*field)[2], int32_t xy, int32_t w, uint32_t word)
     }
 }
 
+// 64-bit hosts work on both components at once, in int16 lanes of the
+// compiler's vector type (vectors, predictors and pullback bounds stay
+// within +-16384: pictures are at most 4096 wide); 32-bit ones component by
+// component, which costs them fewer instructions.
+constexpr bool kLanes = sizeof(uintptr_t) == 8;
+typedef int16_t Lanes16 __attribute__((vector_size(16)));
+typedef uint32_t Lanes32 __attribute__((vector_size(16)));
+typedef uint64_t Lanes64 __attribute__((vector_size(16)));
+
+// Vector words a and b in lanes 0..1 and 2..3.
+inline Lanes16 lanes(uint32_t a, uint32_t b = 0) { return std::bit_cast<Lanes16>(Lanes32{a, b, 0, 0}); }
+inline Lanes16 lanes_min(Lanes16 a, Lanes16 b) { return a < b ? a : b; }
+inline Lanes16 lanes_max(Lanes16 a, Lanes16 b) { return a > b ? a : b; }
+
+// predictor() below on both components at once: the median candidates a,
+// b, c (one repeated where the others are missing), the pullback bounds,
+// and the hybrid test of u and l.
+inline uint32_t lanes_predictor(BitReader* gb, uint32_t a, uint32_t b, uint32_t c, uint32_t lo, uint32_t hi,
+                                bool hybrid, uint32_t u, uint32_t l, uint32_t mu, uint32_t ml) {
+    const Lanes16 va = lanes(a), vb = lanes(b);
+    Lanes16 p = lanes_max(lanes_min(va, vb), lanes_min(lanes_max(va, vb), lanes(c)));
+    p = lanes_min(lanes_max(p, lanes(lo)), lanes(hi));
+    const uint32_t word = std::bit_cast<Lanes32>(p)[0];
+    if (!hybrid) return word;
+    Lanes16 d = lanes(word, word) - lanes(mu, ml);
+    d = d < 0 ? -d : d;
+    // Lanes 0 and 1 hold the distance from u, 2 and 3 that from l.
+    const Lanes16 far = d + __builtin_shuffle(d, Lanes16{1, 0, 3, 2, 5, 4, 7, 6});
+    if (!std::bit_cast<Lanes64>(far > 32)[0]) return word;
+    return bitreader_read_bit(gb) ? u : l;
+}
+
 // The predictor of block n from candidates of motion field 0 that are not
 // all zero (zero_predictor below said no; on the first row that means L
 // exists), pulled back and with the hybrid choice made.
@@ -130,6 +163,31 @@ inline uint32_t predictor(DecoderCore* s, const int16_t (*field)[2], int32_t n, 
     const bool l_available = !(mb_x == 0 && !(n & 1));
     const uint32_t l = vc1_load_mv(field[xy - 1]);
     const uint32_t u = u_available ? vc1_load_mv(field[xy - w]) : 0;
+    if constexpr (kLanes) {
+        uint32_t a = l, b = l, c = l;
+        if (u_available) {
+            a = b = c = u;
+            if (s->mb_width != 1) {
+                const bool last_column = mb_x == s->mb_width - 1;
+                int32_t off;
+                if (kOneMv) off = last_column ? -1 : 2;
+                else if (n == 0) off = mb_x > 0 ? -1 : 1;
+                else if (n == 1) off = last_column ? -1 : 1;
+                else if (n == 2) off = 1;
+                else off = -1;
+                b = vc1_load_mv(field[xy - w + off]);
+                c = l;
+            }
+        }
+        // The pullback keeps the block's corner at (qx, qy) within the
+        // picture's margins: a clamp of the predictor.
+        const int32_t low = kOneMv ? -60 : -28;
+        const int32_t qx = 64 * mb_x + 32 * (n & 1), qy = 64 * s->mb_y + 16 * (n & 2);
+        const bool hybrid = u_available && l_available;
+        return lanes_predictor(&s->gb, a, b, c, pack_mv(low - qx, low - qy),
+                               pack_mv(64 * s->mb_width - 4 - qx, 64 * s->mb_height - 4 - qy), hybrid, u, l,
+                               hybrid && intra_flags[xy - w] ? 0 : u, hybrid && intra_flags[xy - 1] ? 0 : l);
+    }
     int32_t px, py;
     if (!u_available) {
         px = mv_x(l);
