@@ -126,9 +126,14 @@ inline __attribute__((always_inline)) void hor_16to8(uint8_t* dst, const int16_t
 }
 
 // The 16x16 forms: one output row of sixteen 16-bit lanes per vector,
-// columns 0..7 in the low half and 8..15 in the high half.
+// columns 0..7 in the low half and 8..15 in the high half. Every source
+// row is asked for 64 bytes ahead as it is read: the macroblocks to the
+// right read those lines next, and otherwise every fourth one waits on
+// memory.
 
 inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+inline void prefetch_ahead(const uint8_t* row) { _mm_prefetch(reinterpret_cast<const char*>(row + 64), _MM_HINT_T0); }
 
 // Output rows a and b (sixteen 16-bit lanes each) saturated to dst and dst + stride.
 inline void store_rows16(uint8_t* dst, ptrdiff_t stride, __m256i a, __m256i b) {
@@ -141,6 +146,7 @@ inline void store_rows16(uint8_t* dst, ptrdiff_t stride, __m256i a, __m256i b) {
 // Sixteen samples from p, bytes 0..7 in the low half's low quadword and
 // 8..15 in the high half's: interleaving two such rows pairs each column.
 inline __m256i spread_row(const uint8_t* p) {
+    prefetch_ahead(p);
     return _mm256_permute4x64_epi64(_mm256_castsi128_si256(load16(p)), 0x50);
 }
 
@@ -157,6 +163,7 @@ inline __attribute__((always_inline)) void hor_clip16(uint8_t* dst, const uint8_
                                         7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15);
     const __m256i k01 = taps01<mode>(), k23 = taps23<mode>();
     auto row = [&](const uint8_t* p) {
+        prefetch_ahead(p);
         const __m256i v = halves(load16(p - 1), load16(p + 2));
         const __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(v, pa), k01),
                                              _mm256_maddubs_epi16(_mm256_shuffle_epi8(v, pb), k23));
@@ -167,25 +174,24 @@ inline __attribute__((always_inline)) void hor_clip16(uint8_t* dst, const uint8_
 
 // Vertical taps over the interleaved row pairs (y - 1, y) and (y + 1, y + 2)
 // of one output row, rounded and shifted.
-template <int mode>
-inline __m256i ver_taps16(__m256i upper, __m256i lower, __m256i r, __m128i shift) {
+template <int mode, int shift>
+inline __m256i ver_taps16(__m256i upper, __m256i lower, __m256i r) {
     const __m256i v = _mm256_add_epi16(_mm256_maddubs_epi16(upper, taps01<mode>()),
                                        _mm256_maddubs_epi16(lower, taps23<mode>()));
-    return _mm256_sra_epi16(_mm256_add_epi16(v, r), shift);
+    return _mm256_srai_epi16(_mm256_add_epi16(v, r), shift);
 }
 
 // Vertical pass over sixteen columns from src, two output rows per step; out
 // takes each pair of rows.
-template <int mode, typename Out>
-inline __attribute__((always_inline)) void ver16(const uint8_t* src, ptrdiff_t ss, __m256i r, int shift, Out out) {
-    const __m128i sh = _mm_cvtsi32_si128(shift);
-    __m256i below = spread_row(src + ss);  // row y + 1
+template <int mode, int shift, typename Out>
+inline __attribute__((always_inline)) void ver16(const uint8_t* src, ptrdiff_t ss, __m256i r, Out out) {
+    __m256i below = spread_row(src + ss);                                      // row y + 1
     __m256i pa = _mm256_unpacklo_epi8(spread_row(src - ss), spread_row(src));  // rows y - 1, y
     __m256i pb = _mm256_unpacklo_epi8(spread_row(src), below);                 // rows y, y + 1
     for (int y = 0; y < 16; y += 2) {
         const __m256i r2 = spread_row(src + (y + 2) * ss), r3 = spread_row(src + (y + 3) * ss);
         const __m256i pc = _mm256_unpacklo_epi8(below, r2), pd = _mm256_unpacklo_epi8(r2, r3);
-        out(y, ver_taps16<mode>(pa, pc, r, sh), ver_taps16<mode>(pb, pd, r, sh));
+        out(y, ver_taps16<mode, shift>(pa, pc, r), ver_taps16<mode, shift>(pb, pd, r));
         pa = pc;
         pb = pd;
         below = r3;
@@ -197,7 +203,7 @@ inline __attribute__((always_inline)) void ver_clip16(uint8_t* dst, const uint8_
                                                       int rnd) {
     constexpr int s = cubic::Taps<mode>::shift;
     const __m256i r = _mm256_set1_epi16(static_cast<int16_t>((1 << (s - 1)) - 1 + rnd));
-    ver16<mode>(src, ss, r, s, [&](int y, __m256i a, __m256i b) { store_rows16(dst + y * ds, ds, a, b); });
+    ver16<mode, s>(src, ss, r, [&](int y, __m256i a, __m256i b) { store_rows16(dst + y * ds, ds, a, b); });
 }
 
 // Intermediate of the 16x16 two-pass form: rows 32 lanes apart, lanes
@@ -205,15 +211,14 @@ inline __attribute__((always_inline)) void ver_clip16(uint8_t* dst, const uint8_
 // columns 10..17 an eight-column one whose first five it repeats.
 inline constexpr int kTmp16Stride = 32;
 
-template <int mode>
-inline __attribute__((always_inline)) void ver_8to16_16(int16_t* tmp, const uint8_t* src, ptrdiff_t ss, int shift,
-                                                        int rnd) {
+template <int mode, int shift>
+inline __attribute__((always_inline)) void ver_8to16_16(int16_t* tmp, const uint8_t* src, ptrdiff_t ss, int rnd) {
     const __m256i r = _mm256_set1_epi16(static_cast<int16_t>((1 << (shift - 1)) + rnd - 1));
-    ver16<mode>(src - 1, ss, r, shift, [&](int y, __m256i a, __m256i b) {
+    ver16<mode, shift>(src - 1, ss, r, [&](int y, __m256i a, __m256i b) {
         _mm256_store_si256(reinterpret_cast<__m256i*>(tmp + y * kTmp16Stride), a);
         _mm256_store_si256(reinterpret_cast<__m256i*>(tmp + (y + 1) * kTmp16Stride), b);
     });
-    const __m128i r8 = _mm256_castsi256_si128(r), sh = _mm_cvtsi32_si128(shift);
+    const __m128i r8 = _mm256_castsi256_si128(r);
     const __m128i k01 = _mm256_castsi256_si128(taps01<mode>()), k23 = _mm256_castsi256_si128(taps23<mode>());
     const uint8_t* p = src + 10;
     __m128i cur = loadl(p), below = loadl(p + ss);
@@ -222,7 +227,7 @@ inline __attribute__((always_inline)) void ver_8to16_16(int16_t* tmp, const uint
         const __m128i next = loadl(p + (y + 2) * ss);
         const __m128i lower = _mm_unpacklo_epi8(below, next);  // rows y + 1, y + 2
         const __m128i v = _mm_add_epi16(_mm_maddubs_epi16(upper, k01), _mm_maddubs_epi16(lower, k23));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(tmp + y * kTmp16Stride + 11), _mm_sra_epi16(_mm_add_epi16(v, r8), sh));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tmp + y * kTmp16Stride + 11), _mm_srai_epi16(_mm_add_epi16(v, r8), shift));
         upper = _mm_unpacklo_epi8(cur, below);
         cur = below;
         below = next;
@@ -262,17 +267,13 @@ inline __attribute__((always_inline)) void hor_16to8_16(uint8_t* dst, const int1
 template <int dx, int dy>
 void mc_bicubic_qpel_16x16_avx2(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
     const ptrdiff_t ss = src_stride, ds = dst_stride;
-    // The reference lines of the macroblocks to the right, asked for early:
-    // otherwise every fourth macroblock's reads wait on memory.
-    for (int y = dy ? -1 : 0; y < (dy ? 18 : 16); y++)
-        _mm_prefetch(reinterpret_cast<const char*>(src + y * ss + 64), _MM_HINT_T0);
     if constexpr (dy == 0) {
         hor_clip16<dx>(dst, src, ss, ds, rnd);
     } else if constexpr (dx == 0) {
         ver_clip16<dy>(dst, src, ss, ds, rnd);
     } else {
         alignas(32) int16_t tmp[16 * kTmp16Stride];
-        ver_8to16_16<dy>(tmp, src, ss, cubic::two_pass_shift(dx, dy), rnd);
+        ver_8to16_16<dy, cubic::two_pass_shift(dx, dy)>(tmp, src, ss, rnd);
         hor_16to8_16<dx>(dst, tmp, ds, rnd);
     }
 }
