@@ -13,6 +13,19 @@ namespace {
 
 inline int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// Both chroma blocks of one fraction i: one call where pointers have 64
+// bits (the arguments but one in registers); 32-bit ABIs pass four in
+// registers, and there two calls of the 8x8 kernel cost less.
+inline void chroma_blocks(const PixelOps* ops, int32_t i, uint8_t* dst_cb, uint8_t* dst_cr, const uint8_t* cb,
+                          const uint8_t* cr, int32_t src_stride, int32_t dst_stride, int32_t rnd) {
+    if constexpr (sizeof(void*) == 8) {
+        ops->mc_bilinear_qpel_pair[i](dst_cb, dst_cr, cb, cr, src_stride, dst_stride, rnd);
+    } else {
+        ops->mc_bilinear_qpel[i](dst_cb, cb, src_stride, dst_stride, rnd);
+        ops->mc_bilinear_qpel[i](dst_cr, cr, src_stride, dst_stride, rnd);
+    }
+}
+
 // Copies the size x size luma area at (x, y) into the edge scratch and
 // transforms it; returns where the copy of (x, y) lies.
 const uint8_t* transformed_luma(const Vc1McSource* c, const uint8_t* src, int32_t x, int32_t y, int32_t size) {
@@ -140,8 +153,8 @@ void vc1_copy_still_run(Vc1DecoderState* v) {
     if (n < LINE_COPY_RUN) {
         for (int32_t i = 0; i < n; i++) {
             s->dsp.halfpel.put_16x16(cur[0] + luma + 16 * i, c->planes[0] + luma + 16 * i, ls, ls, 0, c->rnd);
-            for (int32_t p = 1; p < 3; p++)
-                s->ops.mc_bilinear_qpel[0](cur[p] + chroma + 8 * i, c->planes[p] + chroma + 8 * i, uvls, uvls, c->rnd);
+            chroma_blocks(&s->ops, 0, cur[1] + chroma + 8 * i, cur[2] + chroma + 8 * i, c->planes[1] + chroma + 8 * i,
+                          c->planes[2] + chroma + 8 * i, uvls, uvls, c->rnd);
         }
         return;
     }
@@ -207,8 +220,7 @@ __attribute__((noinline)) void chroma_transformed(const Vc1McSource* c, const ui
                                                   int32_t x, int32_t y, uint8_t* dst_cb, uint8_t* dst_cr,
                                                   int32_t dst_stride, int32_t i) {
     transformed_chroma(c, &cb, &cr, x, y);
-    c->ops->mc_bilinear_qpel[i](dst_cb, cb, c->uvlinesize, dst_stride, c->rnd);
-    c->ops->mc_bilinear_qpel[i](dst_cr, cr, c->uvlinesize, dst_stride, c->rnd);
+    chroma_blocks(c->ops, i, dst_cb, dst_cr, cb, cr, c->uvlinesize, dst_stride, c->rnd);
 }
 
 }  // namespace
@@ -224,8 +236,7 @@ void vc1_mc_chroma(const Vc1McSource* c, int32_t mb_x, int32_t mb_y, uint8_t* ds
     const uint8_t* cr = c->planes[2] + off;
     const int32_t i = (cx & 3) + 4 * (cy & 3);
     if (c->transformed) return chroma_transformed(c, cb, cr, x, y, dst_cb, dst_cr, dst_stride, i);
-    c->ops->mc_bilinear_qpel[i](dst_cb, cb, c->uvlinesize, dst_stride, c->rnd);
-    c->ops->mc_bilinear_qpel[i](dst_cr, cr, c->uvlinesize, dst_stride, c->rnd);
+    chroma_blocks(c->ops, i, dst_cb, dst_cr, cb, cr, c->uvlinesize, dst_stride, c->rnd);
 }
 
 void predict_one_vector(Vc1DecoderState* v, int32_t dir) {
@@ -249,8 +260,7 @@ void predict_one_vector(Vc1DecoderState* v, int32_t dir) {
         y = 8 * s->mb_y;
         if (!c->colocated_in_bounds) vc1_mc_clamp_position(c, 1, &x, &y);
         const int32_t off = y * uvls + x;
-        s->ops.mc_bilinear_qpel[0](s->dest[1], c->planes[1] + off, uvls, uvls, c->rnd);
-        s->ops.mc_bilinear_qpel[0](s->dest[2], c->planes[2] + off, uvls, uvls, c->rnd);
+        chroma_blocks(&s->ops, 0, s->dest[1], s->dest[2], c->planes[1] + off, c->planes[2] + off, uvls, uvls, c->rnd);
         return;
     }
     vc1_mc_luma_16x16(c, s->mb_x, s->mb_y, s->dest[0], s->linesize, mx, my);

@@ -358,10 +358,91 @@ void mc_bilinear_qpel_8x8_avx2(uint8_t* dst, const uint8_t* src, int src_stride,
     }
 }
 
+namespace {
+
+// Cb rows y and y + 1 in the low half, Cr's in the high half, to their
+// destinations.
+inline void store_pair_rows(uint8_t* dst_cb, uint8_t* dst_cr, ptrdiff_t stride, __m256i v) {
+    const __m128i cb = _mm256_castsi256_si128(v), cr = _mm256_extracti128_si256(v, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst_cb), cb);
+    _mm_storeh_pd(reinterpret_cast<double*>(dst_cb + stride), _mm_castsi128_pd(cb));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst_cr), cr);
+    _mm_storeh_pd(reinterpret_cast<double*>(dst_cr + stride), _mm_castsi128_pd(cr));
+}
+
+template <bool down>
+inline __m256i average256(__m256i a, __m256i b) {
+    const __m256i v = _mm256_avg_epu8(a, b);
+    if constexpr (!down) return v;
+    return _mm256_sub_epi8(v, _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
+}
+
+// The half positions (2, 0) and (0, 2) of both planes: rows y and y + 1 of
+// a plane in one half, the sample to the right or below in the other operand.
+template <int dx, bool down>
+inline __attribute__((always_inline)) void bilinear_half_pair(uint8_t* dst_cb, uint8_t* dst_cr, const uint8_t* src_cb,
+                                                              const uint8_t* src_cr, ptrdiff_t ss, ptrdiff_t ds) {
+    const ptrdiff_t step = dx ? 1 : ss;
+    auto rows = [&](ptrdiff_t o) {
+        return halves(two_rows(loadl(src_cb + o), loadl(src_cb + o + ss)),
+                      two_rows(loadl(src_cr + o), loadl(src_cr + o + ss)));
+    };
+    for (int y = 0; y < 8; y += 2, dst_cb += 2 * ds, dst_cr += 2 * ds) {
+        const ptrdiff_t o = y * ss;
+        store_pair_rows(dst_cb, dst_cr, ds, average256<down>(rows(o), rows(o + step)));
+    }
+}
+
+}  // namespace
+
+// Both chroma planes of one vector, Cb in the low half of each vector and
+// Cr in the high half: the same work per row as the 8x8 form's two rows,
+// one call and one set of weights for both blocks.
+template <int dx, int dy>
+void mc_bilinear_qpel_8x8_pair_avx2(uint8_t* dst_cb, uint8_t* dst_cr, const uint8_t* src_cb, const uint8_t* src_cr,
+                                    int src_stride, int dst_stride, int rnd) {
+    const ptrdiff_t ss = src_stride, ds = dst_stride;
+    if constexpr ((dx == 2 && dy == 0) || (dx == 0 && dy == 2)) {
+        if (rnd) return bilinear_half_pair<dx, true>(dst_cb, dst_cr, src_cb, src_cr, ss, ds);
+        return bilinear_half_pair<dx, false>(dst_cb, dst_cr, src_cb, src_cr, ss, ds);
+    }
+    constexpr int wa = (4 - dx) * (4 - dy), wb = dx * (4 - dy), wc = (4 - dx) * dy, wd = dx * dy;
+    const __m256i upper = _mm256_set1_epi16(static_cast<int16_t>(wb * 256 + wa));
+    const __m256i lower = _mm256_set1_epi16(static_cast<int16_t>(wd * 256 + wc));
+    const __m256i r = _mm256_set1_epi16(static_cast<int16_t>(8 - rnd));
+    // Samples x and x + 1 of row y of both planes interleaved; neither the
+    // column right of the block nor the row below is read where its weight
+    // is zero.
+    auto pairs = [&](int y) {
+        const uint8_t* b = src_cb + y * ss;
+        const uint8_t* c = src_cr + y * ss;
+        if constexpr (dx == 0)
+            return halves(_mm_unpacklo_epi8(loadl(b), _mm_setzero_si128()),
+                          _mm_unpacklo_epi8(loadl(c), _mm_setzero_si128()));
+        return halves(_mm_unpacklo_epi8(loadl(b), loadl(b + 1)), _mm_unpacklo_epi8(loadl(c), loadl(c + 1)));
+    };
+    __m256i above = pairs(0);
+    for (int y = 0; y < 8; y += 2, dst_cb += 2 * ds, dst_cr += 2 * ds) {
+        const __m256i next = pairs(y + 1);
+        __m256i v0 = _mm256_add_epi16(_mm256_maddubs_epi16(above, upper), r);
+        __m256i v1 = _mm256_add_epi16(_mm256_maddubs_epi16(next, upper), r);
+        if constexpr (dy != 0) {
+            above = pairs(y + 2);
+            v0 = _mm256_add_epi16(v0, _mm256_maddubs_epi16(next, lower));
+            v1 = _mm256_add_epi16(v1, _mm256_maddubs_epi16(above, lower));
+        } else if (y < 6) {
+            above = pairs(y + 2);
+        }
+        store_pair_rows(dst_cb, dst_cr, ds,
+                        _mm256_packus_epi16(_mm256_srli_epi16(v0, 4), _mm256_srli_epi16(v1, 4)));
+    }
+}
+
 #define MC_QPEL_AVX2_INSTANCE(dx, dy)                                                               \
     template void mc_bicubic_qpel_8x8_avx2<dx, dy>(uint8_t*, const uint8_t*, int, int, int); \
     template void mc_bicubic_qpel_16x16_avx2<dx, dy>(uint8_t*, const uint8_t*, int, int, int); \
-    template void mc_bilinear_qpel_8x8_avx2<dx, dy>(uint8_t*, const uint8_t*, int, int, int);
+    template void mc_bilinear_qpel_8x8_avx2<dx, dy>(uint8_t*, const uint8_t*, int, int, int); \
+    template void mc_bilinear_qpel_8x8_pair_avx2<dx, dy>(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, int, int, int);
 MC_QPEL_POSITIONS(MC_QPEL_AVX2_INSTANCE)
 #undef MC_QPEL_AVX2_INSTANCE
 
