@@ -14,11 +14,21 @@ namespace vc1md5 {
 bool read_whole_file(const char* path, std::vector<uint8_t>* out) {
     FILE* f = std::fopen(path, "rb");
     if (!f) return false;
+    // One read into a buffer of the file's size where the size is known: growing
+    // the vector chunk by chunk copied a large file several times over.
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) size = 0;
+    size_t at = out->size();
+    out->resize(at + static_cast<size_t>(size));
+    size_t got = size ? std::fread(out->data() + at, 1, static_cast<size_t>(size), f) : 0;
+    out->resize(at + got);
     uint8_t buf[65536];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+    const bool ok = !std::ferror(f);
     std::fclose(f);
-    return true;
+    return ok;
 }
 
 int32_t codec_kind(uint32_t fourcc) {

@@ -74,6 +74,23 @@ TEST_F(FramePool, FifthGetFailsAndReleasedBufferComesBack) {
     EXPECT_EQ(frames[4]->planes[0], second);
 }
 
+// Buffers are set to 128 when first handed out, and only then: a buffer that
+// comes back keeps what the decoder left in it.
+TEST_F(FramePool, FillHappensOnceAtFirstHandOut) {
+    open(64, 48);
+    for (int i = 0; i < 4; i++) {
+        ASSERT_EQ(frame_pool_get(ctx, frames[i]), 0) << i;
+        EXPECT_EQ(frames[i]->bases[0][0], 128) << i;
+        EXPECT_EQ(frames[i]->planes[2][0], 128) << i;
+        frames[i]->planes[0][0] = static_cast<uint8_t>(i);
+    }
+    for (int i = 0; i < 4; i++) frame_pool_release(ctx, frames[i]);
+    for (int i = 0; i < 4; i++) ASSERT_EQ(frame_pool_get(ctx, frames[i]), 0) << i;
+    int seen = 0;
+    for (int i = 0; i < 4; i++) seen |= 1 << frames[i]->planes[0][0];
+    EXPECT_EQ(seen, 0xF);
+}
+
 TEST_F(FramePool, GetIntoFrameThatHoldsABufferFails) {
     open(64, 48);
     ASSERT_EQ(frame_pool_get(ctx, frames[0]), 0);

@@ -2,6 +2,7 @@
 // which pictures leave the library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct PictureSlot;
@@ -55,6 +56,8 @@ struct FrameBufferEntry {
     int32_t line_sizes[4];
     int32_t width;
     int32_t height;
+    size_t plane_bytes[3];  // set to the fill value when first handed out
+    bool filled;
 };
 
 struct CodecContext {

@@ -30,11 +30,7 @@ const uint8_t kAlternateVerticalScan[64] = {
 namespace {
 // Cleared block of at least one byte, so that a 0 x 0 core still owns
 // valid tables; null only when memory runs out.
-void* alloc_cleared(size_t bytes) {
-    void* p = lv_malloc(bytes ? bytes : 1);
-    if (p) std::memset(p, 0, bytes ? bytes : 1);
-    return p;
-}
+void* alloc_cleared(size_t bytes) { return lv_calloc(bytes ? bytes : 1); }
 
 template <typename T>
 bool alloc_array(T*& out, size_t count) {

@@ -1,4 +1,5 @@
-// Picture-buffer pool: allocated and set to 128 once per codec open, then
+// Picture-buffer pool: allocated once per codec open and set to 128 when a buffer
+// is first handed out (a buffer the stream never needs is never touched), then
 // handed out and returned as a stack so that nothing allocates while decoding.
 #include "common/frame_pool.h"
 
@@ -61,7 +62,7 @@ int32_t frame_pool_fill(CodecContext* ctx) {
             size_t size = static_cast<size_t>(plane_size[p]);
             auto* base = static_cast<uint8_t*>(lv_malloc(size + 16));
             if (!base) return -1;
-            std::memset(base, POOL_FILL_VALUE, size);
+            entry->plane_bytes[p] = size;
             entry->bases[p] = base;
             size_t offset = ((static_cast<size_t>(line_sizes[p]) * POOL_LUMA_MARGIN) >> shift) +
                             (POOL_LUMA_MARGIN >> shift);
@@ -69,6 +70,7 @@ int32_t frame_pool_fill(CodecContext* ctx) {
         }
         entry->width = ctx->width;
         entry->height = ctx->height;
+        entry->filled = false;
     }
     return 0;
 }
@@ -81,6 +83,10 @@ int32_t frame_pool_get(CodecContext* ctx, DecodedFrame* frame) {
     if (entry->width != ctx->width || entry->height != ctx->height) {
         free_entry_planes(entry);
         return -1;
+    }
+    if (!entry->filled) {
+        for (int p = 0; p < 3; p++) std::memset(entry->bases[p], POOL_FILL_VALUE, entry->plane_bytes[p]);
+        entry->filled = true;
     }
     std::memcpy(frame->bases, entry->bases, sizeof(frame->bases));
     std::memcpy(frame->planes, entry->planes, sizeof(frame->planes));

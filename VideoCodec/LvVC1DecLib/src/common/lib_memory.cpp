@@ -21,12 +21,9 @@ void count_allocation(size_t size) {
     while (now > peak && !g_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
     }
 }
-}  // namespace
 
-void* lv_malloc(size_t size) {
-    if (size == 0) return nullptr;
-    if (size > SIZE_MAX - kSlack) return nullptr;
-    void* raw = std::malloc(size + kSlack);
+// Aligns a raw block from the system and writes its header.
+void* place_block(void* raw, size_t size) {
     if (!raw) return nullptr;
     uintptr_t p = (reinterpret_cast<uintptr_t>(raw) + kSlack) & ~static_cast<uintptr_t>(63);
     uint8_t* out = reinterpret_cast<uint8_t*>(p);
@@ -35,6 +32,17 @@ void* lv_malloc(size_t size) {
     std::memcpy(out - kRawSlot, &raw, sizeof(raw));
     count_allocation(size);
     return out;
+}
+}  // namespace
+
+void* lv_malloc(size_t size) {
+    if (size == 0 || size > SIZE_MAX - kSlack) return nullptr;
+    return place_block(std::malloc(size + kSlack), size);
+}
+
+void* lv_calloc(size_t size) {
+    if (size == 0 || size > SIZE_MAX - kSlack) return nullptr;
+    return place_block(std::calloc(1, size + kSlack), size);
 }
 
 void lv_free(void* ptr) {

@@ -5,6 +5,9 @@
 #include <cstddef>
 
 void* lv_malloc(size_t size);
+// A block of zeros: large ones come straight from the system as untouched pages,
+// so a buffer sized for the worst case costs nothing until it is used.
+void* lv_calloc(size_t size);
 void lv_free(void* ptr);
 
 // Header layout of an aligned block: on the 32-bit targets the requested

@@ -24,9 +24,7 @@ template <typename T>
 T* alloc_cleared(size_t count) {
     if (count == 0) count = 1;
     if (count > SIZE_MAX / sizeof(T)) return nullptr;
-    void* p = lv_malloc(count * sizeof(T));
-    if (p) std::memset(p, 0, count * sizeof(T));
-    return static_cast<T*>(p);
+    return static_cast<T*>(lv_calloc(count * sizeof(T)));
 }
 
 bool holds_planes(const PictureSlot* slot) { return slot && slot->f.planes[0]; }
