@@ -174,11 +174,14 @@ inline __attribute__((always_inline)) void hor_clip16(uint8_t* dst, const uint8_
 
 // Vertical taps over the interleaved row pairs (y - 1, y) and (y + 1, y + 2)
 // of one output row, rounded and shifted.
+template <int mode>
+inline __m256i ver_taps_sum(__m256i upper, __m256i lower) {
+    return _mm256_add_epi16(_mm256_maddubs_epi16(upper, taps01<mode>()), _mm256_maddubs_epi16(lower, taps23<mode>()));
+}
+
 template <int mode, int shift>
 inline __m256i ver_taps16(__m256i upper, __m256i lower, __m256i r) {
-    const __m256i v = _mm256_add_epi16(_mm256_maddubs_epi16(upper, taps01<mode>()),
-                                       _mm256_maddubs_epi16(lower, taps23<mode>()));
-    return _mm256_srai_epi16(_mm256_add_epi16(v, r), shift);
+    return _mm256_srai_epi16(_mm256_add_epi16(ver_taps_sum<mode>(upper, lower), r), shift);
 }
 
 // Vertical pass over sixteen columns from src, two output rows per step; out
@@ -218,19 +221,27 @@ inline __attribute__((always_inline)) void ver_8to16_16(int16_t* tmp, const uint
         _mm256_store_si256(reinterpret_cast<__m256i*>(tmp + y * kTmp16Stride), a);
         _mm256_store_si256(reinterpret_cast<__m256i*>(tmp + (y + 1) * kTmp16Stride), b);
     });
-    const __m128i r8 = _mm256_castsi256_si128(r);
-    const __m128i k01 = _mm256_castsi256_si128(taps01<mode>()), k23 = _mm256_castsi256_si128(taps23<mode>());
+    // Columns 10..17, two output rows a vector: pairs[y] interleaves rows
+    // y - 1 and y, and output rows y, y + 1 take the pairs y, y + 1 (first
+    // taps) and y + 2, y + 3 (last taps); the last taps of one step are the
+    // first of the next.
     const uint8_t* p = src + 10;
-    __m128i cur = loadl(p), below = loadl(p + ss);
-    __m128i upper = _mm_unpacklo_epi8(loadl(p - ss), cur);  // rows y - 1, y
-    for (int y = 0; y < 16; y++) {
-        const __m128i next = loadl(p + (y + 2) * ss);
-        const __m128i lower = _mm_unpacklo_epi8(below, next);  // rows y + 1, y + 2
-        const __m128i v = _mm_add_epi16(_mm_maddubs_epi16(upper, k01), _mm_maddubs_epi16(lower, k23));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(tmp + y * kTmp16Stride + 11), _mm_srai_epi16(_mm_add_epi16(v, r8), shift));
-        upper = _mm_unpacklo_epi8(cur, below);
-        cur = below;
-        below = next;
+    __m128i cur = loadl(p);
+    const __m128i first = _mm_unpacklo_epi8(loadl(p - ss), cur);
+    auto next_pair = [&](int y) {  // rows y - 1, y from the row y just read
+        const __m128i row = loadl(p + y * ss);
+        const __m128i pair = _mm_unpacklo_epi8(cur, row);
+        cur = row;
+        return pair;
+    };
+    __m256i upper = halves(first, next_pair(1));
+    for (int y = 0; y < 16; y += 2) {
+        const __m128i p2 = next_pair(y + 2);
+        const __m256i lower = halves(p2, next_pair(y + 3));
+        const __m256i v = _mm256_srai_epi16(_mm256_add_epi16(ver_taps_sum<mode>(upper, lower), r), shift);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tmp + y * kTmp16Stride + 11), _mm256_castsi256_si128(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tmp + (y + 1) * kTmp16Stride + 11), _mm256_extracti128_si256(v, 1));
+        upper = lower;
     }
 }
 
@@ -244,6 +255,11 @@ inline __attribute__((always_inline)) void hor_16to8_16(uint8_t* dst, const int1
     using T = cubic::Taps<mode>;
     const __m256i r = _mm256_set1_epi16(static_cast<int16_t>(128 * 128 + 64 - rnd));
     const __m256i bias = _mm256_set1_epi16(128);
+    // The multipliers hidden from the compiler, which would otherwise split
+    // each product into two or three shifts and adds.
+    __m256i m0 = _mm256_set1_epi16(T::t0), m1 = _mm256_set1_epi16(T::t1);
+    __m256i m2 = _mm256_set1_epi16(T::t2), m3 = _mm256_set1_epi16(T::t3);
+    __asm__("" : "+x"(m0), "+x"(m1), "+x"(m2), "+x"(m3));
     auto row = [&](const int16_t* t) {
         const __m256i a = loadu256(t), b = loadu256(t + 1), c = loadu256(t + 2), d = loadu256(t + 3);
         __m256i v;
@@ -251,10 +267,8 @@ inline __attribute__((always_inline)) void hor_16to8_16(uint8_t* dst, const int1
             const __m256i bc = _mm256_add_epi16(b, c);
             v = _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(bc, 3), bc), _mm256_add_epi16(a, d));
         } else {
-            v = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, _mm256_set1_epi16(T::t0)),
-                                                  _mm256_mullo_epi16(b, _mm256_set1_epi16(T::t1))),
-                                 _mm256_add_epi16(_mm256_mullo_epi16(c, _mm256_set1_epi16(T::t2)),
-                                                  _mm256_mullo_epi16(d, _mm256_set1_epi16(T::t3))));
+            v = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, m0), _mm256_mullo_epi16(b, m1)),
+                                 _mm256_add_epi16(_mm256_mullo_epi16(c, m2), _mm256_mullo_epi16(d, m3)));
         }
         return _mm256_sub_epi16(_mm256_srli_epi16(_mm256_add_epi16(v, r), 7), bias);
     };
@@ -365,9 +379,9 @@ namespace {
 inline void store_pair_rows(uint8_t* dst_cb, uint8_t* dst_cr, ptrdiff_t stride, __m256i v) {
     const __m128i cb = _mm256_castsi256_si128(v), cr = _mm256_extracti128_si256(v, 1);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst_cb), cb);
-    _mm_storeh_pd(reinterpret_cast<double*>(dst_cb + stride), _mm_castsi128_pd(cb));
+    _mm_storeh_pi(reinterpret_cast<__m64*>(dst_cb + stride), _mm_castsi128_ps(cb));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst_cr), cr);
-    _mm_storeh_pd(reinterpret_cast<double*>(dst_cr + stride), _mm_castsi128_pd(cr));
+    _mm_storeh_pi(reinterpret_cast<__m64*>(dst_cr + stride), _mm_castsi128_ps(cr));
 }
 
 template <bool down>
