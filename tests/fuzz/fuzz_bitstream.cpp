@@ -75,7 +75,7 @@ void run_reader(const uint8_t* ops, size_t n_ops, const uint8_t* buf, size_t siz
                 break;
             }
         }
-        check(br.empty >= 0 && br.empty <= 7);
+        check(br.empty >= 0 && br.empty <= BITREADER_WINDOW_BITS - BITREADER_REFILLED_BITS);
         check(br.next_byte >= br.start && br.next_byte <= br.end);
         check(bitreader_bits_read(&br) == pos);
     }

@@ -49,7 +49,7 @@ void run_ops(const ReadCase& c) {
                 break;
         }
         EXPECT_GE(br.empty, 0);
-        EXPECT_LE(br.empty, 7);
+        EXPECT_LE(br.empty, BITREADER_WINDOW_BITS - BITREADER_REFILLED_BITS);
         EXPECT_LE(br.next_byte, br.end);
     }
     delete[] buf;

@@ -73,7 +73,7 @@ TEST_F(DcDifferential, FormsByQuantiser) {
         w.put(0xFFFFFF, 24);
         feed(w);
         alignas(16) int16_t block[64] = {};
-        decode_intra_block_fixed_q(v.get(), block, c.n, 0, 0);
+        EXPECT_EQ(decode_intra_block_fixed_q(v.get(), block, c.n, 0, 0), VC1_INTRA_DC_ONLY);
         EXPECT_EQ(consumed(), bits);
         EXPECT_EQ(dc_store(c.n), c.level);
         EXPECT_EQ(block[0], c.level * vc1_dc_step(c.pquant));
@@ -374,12 +374,67 @@ TEST_F(RowHint, IntraBlockInInterPicture) {
         w.put(0, 16);
         feed(w);
         alignas(16) int16_t block[64];
-        ASSERT_EQ(decode_intra_block_in_inter(v.get(), block, 0, c.coded, 4, set), 0);
+        // A block without coefficients or prediction leaves only its DC.
+        ASSERT_EQ(decode_intra_block_in_inter(v.get(), block, 0, c.coded, 4, set),
+                  c.coded ? VC1_INTRA_COEFFICIENTS : VC1_INTRA_DC_ONLY);
         EXPECT_EQ(v->coeff_row_hint, c.hint);
         EXPECT_EQ(v->s.block_last_index[0], c.last_index);
+        if (!c.coded) continue;
         int nonzero = 0;
         for (int k = 1; k < 64; k++) nonzero += block[k] != 0;
-        EXPECT_EQ(nonzero, c.coded && c.run != 99 ? 1 : 0);
+        EXPECT_EQ(nonzero, c.run != 99 ? 1 : 0);
+    }
+}
+
+using DcOnlyBlock = Vc1BlockTest;
+
+// A block left with only its DC gets the pixels the transform path gives,
+// for every 16-bit DC (the transform's first pass wraps above 21845), with
+// and without the offset and range reduction; the columns beside it stay.
+TEST_F(DcOnlyBlock, FillMatchesTheTransformPath) {
+    ASSERT_NE(v->s.ops.inv_transform_8x8, v->s.dsp.simple_idct.idct);
+    for (int offset : {0, 128}) {
+        for (int rangered : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "offset " << offset << ", range reduction " << rangered);
+            v->rangeredfrm = static_cast<uint8_t>(rangered);
+            for (int dc = -32768; dc <= 32767; dc++) {
+                alignas(16) int16_t ref[64] = {};
+                ref[0] = static_cast<int16_t>(dc);
+                v->s.ops.inv_transform_8x8(ref);
+                alignas(16) int16_t block[64];
+                block[0] = static_cast<int16_t>(dc);
+                uint8_t pixels[8 * 16];
+                std::memset(pixels, 0xA5, sizeof(pixels));
+                ASSERT_TRUE(vc1_store_dc_only_block(v.get(), block, VC1_INTRA_DC_ONLY, offset, pixels, 16));
+                for (int k = 0; k < 64; k++) {
+                    int x = static_cast<int16_t>(ref[k] + offset);
+                    if (rangered) x = static_cast<int16_t>(2 * x - 128);
+                    const int want = x < 0 ? 0 : (x > 255 ? 255 : x);
+                    ASSERT_EQ(pixels[16 * (k / 8) + k % 8], want) << "dc " << dc << ", pixel " << k;
+                    ASSERT_EQ(pixels[16 * (k / 8) + 8 + k % 8], 0xA5);
+                }
+            }
+        }
+    }
+}
+
+// An empty DC code reads as DC 0; with the simple IDCT in the transform
+// slot nothing is stored and the block is made whole for it instead.
+TEST_F(DcOnlyBlock, EmptyCodeAndSimpleIdct) {
+    alignas(16) int16_t block[64];
+    for (auto& b : block) b = 77;
+    uint8_t pixels[8 * 8] = {};
+    ASSERT_TRUE(vc1_store_dc_only_block(v.get(), block, VC1_INTRA_EMPTY_DC, 128, pixels, 8));
+    for (int k = 0; k < 64; k++) ASSERT_EQ(pixels[k], 128) << k;
+    v->s.ops.inv_transform_8x8 = v->s.dsp.simple_idct.idct;
+    for (int result : {VC1_INTRA_DC_ONLY, VC1_INTRA_EMPTY_DC}) {
+        SCOPED_TRACE(result);
+        for (auto& b : block) b = 77;
+        std::memset(pixels, 9, sizeof(pixels));
+        EXPECT_FALSE(vc1_store_dc_only_block(v.get(), block, result, 128, pixels, 8));
+        EXPECT_EQ(block[0], result == VC1_INTRA_DC_ONLY ? 77 : 0);
+        for (int k = 1; k < 64; k++) ASSERT_EQ(block[k], 0) << k;
+        for (int k = 0; k < 64; k++) ASSERT_EQ(pixels[k], 9) << k;
     }
 }
 

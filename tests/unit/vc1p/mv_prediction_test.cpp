@@ -177,12 +177,14 @@ TEST_F(Vc1PTest, MvdataSymbolsAndEscapeLengths) {
     struct Case {
         const char* what;
         int mvrange, quarter;
-        int index;         // MVDATA index 1..72
-        uint32_t x, y;     // escape values
+        int index;         // MVDATA index 1..73
+        uint32_t x, y;     // escape values, or the component bits
         int32_t dx, dy, coeffs, is_intra;
     } cases[] = {
-        {"index 1: x class 1, two bits", 0, 1, 1, 0, 0, -1, 0, 0, 0},
-        {"index 7: both class 1", 0, 1, 7, 0, 0, -1, -1, 0, 0},
+        {"index 1: x class 1, two bits", 0, 1, 1, 1, 0, -1, 0, 0, 0},
+        {"index 7: both class 1", 0, 1, 7, 1, 1, -1, -1, 0, 0},
+        {"index 29: classes 5 and 4, 8 and 5 bits", 0, 1, 29, 0xB5, 0x12, -121, 24, 0, 0},
+        {"index 29 in a half-sample picture: 7 and 5 bits", 0, 0, 29, 0x5A, 0x12, 76, 24, 0, 0},
         {"escape at MVRANGE 0", 0, 1, 35, 300, 100, 300, 100, 0, 0},
         {"escape at MVRANGE 2: 12 and 10 bits", 2, 1, 35, 4000, 1000, 4000, 1000, 0, 0},
         {"escape at MVRANGE 3: 13 and 11 bits", 3, 1, 35, 8000, 2000, 8000, 2000, 0, 0},
@@ -190,7 +192,9 @@ TEST_F(Vc1PTest, MvdataSymbolsAndEscapeLengths) {
         {"intra", 0, 1, 36, 0, 0, 0, 0, 0, 1},
         {"zero differential with coefficients", 0, 1, 37, 0, 0, 0, 0, 1, 0},
         {"escape with coefficients", 1, 1, 37 + 35, 900, 300, 900, 300, 1, 0},
+        {"intra with coefficients", 0, 1, 37 + 36, 0, 0, 0, 0, 1, 1},
     };
+    const int component_bits[2][6] = {{0, 2, 3, 4, 5, 7}, {0, 2, 3, 4, 5, 8}};
     for (const Case& c : cases) {
         set_mv_range(c.mvrange);
         v->quarter_sample = c.quarter;
@@ -201,9 +205,9 @@ TEST_F(Vc1PTest, MvdataSymbolsAndEscapeLengths) {
             bw.put(c.x, v->k_x - 1 + c.quarter);
             bw.put(c.y, v->k_y - 1 + c.quarter);
         } else if (base != 0 && base != 36) {
-            // Class 1 components: two bits, value 1 (odd): -(1 + 0).
-            if (base % 6 == 1) bw.put(1, 2);
-            if (base / 6 == 1) bw.put(1, 2);
+            // Size classes x = base % 6 and y = base / 6; the last bit is the sign.
+            bw.put(c.x, component_bits[c.quarter][base % 6]);
+            bw.put(c.y, component_bits[c.quarter][base / 6]);
         }
         const int bits = bw.bits;
         bw.put(0, 16);

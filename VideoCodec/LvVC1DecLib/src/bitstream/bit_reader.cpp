@@ -11,16 +11,16 @@ void bitreader_init(BitReader* br, const uint8_t* buffer, int32_t size_in_bits) 
         bytes = 0;
     }
     br->window = 0;
-    br->empty = 0;
+    br->empty = BITREADER_WINDOW_BITS;
     br->start = buffer;
     br->next_byte = buffer;
     br->end = buffer + bytes;
     br->size_in_bits = size_in_bits;
     br->overrun = 0;
-    for (int32_t i = 0; i < BITREADER_WINDOW_BITS / 8; ++i) br->window = (br->window << 8) | bitreader_load_byte(br);
 #if BITREADER_WORD_REFILL
-    br->word_stop = bytes >= 8 ? reinterpret_cast<uintptr_t>(br->end) + 1 : 0;
+    br->word_stop = bytes >= 8 ? reinterpret_cast<uintptr_t>(br->end) - 7 : 0;
 #endif
+    bitreader_refill(br);
 }
 
 void bitreader_refill_tail(BitReader* br) {

@@ -23,20 +23,29 @@ constexpr int32_t BITREADER_WINDOW_BITS = 8 * static_cast<int32_t>(sizeof(BitWin
 // never loaded from memory; `overrun` counts them so that the bit position
 // keeps advancing like it would over a zero-padded buffer.
 struct BitReader {
-    BitWindow window;  // next bits, left-aligned: the top bit is read next
-    int32_t empty;     // unfilled bits at the bottom of the window, 0..7 between calls
+    // Next bits, left-aligned: the top bit is read next. Below the valid
+    // bits the window holds zeros or the stream's own next bits.
+    BitWindow window;
+    // Bits at the bottom of the window that are not valid; between calls at
+    // most BITREADER_WINDOW_BITS - BITREADER_REFILLED_BITS.
+    int32_t empty;
     const uint8_t* start;
     const uint8_t* end;
     const uint8_t* next_byte;  // next byte to load, never beyond end
     int32_t size_in_bits;  // as passed to bitreader_init
     int32_t overrun;       // zero bytes loaded past end
 #if BITREADER_WORD_REFILL
-    // Word refills run while the load position stays below this: end + 1
-    // for buffers of 8 bytes or more; 0 for shorter ones and once a zero
-    // byte has been loaded past the end.
+    // Word refills run while next_byte stays below this: end - 7 for
+    // buffers of 8 bytes or more; 0 for shorter ones and once a zero byte
+    // has been loaded past the end.
     uintptr_t word_stop;
 #endif
 };
+
+// Valid bits in the window after a refill: up to this many may be read
+// before the next one. The word refill keeps 1..8 bits unfilled (its shift
+// needs one), the byte refill 0..7.
+constexpr int32_t BITREADER_REFILLED_BITS = BITREADER_WINDOW_BITS - (BITREADER_WORD_REFILL ? 8 : 7);
 
 // VC-1 start-code suffixes (the byte after 00 00 01).
 enum {
@@ -109,43 +118,57 @@ inline void bitreader_sync_from(BitReader*, const BitReader*) {}
 inline void bitreader_sync_from(BitCursor* c, const BitReader* br) { *c = bitreader_cursor(br); }
 
 // Tops the window of f (br itself, or a cursor of br) up to at least
-// BITREADER_WINDOW_BITS - 7 valid bits; `empty` may be up to 39 on entry.
+// BITREADER_REFILLED_BITS valid bits; `empty` may be up to
+// BITREADER_WINDOW_BITS on entry.
 template <typename Fields>
 inline void bitreader_refill_fields(Fields* f, BitReader* br) {
 #if BITREADER_WORD_REFILL
-    // The window is reloaded whole: the eight bytes before the new load
-    // position, shifted past the bits already read of the first.
-    const uint32_t bytes = static_cast<uint32_t>(f->empty) >> 3;
-    if (__builtin_expect(reinterpret_cast<uintptr_t>(f->next_byte) + bytes < f->word_stop, 1)) {
-        f->next_byte += bytes;
-        f->empty &= 7;
+    // The eight bytes at next_byte go in below the valid bits: their load
+    // waits only for the last refill, not for the bits read since, and
+    // filling bits that already hold the stream's own changes nothing. The
+    // word path leaves 1..8 bits unfilled and the byte path never returns
+    // to it, so here empty is 1..64 and the shift 0..63.
+    if (__builtin_expect(reinterpret_cast<uintptr_t>(f->next_byte) < f->word_stop, 1)) {
         uint64_t word;
-        std::memcpy(&word, f->next_byte - 8, 8);
+        std::memcpy(&word, f->next_byte, 8);
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         word = __builtin_bswap64(word);
 #endif
-        f->window = word << f->empty;
+        f->window |= word >> (static_cast<uint32_t>(-f->empty) & 63);
+        const uint32_t unfilled = static_cast<uint32_t>(f->empty) - 1;
+        f->next_byte += unfilled >> 3;
+        f->empty = static_cast<int32_t>(unfilled & 7) + 1;
         return;
     }
     bitreader_sync_to(br, f);
     bitreader_refill_tail(br);
     bitreader_sync_from(f, br);
 #else
+    // The fields live in locals: a byte load may alias them, and they would
+    // be stored back after every byte.
+    int32_t empty = f->empty;
+    if (empty < 8) return;
+    BitWindow window = f->window;
+    const uint8_t* next = f->next_byte;
+    const uint8_t* const end = f->end;
     auto load_byte = [&]() -> BitWindow {
-        if (f->next_byte < f->end) return *f->next_byte++;
+        if (next < end) return *next++;
         if (br->overrun < INT32_MAX) br->overrun++;
         return 0;
     };
-    while (f->empty >= 16) {
-        f->empty -= 8;
-        f->window |= load_byte() << f->empty;
-        f->empty -= 8;
-        f->window |= load_byte() << f->empty;
+    while (empty >= 16) {
+        empty -= 8;
+        window |= load_byte() << empty;
+        empty -= 8;
+        window |= load_byte() << empty;
     }
-    if (f->empty >= 8) {
-        f->empty -= 8;
-        f->window |= load_byte() << f->empty;
+    if (empty >= 8) {
+        empty -= 8;
+        window |= load_byte() << empty;
     }
+    f->window = window;
+    f->empty = empty;
+    f->next_byte = next;
 #endif
 }
 
@@ -194,6 +217,16 @@ inline uint32_t bitcursor_index(const BitCursor* c, int32_t bits) {
     return static_cast<uint32_t>(c->window >> (BITREADER_WINDOW_BITS - bits));
 }
 
+// Drops n bits from a cursor without refilling; the caller refills before
+// it has dropped more than BITREADER_REFILLED_BITS since the last refill,
+// and before the cursor goes back to the reader.
+inline void bitcursor_drop(BitCursor* c, uint32_t n) {
+    c->window <<= n;
+    c->empty += static_cast<int32_t>(n);
+}
+
+inline void bitcursor_refill(BitCursor* c, BitReader* br) { bitreader_refill_fields(c, br); }
+
 // Next n bits without consuming them, 0 <= n <= 25.
 inline uint32_t bitreader_peek(const BitReader* br, int32_t n) {
     n = n < 0 ? 0 : (n > 25 ? 25 : n);
@@ -203,7 +236,7 @@ inline uint32_t bitreader_peek(const BitReader* br, int32_t n) {
 // Unsigned value of the next n bits, 0 <= n <= 32; n == 0 gives 0.
 inline uint32_t bitreader_read(BitReader* br, int32_t n) {
     if constexpr (BITREADER_WINDOW_BITS > 32) {
-        // At least 57 valid bits: any width in one step.
+        // At least 56 valid bits: any width in one step.
         n = n < 0 ? 0 : (n > 32 ? 32 : n);
         const uint32_t v = static_cast<uint32_t>((br->window >> 1) >> (BITREADER_WINDOW_BITS - 1 - n));
         bitreader_skip_code(br, static_cast<uint32_t>(n));
@@ -220,6 +253,13 @@ inline uint32_t bitreader_read(BitReader* br, int32_t n) {
     }
     uint32_t v = bitreader_peek(br, n);
     bitreader_skip(br, n);
+    return v;
+}
+
+// The next n bits for 0 <= n <= 25, unchecked: a width from a table.
+inline uint32_t bitreader_read_short(BitReader* br, uint32_t n) {
+    const uint32_t v = static_cast<uint32_t>((br->window >> 1) >> (BITREADER_WINDOW_BITS - 1 - n));
+    bitreader_skip_code(br, n);
     return v;
 }
 
@@ -254,7 +294,10 @@ inline bool bitreader_past_end(const BitReader* br) {
 // sub-tables up to max_depth levels. Returns the symbol, or -1 (consuming
 // nothing at that level) for an empty entry; the bits of sub-table indices
 // already followed stay consumed. A sub-table left after max_depth levels
-// also gives -1.
+// also gives -1. kRefill false leaves the window unrefilled after the code
+// (at most bits * max_depth bits dropped): for a caller that reads on
+// within BITREADER_REFILLED_BITS and refills itself.
+template <bool kRefill = true>
 inline int32_t bitreader_get_vlc(BitReader* br, const VlcEntry* table, int32_t bits, int32_t max_depth) {
     uint32_t index = bitreader_index(br, bits);
     int32_t symbol = table[index].symbol;
@@ -271,6 +314,9 @@ inline int32_t bitreader_get_vlc(BitReader* br, const VlcEntry* table, int32_t b
         length = table[index].length;
     }
     if (length < 0) return -1;
-    bitreader_skip_code(br, static_cast<uint32_t>(length));
+    if (kRefill)
+        bitreader_skip_code(br, static_cast<uint32_t>(length));
+    else
+        bitreader_drop(br, static_cast<uint32_t>(length));
     return symbol;
 }

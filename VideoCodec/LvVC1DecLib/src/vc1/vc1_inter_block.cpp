@@ -28,36 +28,70 @@ int32_t read_ternary(BitReader* gb) {
 
 int32_t table_index(const Vc1DecoderState* v) { return v->tt_index < 0 || v->tt_index > 2 ? 1 : v->tt_index; }
 
-// Coefficients of one transform at offset off of the block. *rows is one
-// past the lowest row (of the 8-wide block) holding a coefficient, or 0 when
-// the events ended with only position 0 coded (the DC form applies).
-inline __attribute__((always_inline)) void decode_coefficients(Vc1DecoderState* v, int16_t* block,
-                                                               const uint8_t* scan, int32_t last_pos, int32_t off,
-                                                               int32_t scale, int32_t mquant, int32_t* rows) {
-    const int32_t add = v->pquantizer ? 0 : mquant;
+// What the events of every transform of a block are read and dequantised with.
+struct EventSource {
+    const Vc1AcFastEntry* fast;
+    int32_t set;
+    int32_t scale;
+    int32_t add;
+};
+
+EventSource event_source(const Vc1DecoderState* v, int32_t mquant) {
     const int32_t set = vc1_ac_coding_set(v->coding_set_inter);
-    const Vc1AcFastEntry* fast = vc1_ac_fast[set];
-    int16_t* out = block + off;
-    BitCursor c = bitreader_cursor(&v->s.gb);
+    return {vc1_ac_fast[set], set, 2 * mquant + (mquant == v->pquant ? v->halfpq : 0), v->pquantizer ? 0 : mquant};
+}
+
+// Two one-step codes fit the bits a refill leaves: the loop refills after
+// every second event, off the path from one code to the next.
+static_assert(BITREADER_REFILLED_BITS >= 2 * VC1_AC_FAST_BITS);
+
+// Coefficients of one transform into out (scan positions 0..last_pos).
+// Returns one past the lowest row (of the 8-wide block) holding a
+// coefficient, or 0 when the events ended with only position 0 coded (the
+// DC form applies).
+inline __attribute__((always_inline)) int32_t decode_coefficients(Vc1DecoderState* v, const EventSource& src,
+                                                                  int16_t* out, const uint8_t* scan,
+                                                                  int32_t last_pos) {
+    BitReader* gb = &v->s.gb;
+    BitCursor c = bitreader_cursor(gb);
     // The largest position decoded, for the row count.
     int32_t i = 0, max_pos = 0;
-    for (;;) {
-        const Vc1AcEvent e = read_run_level(&c, v, fast, set);
-        i += e.run;
+    // One event; false when the block ends. fresh: nothing dropped since
+    // the last refill.
+    auto event = [&](bool fresh) __attribute__((always_inline)) {
+        const Vc1AcFastEntry& f = src.fast[bitcursor_index(&c, VC1_AC_FAST_BITS)];
+        int32_t run, last, value;
+        if (__builtin_expect(f.length != 0, 1)) {
+            bitcursor_drop(&c, f.length);
+            run = f.run;
+            last = f.last;
+            // One-step levels are never zero: the sign alone picks the step.
+            const int32_t sign = f.level >> 31;
+            value = f.level * src.scale + ((src.add ^ sign) - sign);
+        } else {
+            if (!fresh) bitcursor_refill(&c, gb);
+            bitreader_set_cursor(gb, c);
+            const Vc1AcEvent e = read_run_level_full(v, src.set);
+            c = bitreader_cursor(gb);
+            run = e.run;
+            last = e.last;
+            value = vc1_dequantise_level(e.level, src.scale, src.add);
+        }
+        i += run;
         // An empty code or a run past the end: what was decoded stays.
-        if (i > last_pos) break;
+        if (i > last_pos) return false;
         const int32_t pos = scan[i];
         max_pos = pos > max_pos ? pos : max_pos;
-        out[pos] = static_cast<int16_t>(vc1_dequantise_level(e.level, scale, add));
+        out[pos] = static_cast<int16_t>(value);
         i++;
-        if (e.last) {
-            bitreader_set_cursor(&v->s.gb, c);
-            *rows = i == 1 ? 0 : (max_pos >> 3) + 1;
-            return;
-        }
-    }
-    bitreader_set_cursor(&v->s.gb, c);
-    *rows = (max_pos >> 3) + 1;
+        return !last;
+    };
+    while (event(true) && event(false)) bitcursor_refill(&c, gb);
+    bitcursor_refill(&c, gb);
+    bitreader_set_cursor(gb, c);
+    // i is 1 only after a last event at position 0 (a run past the end
+    // leaves i beyond every last_pos).
+    return i == 1 ? 0 : (max_pos >> 3) + 1;
 }
 
 }  // namespace
@@ -114,14 +148,13 @@ int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int
     else if (type == TT_4X8) pat = ((halves & 1) ? 0xA : 0) | ((halves & 2) ? 0x5 : 0);
     else pat = subblocks;
 
-    const int32_t scale = 2 * mquant + (mquant == v->pquant ? v->halfpq : 0);
+    const EventSource src = event_source(v, mquant);
     const int32_t pq = v->pquant;
     const PixelOps& ops = s->ops;
     const Vc1LoopFilterDSPContext& lf = s->dsp.vc1_lf;
 
     if (type == TT_8X8) {
-        int32_t rows;
-        decode_coefficients(v, block, vc1_inter_8x8_scan, 63, 0, scale, mquant, &rows);
+        const int32_t rows = decode_coefficients(v, src, block, vc1_inter_8x8_scan, 63);
         if (!rows) {
             ops.inv_transform_8x8_dc_add(dst, stride, block);
         } else {
@@ -138,8 +171,7 @@ int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int
             if (!(halves & (1 << j))) continue;
             const int32_t off = 32 * j;
             uint8_t* d = dst + 4 * j * stride;
-            int32_t rows;
-            decode_coefficients(v, block, v->zz_8x4, 31, off, scale, mquant, &rows);
+            const int32_t rows = decode_coefficients(v, src, block + off, v->zz_8x4, 31);
             if (!rows) {
                 ops.inv_transform_8x4_dc_add(d, stride, block + off);
             } else {
@@ -156,8 +188,7 @@ int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int
             if (!(halves & (1 << j))) continue;
             const int32_t off = 4 * j;
             uint8_t* d = dst + 4 * j;
-            int32_t rows;
-            decode_coefficients(v, block, v->zz_4x8, 31, off, scale, mquant, &rows);
+            const int32_t rows = decode_coefficients(v, src, block + off, v->zz_4x8, 31);
             if (!rows) {
                 ops.inv_transform_4x8_dc_add(d, stride, block + off);
             } else {
@@ -174,8 +205,7 @@ int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int
             if (!(subblocks & (8 >> j))) continue;
             const int32_t off = 4 * (j & 1) + 32 * (j >> 1);
             uint8_t* d = dst + 4 * (j & 1) + 4 * (j >> 1) * stride;
-            int32_t rows;
-            decode_coefficients(v, block, kScan4x4, 15, off, scale, mquant, &rows);
+            const int32_t rows = decode_coefficients(v, src, block + off, kScan4x4, 15);
             if (!rows) {
                 ops.inv_transform_4x4_dc_add(d, stride, block + off);
             } else {

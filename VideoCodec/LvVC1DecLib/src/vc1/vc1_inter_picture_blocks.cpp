@@ -18,7 +18,10 @@ void reconstruct_intra_block_in_inter(Vc1DecoderState* v, int16_t block[64], int
                                       int32_t mquant, const Vc1BlockPlace& place) {
     v->top_available = vc1_intra_above(v, n);
     v->left_available = vc1_intra_left(v, n);
-    decode_intra_block_in_inter(v, block, n, coded, mquant, n < 4 ? v->coding_set_intra : v->coding_set_inter);
+    const int32_t result =
+        decode_intra_block_in_inter(v, block, n, coded, mquant, n < 4 ? v->coding_set_intra : v->coding_set_inter);
+    if (result != VC1_INTRA_COEFFICIENTS && vc1_store_dc_only_block(v, block, result, 128, place.dst, place.stride))
+        return;
     v->s.ops.inv_transform_8x8(block);
     if (v->rangeredfrm)
         for (int32_t k = 0; k < 64; k++) block[k] = static_cast<int16_t>(2 * block[k]);

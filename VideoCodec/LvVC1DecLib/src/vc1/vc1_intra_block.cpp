@@ -7,7 +7,10 @@
 // entry before.
 #include "vc1/vc1_intra_block.h"
 
+#include <cstring>
+
 #include "bitstream/vc1_code_tables_generated.h"
+#include "dsp/sample_math.h"
 #include "vc1/vc1_coefficients.h"
 
 namespace {
@@ -40,11 +43,15 @@ inline int32_t ac_step(const Vc1DecoderState* v, int32_t q) {
     return 2 * q + (q == v->pquant ? v->halfpq : 0) - 1;
 }
 
-// Reads the DC differential; -1 for an empty code.
-int32_t read_dc_differential(Vc1DecoderState* v, int32_t n, int32_t q, int32_t* diff) {
-    BitReader* gb = &v->s.gb;
+// DC code table of block n.
+inline const VlcEntry* dc_table(const Vc1DecoderState* v, int32_t n) {
     static constexpr const VlcEntry* const* kFamily[2] = {vc1_dc_chroma_vlc, vc1_dc_luma_vlc};
-    const VlcEntry* table = kFamily[n < 4][v->transdctab ? 1 : 0];
+    return kFamily[n < 4][v->transdctab ? 1 : 0];
+}
+
+// Reads the DC differential with the reader; -1 for an empty code.
+int32_t read_dc_differential(Vc1DecoderState* v, const VlcEntry* table, int32_t q, int32_t* diff) {
+    BitReader* gb = &v->s.gb;
     int32_t value = bitreader_get_vlc(gb, table, VC1_DC_VLC_BITS, VC1_DC_VLC_DEPTH);
     if (value < 0) return -1;
     if (value) {
@@ -61,12 +68,47 @@ int32_t read_dc_differential(Vc1DecoderState* v, int32_t n, int32_t q, int32_t* 
     return 0;
 }
 
+// The same through a cursor. A code of the root table that is not the
+// escape (nearly every one) is read with its refinement and sign bits in
+// one look at the window: at most 9 + 3 bits, which every window holds
+// after a refill. The rest go through the reader.
+inline int32_t read_dc_differential(BitCursor* c, Vc1DecoderState* v, const VlcEntry* table, int32_t q,
+                                    int32_t* diff) {
+    const VlcEntry& entry = table[bitcursor_index(c, VC1_DC_VLC_BITS)];
+    const int32_t symbol = entry.symbol, code_length = entry.length;
+    if (__builtin_expect(code_length > 0 && symbol != kDcEscape, 1)) {
+        const uint32_t length = static_cast<uint32_t>(code_length);
+        if (symbol == 0) {
+            *diff = 0;
+            bitcursor_skip_code(c, &v->s.gb, length);
+            return 0;
+        }
+        const int32_t extra = q == 1 ? 2 : (q == 2 ? 1 : 0);
+        const uint32_t tail = static_cast<uint32_t>((c->window << length) >> (BITREADER_WINDOW_BITS - 1 - extra));
+        const int32_t value = (symbol << extra) + static_cast<int32_t>(tail >> 1) - ((1 << extra) - 1);
+        *diff = tail & 1 ? -value : value;
+        bitcursor_skip_code(c, &v->s.gb, length + static_cast<uint32_t>(extra) + 1);
+        return 0;
+    }
+    bitreader_set_cursor(&v->s.gb, *c);
+    const int32_t r = read_dc_differential(v, table, q, diff);
+    *c = bitreader_cursor(&v->s.gb);
+    return r;
+}
+
 // vc1_dequantise_level with the step chosen after the sign: the first row
 // and column's sixteen calls compile to fewer instructions this way.
 inline int16_t dequantise(const Vc1DecoderState* v, int32_t level, int32_t scale, int32_t q) {
     const int32_t x = level * scale;
     const int32_t sign = (x > 0) - (x < 0);
     return static_cast<int16_t>(x + (v->pquantizer ? 0 : sign * q));
+}
+
+// The AC predictor store of a block to zero. Written out: a loop or a
+// 32-byte memset is a library call on ARM.
+inline void clear_ac_store(int16_t* own) {
+    own[0] = own[1] = own[2] = own[3] = own[4] = own[5] = own[6] = own[7] = 0;
+    own[8] = own[9] = own[10] = own[11] = own[12] = own[13] = own[14] = own[15] = 0;
 }
 
 // What the AC part of a block needs from its variant.
@@ -80,7 +122,8 @@ struct AcParams {
 };
 
 // Coefficient loop, AC prediction, store update and dequantisation shared by
-// the three variants. Returns the scan position after the last coefficient.
+// the three variants, on a cleared block that holds its DC. Returns the scan
+// position after the last coefficient.
 int32_t decode_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, int32_t direction,
                   int32_t coding_set, const AcParams& p) {
     DecoderCore& s = v->s;
@@ -133,7 +176,7 @@ int32_t decode_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, 
         return i;
     }
     // Not coded: the block's first column or row is the prediction alone.
-    for (int32_t k = 0; k < 16; k++) own[k] = 0;
+    clear_ac_store(own);
     if (p.use_pred) {
         for (int32_t k = 1; k < 8; k++) {
             const int32_t value = predictor(k);
@@ -145,26 +188,13 @@ int32_t decode_ac(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, 
     return i;
 }
 
-// DC part: differential plus predictor into the DC store and block[0].
-// Returns -1, touching nothing, for an empty code.
-int32_t decode_dc(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t q, int32_t predictor, int16_t* slot) {
-    int32_t diff;
-    if (read_dc_differential(v, n, q, &diff) < 0) return -1;
-    const int32_t level = diff + predictor;
-    *slot = static_cast<int16_t>(level);
-    block[0] = static_cast<int16_t>(level * (n < 4 ? v->s.y_dc_scale : v->s.c_dc_scale));
-    return 0;
-}
-
-}  // namespace
-
-int32_t predict_dc_default(Vc1DecoderState* v, int32_t n, int32_t* direction, int16_t** dc_slot) {
-    DecoderCore& s = v->s;
+// Outside the picture: the default level, or 0 when overlap smoothing runs
+// on this picture (its blocks carry the +128 offset).
+inline int32_t predict_dc_fixed(const Vc1DecoderState* v, int32_t n, int32_t* direction, int16_t** dc_slot) {
+    const DecoderCore& s = v->s;
     const int32_t wrap = block_wrap(s, n);
     int16_t* dc = s.dc_val[0] + s.block_index[n];
     int32_t left = dc[-1], top_left = dc[-1 - wrap], top = dc[-wrap];
-    // Outside the picture: the default level, or 0 when overlap smoothing
-    // runs on this picture (its blocks carry the +128 offset).
     const int32_t scale = n < 4 ? s.y_dc_scale : s.c_dc_scale;
     const int32_t edge = (v->pquant < 9 || !v->overlap) ? vc1_default_dc_predictor(scale) : 0;
     if (s.first_slice_line && n != 2 && n != 3) top = top_left = edge;
@@ -179,23 +209,31 @@ int32_t predict_dc_default(Vc1DecoderState* v, int32_t n, int32_t* direction, in
     return top;
 }
 
-int32_t predict_dc_rescaled(Vc1DecoderState* v, int32_t q, int32_t n, int32_t top_available,
-                            int32_t left_available, int32_t* direction, int16_t** dc_slot) {
-    (void)q;  // the macroblock's own quantiser comes from the quantiser table
-    DecoderCore& s = v->s;
+// The three neighbours from macroblocks of other quantisers, rescaled.
+[[gnu::noinline]] void rescale_neighbours(int32_t* left, int32_t* top, int32_t* top_left, int32_t ql, int32_t qu,
+                                          int32_t qd, int32_t q1) {
+    *left = rescale_dc(*left, ql, q1);
+    *top = rescale_dc(*top, qu, q1);
+    *top_left = rescale_dc(*top_left, qd, q1);
+}
+
+// DC prediction from rescaled neighbours. Blocks 1 and 3 find their left
+// neighbour, blocks 2 and 3 their upper one inside their own macroblock,
+// whose quantiser needs no rescale; the upper-left one lies in the
+// macroblock both offsets together point at.
+inline int32_t predict_dc_scaled(const DecoderCore& s, int32_t n, int32_t top_available, int32_t left_available,
+                                 int32_t* direction, int16_t** dc_slot) {
     const int32_t wrap = block_wrap(s, n);
     int16_t* dc = s.dc_val[0] + s.block_index[n];
-    int32_t left = dc[-1], top_left = dc[-1 - wrap], top = dc[-wrap];
-    const int32_t q1 = qscale_at(s, 0);
-    const int32_t left_mb = -1, top_mb = -s.mb_stride;
-    if (left_available && n != 1 && n != 3) left = rescale_dc(left, qscale_at(s, left_mb), q1);
-    if (top_available && n != 2 && n != 3) top = rescale_dc(top, qscale_at(s, top_mb), q1);
-    if (top_available && left_available && n != 3) {
-        const int32_t delta = n == 1 ? top_mb : (n == 2 ? left_mb : top_mb + left_mb);
-        top_left = rescale_dc(top_left, qscale_at(s, delta), q1);
-    }
     *dc_slot = dc;
+    int32_t left = dc[-1], top_left = dc[-1 - wrap], top = dc[-wrap];
+    const int8_t* qt = s.current_picture_ptr->f.qscale_table + mb_pos(s);
+    const int32_t q1 = qt[0];
+    const int32_t left_mb = (0x35 >> n) & 1 ? -1 : 0;
+    const int32_t top_mb = (0x33 >> n) & 1 ? -s.mb_stride : 0;
     if (top_available && left_available) {
+        const int32_t ql = qt[left_mb], qu = qt[top_mb], qd = qt[left_mb + top_mb];
+        if ((ql ^ q1) | (qu ^ q1) | (qd ^ q1)) rescale_neighbours(&left, &top, &top_left, ql, qu, qd, q1);
         const int32_t a = top - top_left, b = top_left - left;
         if ((a < 0 ? -a : a) <= (b < 0 ? -b : b)) {
             *direction = VC1_DC_FROM_LEFT;
@@ -206,43 +244,11 @@ int32_t predict_dc_rescaled(Vc1DecoderState* v, int32_t q, int32_t n, int32_t to
     }
     if (top_available) {
         *direction = VC1_DC_FROM_TOP;
-        return top;
+        return rescale_dc(top, qt[top_mb], q1);
     }
     *direction = VC1_DC_FROM_LEFT;
-    return left_available ? left : 0;
+    return left_available ? rescale_dc(left, qt[left_mb], q1) : 0;
 }
-
-int32_t predict_coded_flag(Vc1DecoderState* v, int32_t n, uint8_t** coded_slot) {
-    DecoderCore& s = v->s;
-    const int32_t wrap = s.b8_stride;
-    uint8_t* slot = s.coded_block + s.block_index[n];
-    const int32_t a = slot[-1];
-    int32_t b = slot[-1 - wrap], c = slot[-wrap];
-    if (v->profile == VC1_PROFILE_ADVANCED && s.first_slice_line && n < 2) b = c = 0;
-    *coded_slot = slot;
-    return b == c ? a : c;
-}
-
-void decode_intra_block_fixed_q(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
-                                int32_t coding_set) {
-    DecoderCore& s = v->s;
-    const int32_t q = v->pquant;
-    int32_t direction;
-    int16_t* slot;
-    const int32_t predictor = predict_dc_default(v, n, &direction, &slot);
-    if (decode_dc(v, block, n, q, predictor, slot) < 0) return;
-    AcParams p{};
-    p.scan = s.ac_pred ? (direction == VC1_DC_FROM_TOP ? vc1_intra_horizontal_scan : vc1_intra_vertical_scan)
-                       : vc1_intra_normal_scan;
-    p.scale = 2 * q + v->halfpq;
-    p.q = q;
-    p.use_pred = s.ac_pred;
-    const int32_t i = decode_ac(v, block, n, coded, direction, coding_set, p);
-    s.block_last_index[n] = s.ac_pred ? 63 : (coded ? (i > 63 ? 63 : i) : 0);
-    v->coeff_row_hint = 8;
-}
-
-namespace {
 
 // AC prediction rescaling for the Advanced-profile and in-inter variants:
 // q2 is the quantiser of the macroblock holding the predicting block.
@@ -260,54 +266,65 @@ void set_ac_rescale(const Vc1DecoderState* v, int32_t n, int32_t direction, int3
     }
 }
 
-}  // namespace
+enum Variant { kFixedQ, kAdvancedI, kInInter };
 
-int32_t decode_intra_block_adv_i(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
-                                 int32_t coding_set, int32_t mquant) {
-    DecoderCore& s = v->s;
-    const int32_t q = clamp(mquant, 0, 31);
-    int32_t direction;
-    int16_t* slot;
-    const int32_t predictor = predict_dc_rescaled(v, q, n, v->top_available, v->left_available, &direction, &slot);
-    if (decode_dc(v, block, n, q, predictor, slot) < 0) return -1;
-    AcParams p{};
-    p.scan = s.ac_pred ? (direction == VC1_DC_FROM_TOP ? vc1_intra_horizontal_scan : vc1_intra_vertical_scan)
-                       : vc1_intra_normal_scan;
-    p.scale = 2 * q + (q == v->pquant ? v->halfpq : 0);
-    p.q = q;
-    p.use_pred = s.ac_pred && (v->top_available || v->left_available);
-    if (p.use_pred) set_ac_rescale(v, n, direction, q, &p);
-    const int32_t i = decode_ac(v, block, n, coded, direction, coding_set, p);
-    s.block_last_index[n] = s.ac_pred ? 63 : (coded ? (i > 63 ? 63 : i) : 1);
-    v->coeff_row_hint = 8;
-    return 0;
+// 8x8 samples of one value: a word per row where registers are 64 bits,
+// else two aligned words, or bytes where the place is not word aligned (no
+// library call for eight bytes, and ARMv5 has no unaligned stores).
+inline void fill_block(uint8_t* dst, int32_t stride, uint8_t value) {
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    const uint64_t word = 0x0101010101010101ull * value;
+    for (int32_t y = 0; y < 8; y++, dst += stride) std::memcpy(dst, &word, 8);
+#else
+    const uint32_t word = 0x01010101u * value;
+    if (((reinterpret_cast<uintptr_t>(dst) | static_cast<uint32_t>(stride)) & 3) == 0) {
+        for (int32_t y = 0; y < 8; y++, dst += stride) {
+            uint8_t* row = static_cast<uint8_t*>(__builtin_assume_aligned(dst, 4));
+            std::memcpy(row, &word, 4);
+            std::memcpy(row + 4, &word, 4);
+        }
+        return;
+    }
+    for (int32_t y = 0; y < 8; y++, dst += stride) {
+        dst[0] = dst[1] = dst[2] = dst[3] = value;
+        dst[4] = dst[5] = dst[6] = dst[7] = value;
+    }
+#endif
 }
 
-int32_t decode_intra_block_in_inter(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
-                                    int32_t mquant, int32_t coding_set) {
+// The coefficients of a block with AC coefficients or AC prediction: the
+// cleared block with its DC, the AC part, the last index and row hint.
+template <Variant kVariant>
+[[gnu::noinline]] int32_t decode_coefficients(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded,
+                                              int32_t coding_set, int32_t q, int32_t dc, int32_t direction) {
     DecoderCore& s = v->s;
     s.dsp.store.clear(block);
-    const int32_t q = clamp(mquant, 0, 31);
-    s.y_dc_scale = vc1_dc_step(q);
-    s.c_dc_scale = vc1_dc_step(q);
-    int32_t direction;
-    int16_t* slot;
-    const int32_t predictor = predict_dc_rescaled(v, q, n, v->top_available, v->left_available, &direction, &slot);
-    if (decode_dc(v, block, n, q, predictor, slot) < 0) return -1;
-    int32_t use_pred = s.ac_pred;
-    if (!v->top_available) direction = VC1_DC_FROM_LEFT;
-    if (!v->left_available) direction = VC1_DC_FROM_TOP;
-    if (!v->top_available && !v->left_available) use_pred = 0;
+    block[0] = static_cast<int16_t>(dc);
     AcParams p{};
-    p.scan = vc1_inter_8x8_scan;
-    p.scale = 2 * q + (q == v->pquant ? v->halfpq : 0);
     p.q = q;
-    p.use_pred = use_pred;
-    if (use_pred) set_ac_rescale(v, n, direction, qscale_at(s, 0), &p);
+    p.use_pred = s.ac_pred;
+    if (kVariant == kInInter) {
+        p.scan = vc1_inter_8x8_scan;
+    } else {
+        p.scan = s.ac_pred ? (direction == VC1_DC_FROM_TOP ? vc1_intra_horizontal_scan : vc1_intra_vertical_scan)
+                           : vc1_intra_normal_scan;
+    }
+    if (kVariant == kFixedQ) {
+        p.scale = 2 * q + v->halfpq;
+    } else {
+        p.scale = 2 * q + (q == v->pquant ? v->halfpq : 0);
+        p.use_pred = s.ac_pred && (v->top_available || v->left_available);
+        if (p.use_pred) set_ac_rescale(v, n, direction, kVariant == kInInter ? qscale_at(s, 0) : q, &p);
+    }
     int32_t i = decode_ac(v, block, n, coded, direction, coding_set, p);
+    if (kVariant != kInInter) {
+        s.block_last_index[n] = s.ac_pred ? 63 : (coded ? (i > 63 ? 63 : i) : (kVariant == kFixedQ ? 0 : 1));
+        v->coeff_row_hint = 8;
+        return VC1_INTRA_COEFFICIENTS;
+    }
     if (i > 63) i = 63;
-    s.block_last_index[n] = use_pred ? 63 : (coded ? i : 1);
-    if (use_pred && direction == VC1_DC_FROM_LEFT) {
+    s.block_last_index[n] = p.use_pred ? 63 : i;
+    if (p.use_pred && direction == VC1_DC_FROM_LEFT) {
         v->coeff_row_hint = 8;
     } else if (!coded) {
         v->coeff_row_hint = 1;
@@ -316,5 +333,110 @@ int32_t decode_intra_block_in_inter(Vc1DecoderState* v, int16_t block[64], int32
         for (int32_t k = 0; k < i; k++) rows = rows > vc1_inter_8x8_scan[k] / 8 + 1 ? rows : vc1_inter_8x8_scan[k] / 8 + 1;
         v->coeff_row_hint = rows;
     }
-    return 0;
+    return VC1_INTRA_COEFFICIENTS;
+}
+
+// One intra block of the variant: DC prediction, the DC differential into
+// the DC store and block[0], then the coefficients. A block without AC
+// coefficients or prediction (most of them) only clears its AC store.
+template <Variant kVariant>
+inline int32_t decode_intra_block(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, int32_t coding_set,
+                                  int32_t mquant) {
+    DecoderCore& s = v->s;
+    int32_t q, dc_scale, direction, use_pred;
+    int16_t* slot;
+    int32_t predictor;
+    if (kVariant == kFixedQ) {
+        q = v->pquant;
+        dc_scale = n < 4 ? s.y_dc_scale : s.c_dc_scale;
+        predictor = predict_dc_fixed(v, n, &direction, &slot);
+        use_pred = s.ac_pred;
+    } else {
+        q = clamp(mquant, 0, 31);
+        if (kVariant == kInInter) {
+            dc_scale = vc1_dc_step(q);
+            s.y_dc_scale = s.c_dc_scale = dc_scale;
+        } else {
+            dc_scale = n < 4 ? s.y_dc_scale : s.c_dc_scale;
+        }
+        const int32_t top = v->top_available, left = v->left_available;
+        predictor = predict_dc_scaled(s, n, top, left, &direction, &slot);
+        if (kVariant == kInInter) {
+            if (!top) direction = VC1_DC_FROM_LEFT;
+            if (!left) direction = VC1_DC_FROM_TOP;
+        }
+        use_pred = s.ac_pred && (top || left);
+    }
+    BitCursor c = bitreader_cursor(&s.gb);
+    int32_t diff;
+    const int32_t empty = read_dc_differential(&c, v, dc_table(v, n), q, &diff);
+    bitreader_set_cursor(&s.gb, c);
+    if (empty) return VC1_INTRA_EMPTY_DC;
+    const int32_t level = diff + predictor;
+    *slot = static_cast<int16_t>(level);
+    const int32_t dc = static_cast<int16_t>(level * dc_scale);
+    if (coded || use_pred) return decode_coefficients<kVariant>(v, block, n, coded, coding_set, q, dc, direction);
+    block[0] = static_cast<int16_t>(dc);
+    clear_ac_store(s.ac_val[0][s.block_index[n]]);
+    if (kVariant == kInInter) {
+        s.block_last_index[n] = 1;
+        v->coeff_row_hint = 1;
+    } else {
+        s.block_last_index[n] = s.ac_pred ? 63 : (kVariant == kFixedQ ? 0 : 1);
+        v->coeff_row_hint = 8;
+    }
+    return VC1_INTRA_DC_ONLY;
+}
+
+}  // namespace
+
+int32_t predict_dc_default(Vc1DecoderState* v, int32_t n, int32_t* direction, int16_t** dc_slot) {
+    return predict_dc_fixed(v, n, direction, dc_slot);
+}
+
+int32_t predict_dc_rescaled(Vc1DecoderState* v, int32_t q, int32_t n, int32_t top_available,
+                            int32_t left_available, int32_t* direction, int16_t** dc_slot) {
+    (void)q;  // the macroblock's own quantiser comes from the quantiser table
+    return predict_dc_scaled(v->s, n, top_available, left_available, direction, dc_slot);
+}
+
+int32_t predict_coded_flag(Vc1DecoderState* v, int32_t n, uint8_t** coded_slot) {
+    DecoderCore& s = v->s;
+    const int32_t wrap = s.b8_stride;
+    uint8_t* slot = s.coded_block + s.block_index[n];
+    const int32_t a = slot[-1];
+    int32_t b = slot[-1 - wrap], c = slot[-wrap];
+    if (v->profile == VC1_PROFILE_ADVANCED && s.first_slice_line && n < 2) b = c = 0;
+    *coded_slot = slot;
+    return b == c ? a : c;
+}
+
+int32_t decode_intra_block_fixed_q(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
+                                   int32_t coding_set) {
+    return decode_intra_block<kFixedQ>(v, block, n, coded, coding_set, 0);
+}
+
+int32_t decode_intra_block_adv_i(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
+                                 int32_t coding_set, int32_t mquant) {
+    return decode_intra_block<kAdvancedI>(v, block, n, coded, coding_set, mquant);
+}
+
+int32_t decode_intra_block_in_inter(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
+                                    int32_t mquant, int32_t coding_set) {
+    return decode_intra_block<kInInter>(v, block, n, coded, coding_set, mquant);
+}
+
+bool vc1_store_dc_only_block(Vc1DecoderState* v, int16_t block[64], int32_t result, int32_t offset, uint8_t* dst,
+                             int32_t stride) {
+    DecoderCore& s = v->s;
+    const int32_t dc = result == VC1_INTRA_DC_ONLY ? block[0] : 0;
+    if (s.ops.inv_transform_8x8 == s.dsp.simple_idct.idct) {
+        s.dsp.store.clear(block);
+        block[0] = static_cast<int16_t>(dc);
+        return false;
+    }
+    int32_t x = vc1_dc_only_transform(dc) + offset;
+    if (v->rangeredfrm) x = 2 * x - 128;
+    fill_block(dst, stride, sample_math::clip_u8(x));
+    return true;
 }

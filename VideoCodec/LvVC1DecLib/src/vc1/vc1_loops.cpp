@@ -4,6 +4,7 @@
 
 #include "bitstream/vc1_code_tables_generated.h"
 #include "vc1/vc1_coefficients.h"
+#include "vc1/vc1_inter_picture_blocks.h"
 #include "vc1/vc1_intra_block.h"
 #include "vc1/vc1_mc_predict.h"
 #include "vc1/vc1_p_macroblock.h"
@@ -66,19 +67,19 @@ void add_128(int16_t* block) {
     for (int32_t i = 0; i < 64; i++) block[i] = static_cast<int16_t>(block[i] + 128);
 }
 
-// Range reduction and the store of the six blocks.
-void store_macroblock(Vc1DecoderState* v, int16_t (*blocks)[64]) {
+// Pixels of intra block n of an I or BI picture from what its decoder left:
+// the transform, the offset of 128 where the picture's levels do not carry
+// it, range reduction and the clamped store.
+void store_intra_block(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t result, int32_t offset) {
     DecoderCore* s = &v->s;
+    const Vc1BlockPlace place = vc1_block_place(s, n);
+    if (result != VC1_INTRA_COEFFICIENTS && vc1_store_dc_only_block(v, block, result, offset, place.dst, place.stride))
+        return;
+    s->ops.inv_transform_8x8(block);
+    if (offset) add_128(block);
     if (v->rangeredfrm)
-        for (int32_t k = 0; k < 6; k++)
-            for (int32_t i = 0; i < 64; i++) blocks[k][i] = static_cast<int16_t>(2 * blocks[k][i] - 128);
-    const int32_t ls = s->linesize, uvls = s->uvlinesize;
-    s->dsp.store.store_clamped(blocks[0], s->dest[0], ls);
-    s->dsp.store.store_clamped(blocks[1], s->dest[0] + 8, ls);
-    s->dsp.store.store_clamped(blocks[2], s->dest[0] + 8 * ls, ls);
-    s->dsp.store.store_clamped(blocks[3], s->dest[0] + 8 * ls + 8, ls);
-    s->dsp.store.store_clamped(blocks[4], s->dest[1], uvls);
-    s->dsp.store.store_clamped(blocks[5], s->dest[2], uvls);
+        for (int32_t i = 0; i < 64; i++) block[i] = static_cast<int16_t>(2 * block[i] - 128);
+    s->dsp.store.store_clamped(block, place.dst, place.stride);
 }
 }  // namespace
 
@@ -130,19 +131,16 @@ int32_t decode_i_picture_fixed_q(Vc1DecoderState* v) {
         core_init_block_index(s);
         for (; s->mb_x < s->mb_width; s->mb_x++) {
             core_update_block_index(s);
-            zero_macroblock_blocks(s->blocks[0]);
             mark_intra_macroblock(v, v->pquant);
             const int32_t cbp = read_intra_cbpcy(gb);
             s->ac_pred = static_cast<int32_t>(bitreader_read_bit(gb));
             auto block = [&](int32_t k, int32_t coded, int32_t coding_set) {
-                decode_intra_block_fixed_q(v, s->blocks[k], k, coded, coding_set);
-                s->ops.inv_transform_8x8(s->blocks[k]);
-                if (smooth) add_128(s->blocks[k]);
+                const int32_t result = decode_intra_block_fixed_q(v, s->blocks[k], k, coded, coding_set);
+                store_intra_block(v, s->blocks[k], k, result, smooth ? 128 : 0);
             };
             // Luma blocks first (their coded flags predicted), then chroma.
             for (int32_t k = 0; k < 4; k++) block(k, coded_flag(v, cbp, k), v->coding_set_intra);
             for (int32_t k = 4; k < 6; k++) block(k, coded_flag(v, cbp, k), v->coding_set_inter);
-            store_macroblock(v, s->blocks);
             if (smooth) overlap_intra_macroblock(v);
             if (bitreader_past_end(gb)) return -1;
         }
@@ -163,7 +161,6 @@ int32_t decode_i_picture_adv(Vc1DecoderState* v) {
         for (; s->mb_x < s->mb_width; s->mb_x++) {
             const int32_t xy = s->mb_x + s->mb_y * s->mb_stride;
             core_update_block_index(s);
-            zero_macroblock_blocks(s->blocks[0]);
             const int32_t cbp = read_intra_cbpcy(gb);
             s->ac_pred = v->acpred_is_raw ? static_cast<int32_t>(bitreader_read_bit(gb)) : v->acpred_plane[xy];
             if (v->condover == VC1_CONDOVER_SELECT)
@@ -177,14 +174,12 @@ int32_t decode_i_picture_adv(Vc1DecoderState* v) {
             auto block = [&](int32_t k, int32_t coded, int32_t coding_set) {
                 v->top_available = !s->first_slice_line || k == 2 || k == 3;
                 v->left_available = s->mb_x > 0 || k == 1 || k == 3;
-                decode_intra_block_adv_i(v, s->blocks[k], k, coded, coding_set, v->mquant);
-                s->ops.inv_transform_8x8(s->blocks[k]);
-                add_128(s->blocks[k]);
+                const int32_t result = decode_intra_block_adv_i(v, s->blocks[k], k, coded, coding_set, v->mquant);
+                store_intra_block(v, s->blocks[k], k, result, 128);
             };
             // Luma blocks first (their coded flags predicted), then chroma.
             for (int32_t k = 0; k < 4; k++) block(k, coded_flag(v, cbp, k), v->coding_set_intra);
             for (int32_t k = 4; k < 6; k++) block(k, coded_flag(v, cbp, k), v->coding_set_inter);
-            store_macroblock(v, s->blocks);
             if (v->mb_overlap) overlap_intra_macroblock(v);
             if (bitreader_past_end(gb)) return -1;
         }

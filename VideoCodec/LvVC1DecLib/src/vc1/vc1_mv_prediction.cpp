@@ -24,9 +24,50 @@ enum { MV_INDEX_ESCAPE = 35, MV_INDEX_INTRA = 36, MV_INDEX_COEFFS = 37 };
 constexpr uint8_t kMvComponentBits[2][6] = {{0, 2, 3, 4, 5, 7}, {0, 2, 3, 4, 5, 8}};
 constexpr uint8_t kMvComponentBase[6] = {0, 1, 3, 7, 15, 31};
 
+// What a differential's code index (the lookup symbol + 1, 0 for an empty
+// code) stands for in either precision: the bits of both components and
+// their bases, or the escape or intra case, and the coefficient flag. The
+// zero differential reads no bits and gives zeros: no case of its own.
+enum { MV_CODE_COEFFS = 1, MV_CODE_ESCAPE = 2, MV_CODE_INTRA = 4 };
+constexpr int32_t kMvCodeIndices = 2 * MV_INDEX_COEFFS;
+struct MvCode {
+    uint8_t bits_x, bits_y;
+    uint8_t base_x, base_y;
+    uint8_t flags;
+};
+struct MvCodes {
+    MvCode code[2][kMvCodeIndices];
+};
+
+constexpr MvCodes make_mv_codes() {
+    MvCodes t{};
+    for (int32_t q = 0; q < 2; q++) {
+        for (int32_t index = 0; index < kMvCodeIndices; index++) {
+            MvCode& c = t.code[q][index];
+            int32_t i = index;
+            if (i > MV_INDEX_INTRA) {
+                c.flags = MV_CODE_COEFFS;
+                i -= MV_INDEX_COEFFS;
+            }
+            if (i == MV_INDEX_ESCAPE) {
+                c.flags |= MV_CODE_ESCAPE;
+            } else if (i == MV_INDEX_INTRA) {
+                c.flags |= MV_CODE_INTRA;
+            } else {
+                c.bits_x = kMvComponentBits[q][i % 6];
+                c.bits_y = kMvComponentBits[q][i / 6];
+                c.base_x = kMvComponentBase[i % 6];
+                c.base_y = kMvComponentBase[i / 6];
+            }
+        }
+    }
+    return t;
+}
+constexpr MvCodes kMvCodes = make_mv_codes();
+
 // A component from its bits: the last one is the sign.
-inline int32_t mv_component(uint32_t bits, int32_t size_class) {
-    const int32_t magnitude = kMvComponentBase[size_class] + static_cast<int32_t>(bits >> 1);
+inline int32_t mv_component(uint32_t bits, int32_t base) {
+    const int32_t magnitude = base + static_cast<int32_t>(bits >> 1);
     const int32_t negative = -static_cast<int32_t>(bits & 1);
     return (magnitude ^ negative) - negative;
 }
@@ -45,30 +86,32 @@ inline void pull_back(int32_t* px, int32_t* py, int32_t qx, int32_t qy, int32_t 
 
 Vc1MvData read_mvdata(Vc1DecoderState* v) {
     BitReader* gb = &v->s.gb;
+    // A wide window holds the code and both components (at most 16 bits):
+    // one refill after both.
+    constexpr bool kOneRefill = BITREADER_REFILLED_BITS >= VC1_MV_VLC_BITS * VC1_MV_VLC_DEPTH + 16;
+    // The lookup's symbols are 0..kMvCodeIndices - 2.
+    const int32_t index =
+        bitreader_get_vlc<!kOneRefill>(gb, vc1_mv_vlc[v->mvtab & 3], VC1_MV_VLC_BITS, VC1_MV_VLC_DEPTH) + 1;
+    const MvCode c = kMvCodes.code[v->quarter_sample ? 1 : 0][index];
     Vc1MvData d{};
-    // An empty code gives index 0: a zero differential.
-    int32_t index = bitreader_get_vlc(gb, vc1_mv_vlc[v->mvtab & 3], VC1_MV_VLC_BITS, VC1_MV_VLC_DEPTH) + 1;
-    if (index > MV_INDEX_INTRA) {
-        d.has_coeffs = 1;
-        index -= MV_INDEX_COEFFS;
-    }
-    if (index == 0) return d;
-    if (index == MV_INDEX_ESCAPE) {
-        d.dmv_x = static_cast<int32_t>(bitreader_read(gb, v->k_x - 1 + v->quarter_sample));
-        d.dmv_y = static_cast<int32_t>(bitreader_read(gb, v->k_y - 1 + v->quarter_sample));
+    d.has_coeffs = c.flags & MV_CODE_COEFFS;
+    if (__builtin_expect(c.flags & (MV_CODE_ESCAPE | MV_CODE_INTRA), 0)) {
+        if (kOneRefill) bitreader_refill(gb);
+        if (c.flags & MV_CODE_INTRA) {
+            d.intra = 1;
+        } else {
+            d.dmv_x = static_cast<int32_t>(bitreader_read(gb, v->k_x - 1 + v->quarter_sample));
+            d.dmv_y = static_cast<int32_t>(bitreader_read(gb, v->k_y - 1 + v->quarter_sample));
+        }
         return d;
     }
-    if (index == MV_INDEX_INTRA) {
-        d.intra = 1;
-        return d;
-    }
+    // A zero differential reads nothing: where the read costs a refill of
+    // its own, no read.
+    if (!kOneRefill && !(c.bits_x | c.bits_y)) return d;
     // Both components in one read (at most 16 bits).
-    const int32_t class_x = index % 6, class_y = index / 6;
-    const uint8_t* bits = kMvComponentBits[v->quarter_sample ? 1 : 0];
-    const int32_t bits_y = bits[class_y];
-    const uint32_t both = bitreader_read(gb, bits[class_x] + bits_y);
-    d.dmv_x = mv_component(both >> bits_y, class_x);
-    d.dmv_y = mv_component(both & ((1u << bits_y) - 1), class_y);
+    const uint32_t both = bitreader_read_short(gb, static_cast<uint32_t>(c.bits_x + c.bits_y));
+    d.dmv_x = mv_component(both >> c.bits_y, c.base_x);
+    d.dmv_y = mv_component(both & ((1u << c.bits_y) - 1), c.base_y);
     return d;
 }
 
