@@ -46,9 +46,10 @@ EventSource event_source(const Vc1DecoderState* v, int32_t mquant) {
     return {vc1_ac_fast[set], set, 2 * mquant + (mquant == v->pquant ? v->halfpq : 0), v->pquantizer ? 0 : mquant};
 }
 
-// Two one-step codes fit the bits a refill leaves: the loop refills after
-// every second event, off the path from one code to the next.
-static_assert(BITREADER_REFILLED_BITS >= 2 * VC1_AC_FAST_BITS);
+// After a refill the window holds a second-step code and the one-step
+// index of the next: the loop refills after every second event, off the
+// path from one code to the next, and before a second step of the second.
+static_assert(BITREADER_REFILLED_BITS >= VC1_AC_LONG_BITS + VC1_AC_FAST_BITS);
 
 // Coefficients of one transform into out (scan positions 0..last_pos).
 // Returns one past the lowest row (of the 8-wide block) holding a
@@ -64,23 +65,30 @@ inline __attribute__((always_inline)) int32_t decode_coefficients(Vc1DecoderStat
     // One event; false when the block ends. fresh: nothing dropped since
     // the last refill.
     auto event = [&](bool fresh) __attribute__((always_inline)) {
-        const Vc1AcFastEntry& f = src.fast[bitcursor_index(&c, VC1_AC_FAST_BITS)];
         int32_t run, last, value;
-        if (__builtin_expect(f.length != 0, 1)) {
-            bitcursor_drop(&c, f.length);
-            run = f.run;
-            last = f.last;
-            // One-step levels are never zero: the sign alone picks the step.
-            const int32_t sign = f.level >> 31;
-            value = f.level * src.scale + ((src.add ^ sign) - sign);
+        auto take = [&](const Vc1AcFastEntry* f) __attribute__((always_inline)) {
+            bitcursor_drop(&c, f->length);
+            run = f->run;
+            last = f->last;
+            // Table levels are never zero: the sign alone picks the step.
+            const int32_t sign = f->level >> 31;
+            value = f->level * src.scale + ((src.add ^ sign) - sign);
+        };
+        const Vc1AcFastEntry* f = &src.fast[bitcursor_index(&c, VC1_AC_FAST_BITS)];
+        if (__builtin_expect(f->length != 0, 1)) {
+            take(f);
         } else {
             if (!fresh) bitcursor_refill(&c, gb);
-            bitreader_set_cursor(gb, c);
-            const Vc1AcEvent e = read_run_level_full(v, src.set);
-            c = bitreader_cursor(gb);
-            run = e.run;
-            last = e.last;
-            value = vc1_dequantise_level(e.level, src.scale, src.add);
+            if ((f = vc1_ac_long_entry(c.window, src.set))) {
+                take(f);
+            } else {
+                bitreader_set_cursor(gb, c);
+                const Vc1AcEvent e = read_run_level_full(v, src.set);
+                c = bitreader_cursor(gb);
+                run = e.run;
+                last = e.last;
+                value = vc1_dequantise_level(e.level, src.scale, src.add);
+            }
         }
         i += run;
         // An empty code or a run past the end: what was decoded stays.
