@@ -42,7 +42,8 @@ bool check_setup() {
     vc1_itx_dsp_init(&parts);
     mc_qpel_dsp_init(&parts);
     intrax8_pred_dsp_init(&parts);
-    if (ops.inv_transform_8x8 != parts.inv_transform_8x8 || ops.inv_transform_8x4_add != parts.inv_transform_8x4_add ||
+    if (ops.inv_transform_8x8 != parts.inv_transform_8x8 || ops.inv_transform_8x8_add != parts.inv_transform_8x8_add ||
+        ops.inv_transform_8x4_add != parts.inv_transform_8x4_add ||
         ops.inv_transform_4x8_add != parts.inv_transform_4x8_add ||
         ops.inv_transform_4x4_add != parts.inv_transform_4x4_add ||
         ops.inv_transform_8x8_dc_add != parts.inv_transform_8x8_dc_add ||
@@ -59,7 +60,8 @@ bool check_setup() {
     SimpleIdctDSPContext idct;
     simple_idct_dsp_init(&idct);
     vc1_itx_use_idct(&ops, &idct);
-    return ops.inv_transform_8x8 == idct.idct && ops.inv_transform_8x4_add == idct.idct_8x4_add &&
+    return ops.inv_transform_8x8 == idct.idct && ops.inv_transform_8x8_add == idct.idct_add &&
+           ops.inv_transform_8x4_add == idct.idct_8x4_add &&
            ops.inv_transform_4x8_add == idct.idct_4x8_add && ops.inv_transform_4x4_add == idct.idct_4x4_add &&
            ops.inv_transform_8x8_dc_add == idct.idct_add && ops.inv_transform_8x4_dc_add == idct.idct_8x4_add &&
            ops.inv_transform_4x8_dc_add == idct.idct_4x8_add && ops.inv_transform_4x4_dc_add == idct.idct_4x4_add;

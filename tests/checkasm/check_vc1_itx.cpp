@@ -126,6 +126,7 @@ void checkasm_check_vc1_itx(CheckRun* run) {
         int w, h;
         bool dc_only;
     } entries[] = {
+        {"vc1_inv_transform_8x8_add", ops.inv_transform_8x8_add, 8, 8, false},
         {"vc1_inv_transform_8x4_add", ops.inv_transform_8x4_add, 8, 4, false},
         {"vc1_inv_transform_4x8_add", ops.inv_transform_4x8_add, 4, 8, false},
         {"vc1_inv_transform_4x4_add", ops.inv_transform_4x4_add, 4, 4, false},

@@ -21,6 +21,7 @@ typedef decl_intrax8_pred_fn(*IntraX8PredFn);
 struct PixelOps {
     uint8_t coeff_permutation[64];
     InvTransformInPlaceFn inv_transform_8x8;
+    InvTransformAddFn inv_transform_8x8_add;  // the same added to dst with saturation (inter blocks)
     InvTransformAddFn inv_transform_8x4_add;
     InvTransformAddFn inv_transform_4x8_add;
     InvTransformAddFn inv_transform_4x4_add;

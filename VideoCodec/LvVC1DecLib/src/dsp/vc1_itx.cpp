@@ -1,7 +1,8 @@
 // VC-1 integer inverse transforms, plain forms.
 // Inputs are 16-bit, so every sum fits in 32 bits: the products are at most
 // 44 * 32768 per term group. The first pass keeps its results as 16-bit
-// values in the block (wrapping), which is what the second pass reads.
+// values in the block (wrapping), which is what the second pass reads; the
+// second pass's results fit in 16 bits (at most 90 * 32768 / 128).
 #include "dsp/vc1_itx.h"
 
 #include "dsp/cpu.h"
@@ -118,6 +119,9 @@ void inv_transform_8x8_c(int16_t* block) {
     }
 }
 
+// What the in-place form and a saturating block add give: the column
+// pass reads 16-bit values, so its results fit in 16 bits.
+void inv_transform_8x8_add_c(uint8_t* dst, int stride, int16_t* block) { transform_add(dst, stride, block, 8, 8); }
 void inv_transform_8x4_add_c(uint8_t* dst, int stride, int16_t* block) { transform_add(dst, stride, block, 8, 4); }
 void inv_transform_4x8_add_c(uint8_t* dst, int stride, int16_t* block) { transform_add(dst, stride, block, 4, 8); }
 void inv_transform_4x4_add_c(uint8_t* dst, int stride, int16_t* block) { transform_add(dst, stride, block, 4, 4); }
@@ -146,6 +150,7 @@ void inv_transform_4x4_dc_add_c(uint8_t* dst, int stride, int16_t* block) {
 
 void vc1_itx_dsp_init(PixelOps* c) {
     c->inv_transform_8x8 = inv_transform_8x8_c;
+    c->inv_transform_8x8_add = inv_transform_8x8_add_c;
     c->inv_transform_8x4_add = inv_transform_8x4_add_c;
     c->inv_transform_4x8_add = inv_transform_4x8_add_c;
     c->inv_transform_4x4_add = inv_transform_4x4_add_c;
@@ -158,6 +163,8 @@ void vc1_itx_dsp_init(PixelOps* c) {
 
 void vc1_itx_use_idct(PixelOps* c, const SimpleIdctDSPContext* idct) {
     c->inv_transform_8x8 = idct->idct;
+    // Its column results fit in 16 bits: adding them unwrapped is the same.
+    c->inv_transform_8x8_add = idct->idct_add;
     c->inv_transform_8x4_add = idct->idct_8x4_add;
     c->inv_transform_4x8_add = idct->idct_4x8_add;
     c->inv_transform_4x4_add = idct->idct_4x4_add;

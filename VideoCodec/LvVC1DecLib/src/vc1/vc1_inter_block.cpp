@@ -157,8 +157,7 @@ int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int
             ops.inv_transform_8x8_dc_add(dst, stride, block);
         } else {
             v->coeff_row_hint = rows;
-            ops.inv_transform_8x8(block);
-            s->dsp.store.add_clamped(block, dst, stride);
+            ops.inv_transform_8x8_add(dst, stride, block);
         }
         if (filter) {
             if (pl & 0xC) lf.loop_filter_horz(dst, stride, 8, pq);

@@ -83,6 +83,7 @@ void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
 #if defined(__ARM_FEATURE_DSP) && !defined(__ARM_FEATURE_SIMD32)
     if (cpu_flags & DSP_CPU_FLAG_ARMV5TE) {
         c->inv_transform_8x8 = vc1_inv_transform_8x8_armv5te;
+        c->inv_transform_8x8_add = vc1_inv_transform_8x8_add_armv5te;
         c->inv_transform_8x4_add = vc1_inv_transform_8x4_add_armv5te;
         c->inv_transform_4x8_add = vc1_inv_transform_4x8_add_armv5te;
         c->inv_transform_4x4_add = vc1_inv_transform_4x4_add_armv5te;
@@ -91,6 +92,7 @@ void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
 #if defined(__ARM_FEATURE_SIMD32)
     if (cpu_flags & DSP_CPU_FLAG_ARMV6) {
         c->inv_transform_8x8 = vc1_inv_transform_8x8_armv6;
+        c->inv_transform_8x8_add = vc1_inv_transform_8x8_add_armv6;
         c->inv_transform_8x4_add = vc1_inv_transform_8x4_add_armv6;
         c->inv_transform_4x8_add = vc1_inv_transform_4x8_add_armv6;
         c->inv_transform_4x4_add = vc1_inv_transform_4x4_add_armv6;
@@ -103,6 +105,7 @@ void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
 #if defined(__ARM_NEON)
     if (!(cpu_flags & DSP_CPU_FLAG_NEON)) return;
     c->inv_transform_8x8 = vc1_inv_transform_8x8_neon;
+    c->inv_transform_8x8_add = vc1_inv_transform_8x8_add_neon;
     c->inv_transform_8x4_add = vc1_inv_transform_8x4_add_neon;
     c->inv_transform_4x8_add = vc1_inv_transform_4x8_add_neon;
     c->inv_transform_4x4_add = vc1_inv_transform_4x4_add_neon;

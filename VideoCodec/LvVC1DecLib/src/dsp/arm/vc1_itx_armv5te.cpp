@@ -89,7 +89,7 @@ inline __attribute__((always_inline)) void t4(uint32_t e0, uint32_t e2, uint32_t
 // Returns the number of leading rows that can be nonzero (zero rows stay
 // zero).
 template <int width>
-int row_pass(int16_t* block, int rows) {
+inline __attribute__((always_inline)) int row_pass(int16_t* block, int rows) {
     int used = 0;
     for (int y = 0; y < rows; y++) {
         int16_t* r = block + 8 * y;
@@ -185,6 +185,12 @@ void vc1_inv_transform_8x8_armv5te(int16_t* block) {
         else
             column_pair<8>(block, x, out);
     }
+}
+
+// Each sample takes its result at once: cheaper than storing the block
+// and adding it after (the results fit in 16 bits, so neither wraps).
+void vc1_inv_transform_8x8_add_armv5te(uint8_t* dst, int stride, int16_t* block) {
+    transform_add<8, 8>(dst, stride, block);
 }
 
 void vc1_inv_transform_8x4_add_armv5te(uint8_t* dst, int stride, int16_t* block) {

@@ -188,6 +188,12 @@ void vc1_inv_transform_8x8_armv6(int16_t* block) {
     }
 }
 
+// Each sample takes its result at once: cheaper than storing the block
+// and adding it after (the results fit in 16 bits, so neither wraps).
+void vc1_inv_transform_8x8_add_armv6(uint8_t* dst, int stride, int16_t* block) {
+    transform_add<8, 8>(dst, stride, block);
+}
+
 void vc1_inv_transform_8x4_add_armv6(uint8_t* dst, int stride, int16_t* block) {
     transform_add<8, 4>(dst, stride, block);
 }

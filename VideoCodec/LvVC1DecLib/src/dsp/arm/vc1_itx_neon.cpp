@@ -128,10 +128,9 @@ inline void add_row4(uint8_t* dst, int16x4_t r) {
     std::memcpy(dst, &word, 4);
 }
 
-}  // namespace
-
-void vc1_inv_transform_8x8_neon(int16_t* block) {
-    KERNEL_EXPECTS(block);
+// Both passes of the 8x8 transform; emit(y, row y of the result).
+template <typename Emit>
+inline __attribute__((always_inline)) void transform_8x8(const int16_t* block, Emit emit) {
     int16x8_t v[8];
 #pragma GCC unroll 8
     for (int y = 0; y < 8; y++) v[y] = vld1q_s16(block + 8 * y);
@@ -151,7 +150,19 @@ void vc1_inv_transform_8x8_neon(int16_t* block) {
     else
         both_halves(v, 8, [](const int16x4_t* s, int16x4_t* r) { second_pass(s, 8, false, r); });
 #pragma GCC unroll 8
-    for (int y = 0; y < 8; y++) vst1q_s16(block + 8 * y, v[y]);
+    for (int y = 0; y < 8; y++) emit(y, v[y]);
+}
+
+}  // namespace
+
+void vc1_inv_transform_8x8_neon(int16_t* block) {
+    KERNEL_EXPECTS(block);
+    transform_8x8(block, [block](int y, int16x8_t row) { vst1q_s16(block + 8 * y, row); });
+}
+
+void vc1_inv_transform_8x8_add_neon(uint8_t* dst, int stride, int16_t* block) {
+    KERNEL_EXPECTS(dst && block);
+    transform_8x8(block, [dst, stride](int y, int16x8_t row) { add_row8(dst + y * stride, row); });
 }
 
 void vc1_inv_transform_8x4_add_neon(uint8_t* dst, int stride, int16_t* block) {

@@ -4,6 +4,7 @@
 #include "dsp/vc1_itx.h"
 
 decl_itx_fn(vc1_inv_transform_8x8_neon);
+decl_itx_add_fn(vc1_inv_transform_8x8_add_neon);
 decl_itx_add_fn(vc1_inv_transform_8x4_add_neon);
 decl_itx_add_fn(vc1_inv_transform_4x8_add_neon);
 decl_itx_add_fn(vc1_inv_transform_4x4_add_neon);

@@ -5,9 +5,9 @@
 // rows that the column pass multiplies together (0/4, 2/6, 1/3, 5/7 for
 // eight points, 0/2, 1/3 for four), so that its vectors interleave into
 // those products directly. Products and sums are 32-bit, so every 16-bit
-// input gives the plain form's result; the intermediate and the in-place
-// result wrap to 16 bits as stores into int16_t do, the added residual
-// saturates on its way into the 8-bit store.
+// input gives the plain form's result; the intermediate wraps to 16 bits as
+// stores into int16_t do, the column results fit in 16 bits (packssdw is
+// exact) and saturate on their way into the 8-bit store.
 #if defined(__x86_64__) || defined(__i386__)
 
 #include "dsp/x86/vc1_itx_avx2.h"
@@ -68,19 +68,26 @@ inline __m256i load2(const int16_t* a, const int16_t* b) {
 
 // Rows a and b of eight bytes as the two halves of sixteen 16-bit lanes.
 inline __m256i load_pixels2(const uint8_t* a, const uint8_t* b) {
-    return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
-                                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b))));
+    const __m128 lo = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
+    return _mm256_cvtepu8_epi16(_mm_castps_si128(_mm_loadh_pi(lo, reinterpret_cast<const __m64*>(b))));
 }
 
-// Adds the residual rows u and v (eight 32-bit lanes each) to rows dst and
-// dst + stride, saturating as the plain form's clip does.
-inline void add_rows2(uint8_t* dst, int stride, __m256i u, __m256i v) {
-    const __m256i res = _mm256_permute4x64_epi64(_mm256_packs_epi32(u, v), 0xD8);
+// Adds the 16-bit residual rows in res's halves to rows dst and
+// dst + stride, saturating.
+inline void add_residual2(uint8_t* dst, int stride, __m256i res) {
     const __m256i sum = _mm256_adds_epi16(load_pixels2(dst, dst + stride), res);
     const __m256i bytes = _mm256_packus_epi16(sum, sum);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bytes));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + stride), _mm256_extracti128_si256(bytes, 1));
 }
+
+// Rows u and v of a result (eight 32-bit lanes each, columns 0..3 in the
+// low half) as the two halves of sixteen 16-bit lanes.
+inline __m256i narrow_rows2(__m256i u, __m256i v) { return _mm256_permute4x64_epi64(_mm256_packs_epi32(u, v), 0xD8); }
+
+// Adds the residual rows u and v to rows dst and dst + stride, saturating as
+// the plain form's clip does.
+inline void add_rows2(uint8_t* dst, int stride, __m256i u, __m256i v) { add_residual2(dst, stride, narrow_rows2(u, v)); }
 
 inline __m256i madd(__m256i v, __m256i k) { return _mm256_madd_epi16(v, k); }
 inline __m256i add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
@@ -155,6 +162,21 @@ inline void add_rows2x4(uint8_t* dst, int stride, __m256i u, __m256i v) {
     __builtin_memcpy(dst + stride, &b, 4);
 }
 
+// Both passes of the 8x8 transform of the row pairs 0/4, 2/6, 1/3, 5/7;
+// emit as for columns8.
+template <typename Emit>
+inline __attribute__((always_inline)) void transform_8x8(__m256i r04, __m256i r26, __m256i r13, __m256i r57,
+                                                         Emit emit) {
+    const __m256i q04 = interleave(row_pass8(r04)), q26 = interleave(row_pass8(r26));
+    const __m256i q13 = interleave(row_pass8(r13));
+    // Most blocks end within their first rows: rows 5 and 7 and their
+    // intermediate are zero.
+    if (_mm256_testz_si256(r57, r57))
+        columns8<false>(q04, q26, q13, r57, emit);
+    else
+        columns8(q04, q26, q13, interleave(row_pass8(r57)), emit);
+}
+
 }  // namespace
 
 void vc1_inv_transform_8x8_avx2(int16_t* block) {
@@ -171,17 +193,17 @@ void vc1_inv_transform_8x8_avx2(int16_t* block) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + y), y < 32 ? top : bottom);
         return;
     }
-    auto store = [block](int y, __m256i u, __m256i v) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + 8 * y), _mm256_permute4x64_epi64(wrap16(u, v), 0xD8));
-    };
-    const __m256i q04 = interleave(row_pass8(r04)), q26 = interleave(row_pass8(r26));
-    const __m256i q13 = interleave(row_pass8(r13));
-    // Most blocks end within their first rows: rows 5 and 7 and their
-    // intermediate are zero.
-    if (_mm256_testz_si256(r57, r57))
-        columns8<false>(q04, q26, q13, r57, store);
-    else
-        columns8(q04, q26, q13, interleave(row_pass8(r57)), store);
+    transform_8x8(r04, r26, r13, r57, [block](int y, __m256i u, __m256i v) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + 8 * y), narrow_rows2(u, v));
+    });
+}
+
+// A lone DC is rare here (the caller takes the DC-only slot for it).
+void vc1_inv_transform_8x8_add_avx2(uint8_t* dst, int stride, int16_t* block) {
+    const __m256i r04 = load2(block, block + 32), r26 = load2(block + 16, block + 48);
+    const __m256i r13 = load2(block + 8, block + 24), r57 = load2(block + 40, block + 56);
+    transform_8x8(r04, r26, r13, r57,
+                  [&](int y, __m256i u, __m256i v) { add_rows2(dst + y * stride, stride, u, v); });
 }
 
 void vc1_inv_transform_8x4_add_avx2(uint8_t* dst, int stride, int16_t* block) {

@@ -119,12 +119,20 @@ inline __attribute__((always_inline)) void second_pass(const __m128i v[8], Wide 
     }
 }
 
-// The 8x8 transform in place of the loaded block (v[y]: row y). Most
-// blocks are sparse: kLowRows says rows 4..7 are zero (so are the rows of
-// the intermediate, and the column pass does not read them), kLowCols that
-// columns 4..7 are.
-template <bool kLowRows, bool kLowCols>
-inline __attribute__((always_inline)) void transform_8x8(int16_t* block, __m128i v[8]) {
+// Adds eight 16-bit residuals to eight samples, saturating.
+inline void add_row8(uint8_t* dst, __m128i res) {
+    const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), _mm_setzero_si128());
+    const __m128i s = _mm_adds_epi16(d, res);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(s, s));
+}
+
+// The 8x8 transform of the loaded block (v[y]: row y); emit(y, row y of the
+// result: the column pass reads 16-bit values, so its results fit in 16
+// bits). Most blocks are sparse: kLowRows says rows
+// 4..7 are zero (so are the rows of the intermediate, and the column pass
+// does not read them), kLowCols that columns 4..7 are.
+template <bool kLowRows, bool kLowCols, typename Emit>
+inline __attribute__((always_inline)) void transform_8x8(__m128i v[8], Emit emit) {
     const __m128i zero = _mm_setzero_si128();
     transpose8(v);
     Wide out[8];
@@ -135,8 +143,25 @@ inline __attribute__((always_inline)) void transform_8x8(int16_t* block, __m128i
     t8<kLowRows>(v, out);
     for (int y = 0; y < 8; y++) {
         const int bias = y < 4 ? 64 : 65;
-        int16x8::store_row(block + 8 * y, wrap16(round_shift<7>(out[y].lo, bias), round_shift<7>(out[y].hi, bias)));
+        emit(y, _mm_packs_epi32(round_shift<7>(out[y].lo, bias), round_shift<7>(out[y].hi, bias)));
     }
+}
+
+// The form for the block's sparsity.
+template <typename Emit>
+inline __attribute__((always_inline)) void transform_8x8_sparse(__m128i v[8], Emit emit) {
+    const __m128i lower = _mm_or_si128(_mm_or_si128(v[4], v[5]), _mm_or_si128(v[6], v[7]));
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3])), lower);
+    const bool low_rows = int16x8::all_zero(lower);
+    const bool low_cols = int16x8::all_zero(_mm_unpackhi_epi64(any, any));
+    if (low_rows && low_cols)
+        transform_8x8<true, true>(v, emit);
+    else if (low_rows)
+        transform_8x8<true, false>(v, emit);
+    else if (low_cols)
+        transform_8x8<false, true>(v, emit);
+    else
+        transform_8x8<false, false>(v, emit);
 }
 
 template <int width, int height>
@@ -149,9 +174,7 @@ void transform_add(uint8_t* dst, int stride, const int16_t* block) {
     for (int y = 0; y < height; y++, dst += stride) {
         const __m128i res = _mm_packs_epi32(out[y].lo, out[y].hi);
         if (width == 8) {
-            const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero);
-            const __m128i s = _mm_adds_epi16(d, res);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(s, s));
+            add_row8(dst, res);
         } else {
             int32_t word;
             __builtin_memcpy(&word, dst, 4);
@@ -192,18 +215,15 @@ void vc1_inv_transform_8x8_sse2(int16_t* block) {
         for (int y = 0; y < 8; y++) int16x8::store_row(block + 8 * y, y < 4 ? top : bottom);
         return;
     }
-    const __m128i lower = _mm_or_si128(_mm_or_si128(v[4], v[5]), _mm_or_si128(v[6], v[7]));
-    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3])), lower);
-    const bool low_rows = int16x8::all_zero(lower);
-    const bool low_cols = int16x8::all_zero(_mm_unpackhi_epi64(any, any));
-    if (low_rows && low_cols)
-        transform_8x8<true, true>(block, v);
-    else if (low_rows)
-        transform_8x8<true, false>(block, v);
-    else if (low_cols)
-        transform_8x8<false, true>(block, v);
-    else
-        transform_8x8<false, false>(block, v);
+    transform_8x8_sparse(v, [block](int y, __m128i row) { int16x8::store_row(block + 8 * y, row); });
+}
+
+// The in-place result added to the picture: a lone DC is rare here (the
+// caller takes the DC-only slot for it).
+void vc1_inv_transform_8x8_add_sse2(uint8_t* dst, int stride, int16_t* block) {
+    __m128i v[8];
+    for (int y = 0; y < 8; y++) v[y] = int16x8::load_row(block + 8 * y);
+    transform_8x8_sparse(v, [dst, stride](int y, __m128i row) { add_row8(dst + y * stride, row); });
 }
 
 void vc1_inv_transform_8x4_add_sse2(uint8_t* dst, int stride, int16_t* block) { transform_add<8, 4>(dst, stride, block); }

@@ -40,6 +40,7 @@ void wmv_idct_dsp_init_arch(WmvIdctDSPContext* c, unsigned cpu_flags) {
 void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
     if (!(cpu_flags & DSP_CPU_FLAG_SSE2)) return;
     c->inv_transform_8x8 = vc1_inv_transform_8x8_sse2;
+    c->inv_transform_8x8_add = vc1_inv_transform_8x8_add_sse2;
     c->inv_transform_8x4_add = vc1_inv_transform_8x4_add_sse2;
     c->inv_transform_4x8_add = vc1_inv_transform_4x8_add_sse2;
     c->inv_transform_4x4_add = vc1_inv_transform_4x4_add_sse2;
@@ -49,6 +50,7 @@ void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
     c->inv_transform_4x4_dc_add = vc1_inv_transform_4x4_dc_add_sse2;
     if (!(cpu_flags & DSP_CPU_FLAG_AVX2)) return;
     c->inv_transform_8x8 = vc1_inv_transform_8x8_avx2;
+    c->inv_transform_8x8_add = vc1_inv_transform_8x8_add_avx2;
     c->inv_transform_8x4_add = vc1_inv_transform_8x4_add_avx2;
     c->inv_transform_4x8_add = vc1_inv_transform_4x8_add_avx2;
     c->inv_transform_4x4_add = vc1_inv_transform_4x4_add_avx2;
