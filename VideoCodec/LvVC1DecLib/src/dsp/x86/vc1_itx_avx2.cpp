@@ -41,15 +41,15 @@ inline __attribute__((always_inline)) __m256i row_pass8(__m256i v) {
     const __m256i u = _mm256_unpacklo_epi16(v, _mm256_srli_si256(v, 8));
     const __m256i p04 = _mm256_shuffle_epi32(u, 0x00), p15 = _mm256_shuffle_epi32(u, 0x55);
     const __m256i p26 = _mm256_shuffle_epi32(u, 0xAA), p37 = _mm256_shuffle_epi32(u, 0xFF);
-    // a0..a3 and b0..b3.
-    const __m256i a = _mm256_add_epi32(_mm256_madd_epi16(p04, pairs4(12, 12, 12, -12, 12, -12, 12, 12)),
-                                       _mm256_madd_epi16(p26, pairs4(16, 6, 6, -16, -6, 16, -16, -6)));
+    // a0..a3 (with the rounding of both outputs they make) and b0..b3.
+    const __m256i a = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(p04, pairs4(12, 12, 12, -12, 12, -12, 12, 12)),
+                                                        _mm256_madd_epi16(p26, pairs4(16, 6, 6, -16, -6, 16, -16, -6))),
+                                       _mm256_set1_epi32(4));
     const __m256i b = _mm256_add_epi32(_mm256_madd_epi16(p15, pairs4(16, 9, 15, -16, 9, 4, 4, 15)),
                                        _mm256_madd_epi16(p37, pairs4(15, 4, -4, -9, -16, 15, -9, -16)));
-    const __m256i four = _mm256_set1_epi32(4);
-    const __m256i lo = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(a, b), four), 3);
+    const __m256i lo = _mm256_srai_epi32(_mm256_add_epi32(a, b), 3);
     // a3 - b3 .. a0 - b0: outputs 4..7.
-    const __m256i hi = _mm256_srai_epi32(_mm256_add_epi32(_mm256_shuffle_epi32(_mm256_sub_epi32(a, b), 0x1B), four), 3);
+    const __m256i hi = _mm256_srai_epi32(_mm256_shuffle_epi32(_mm256_sub_epi32(a, b), 0x1B), 3);
     return wrap16(lo, hi);
 }
 

@@ -61,10 +61,10 @@ struct Measures {
     __m128i a0, a0_abs, a12, p3, p4;
 };
 
-// Returns the new samples beside the edge in m.p3 and m.p4, or false when
-// no line changes (most edges of smooth content): nothing needs storing
-// then. lanes: the movemask bits of the lines that exist.
-static inline __attribute__((always_inline)) bool filter_lines(Measures& m, __m128i pq, int lanes, const Constants* k) {
+// The new samples beside the edge, in m.p3 and m.p4. No branch on whether
+// any line changes: which edges of a picture do is close to random, and
+// the stores of unchanged samples cost less than the mispredictions.
+static inline __attribute__((always_inline)) void filter_lines(Measures& m, __m128i pq, const Constants* k) {
     const __m128i diff = _mm_sub_epi16(m.p3, m.p4);
     const __m128i clip = _mm_srai_epi16(abs16(diff), 1);
     // Passes: |a0| < pquant, a1 or a2 below |a0|, clip != 0.
@@ -79,7 +79,6 @@ static inline __attribute__((always_inline)) bool filter_lines(Measures& m, __m1
     // A passing line has min(a1, a2) < |a0|, so d = 5 * (min - |a0|) < 0:
     // the correction applies where a0 and diff differ in sign.
     const __m128i apply = _mm_and_si128(_mm_srai_epi16(_mm_xor_si128(m.a0, diff), 15), _mm_and_si128(pass, group));
-    if ((_mm_movemask_epi8(apply) & lanes) == 0) return false;
     // |d| >> 3 = (5 * (|a0| - min)) >> 3, as a high multiply by 5 * 8192.
     __m128i c = _mm_min_epi16(_mm_mulhi_epu16(_mm_sub_epi16(m.a0_abs, m.a12), splat(k->five_eighths)), clip);
 #if defined(__SSSE3__)
@@ -92,7 +91,6 @@ static inline __attribute__((always_inline)) bool filter_lines(Measures& m, __m1
     // Both stay between the old p3 and p4: no saturation.
     m.p3 = _mm_sub_epi16(m.p3, c);
     m.p4 = _mm_add_epi16(m.p4, c);
-    return true;
 }
 
 #if defined(__SSSE3__)
@@ -158,7 +156,7 @@ static inline __attribute__((always_inline)) void horz(uint8_t* src, ptrdiff_t s
                           load_u16(src + 2 * stride, n), load_u16(src + stride3, n)};
     Measures m = measure(p);
 #endif
-    if (!filter_lines(m, pq, n == 8 ? 0xFFFF : 0xFF, k)) return;
+    filter_lines(m, pq, k);
     const __m128i out = _mm_packus_epi16(m.p3, m.p4);
     if (n == 8) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(src - stride), out);
@@ -207,7 +205,7 @@ static inline __attribute__((always_inline)) void vert(uint8_t* src, ptrdiff_t s
     } else {
         m = measure(t0, _mm_unpackhi_epi64(t0, t0), t1, _mm_unpackhi_epi64(t1, t1), k);
     }
-    if (!filter_lines(m, pq, n == 8 ? 0xFFFF : 0xFF, k)) return;
+    filter_lines(m, pq, k);
     // Row y's pair is 16-bit lane y.
     const __m128i pairs = _mm_or_si128(m.p3, _mm_slli_epi16(m.p4, 8));
 #else
@@ -228,7 +226,7 @@ static inline __attribute__((always_inline)) void vert(uint8_t* src, ptrdiff_t s
                           _mm_unpackhi_epi8(c1, zero), _mm_unpacklo_epi8(c2, zero), _mm_unpackhi_epi8(c2, zero),
                           _mm_unpacklo_epi8(c3, zero), _mm_unpackhi_epi8(c3, zero)};
     Measures m = measure(p);
-    if (!filter_lines(m, pq, 0xFFFF, k)) return;
+    filter_lines(m, pq, k);
     // Interleave the two new columns: row y's pair is 16-bit lane y.
     const __m128i pairs = _mm_unpacklo_epi8(_mm_packus_epi16(m.p3, m.p3), _mm_packus_epi16(m.p4, m.p4));
 #endif

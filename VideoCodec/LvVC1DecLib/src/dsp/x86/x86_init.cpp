@@ -10,6 +10,7 @@
 #include "dsp/intrax8_pred.h"
 #include "dsp/mc_qpel.h"
 #include "dsp/vc1_itx.h"
+#include "dsp/x86/block_store_avx2.h"
 #include "dsp/x86/block_store_sse2.h"
 #include "dsp/x86/h263_deblock_sse2.h"
 #include "dsp/x86/mc_halfpel_avx2.h"
@@ -29,6 +30,10 @@ void block_store_dsp_init_arch(BlockStoreDSPContext* c, unsigned cpu_flags) {
     c->store_signed_clamped = store_signed_clamped_sse2;
     c->add_clamped = add_clamped_sse2;
     c->clear = clear_block_sse2;
+    if (!(cpu_flags & DSP_CPU_FLAG_AVX2)) return;
+    c->store_clamped = store_clamped_avx2;
+    c->store_signed_clamped = store_signed_clamped_avx2;
+    c->clear = clear_block_avx2;
 }
 
 void wmv_idct_dsp_init_arch(WmvIdctDSPContext* c, unsigned cpu_flags) {
