@@ -242,6 +242,46 @@ TEST_F(Vc1PTest, LargeRangesWrapTheVector) {
     }
 }
 
+TEST_F(Vc1PTest, PredictorsArePulledBackAtThePictureEdges) {
+    // Predictions with no hybrid bit (first row, column 0) in the 3 x 3
+    // macroblock picture, candidates far outside it: one vector (corner
+    // within 60 quarter samples left / above, 4 short of the far edges) and a
+    // four-vector block (within 28).
+    struct Case {
+        const char* what;
+        int mb_x, mb_y, n, one_mv;
+        int16_t cx, cy;  // every candidate
+        int32_t ex, ey;
+    } cases[] = {
+        {"first row, last column: L alone, right edge and top", 2, 0, 0, 1, 500, -500, 60, -60},
+        {"first row, left neighbour inside", 1, 0, 0, 1, -500, 500, -124, 188},
+        {"column 0, last row: the median, left edge and bottom", 0, 2, 0, 1, -500, 500, -60, 60},
+        {"first row, block 1 of the last column", 2, 0, 1, 0, 500, -500, 28, -28},
+        {"first row, block 0 of column 0 predicts zero", 0, 0, 0, 0, 500, 500, 0, 0},
+    };
+    set_mv_range(3);  // no wrap of these vectors
+    for (const Case& c : cases) {
+        at(c.mb_x, c.mb_y);
+        const int w = v->s.b8_stride;
+        DecodedFrame& f = v->s.current_picture_ptr->f;
+        std::memset(f.motion_val[0], 0, sizeof(f.motion_val[0][0]) * static_cast<size_t>(w) * 2 * v->s.mb_height);
+        const int xy = v->s.block_index[c.n];
+        for (int delta : {-1, -w, -w + 2}) {
+            if (delta != -1 && c.mb_y == 0) continue;
+            f.motion_val[0][xy + delta][0] = c.cx;
+            f.motion_val[0][xy + delta][1] = c.cy;
+        }
+        BitWriter bw;
+        bw.put(0xFF, 8);
+        feed(bw);
+        v->s.mb_intra = 0;
+        predict_vc1_motion_vector(v.get(), c.n, 0, 0, c.one_mv, v->range_x, v->range_y, v->is_intra[0]);
+        EXPECT_EQ(consumed(), 0) << c.what;
+        EXPECT_EQ(v->s.mv[0][c.n][0], c.ex) << c.what;
+        EXPECT_EQ(v->s.mv[0][c.n][1], c.ey) << c.what;
+    }
+}
+
 TEST_F(Vc1PTest, IntraClearsBothFieldsAndReadsNoHybridBit) {
     at(1, 1);
     const int w = v->s.b8_stride;

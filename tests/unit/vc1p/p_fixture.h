@@ -96,6 +96,17 @@ public:
         TearDown();
         open(w, h);
     }
+    // What the picture loop does at the start of the current macroblock's
+    // row (its DC entries, intra flags and quantisers cleared), back at the
+    // macroblock.
+    void start_row() {
+        DecoderCore& s = v->s;
+        const int x = s.mb_x;
+        s.mb_x = 0;
+        core_init_block_index(&s);
+        vc1_clear_row_marks(v.get());
+        at(x, s.mb_y);
+    }
     // One macroblock, its still copy included (what the end of its row does).
     void decode_macroblock() {
         decode_p_macroblock(v.get());

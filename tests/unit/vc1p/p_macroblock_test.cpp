@@ -138,9 +138,10 @@ TEST_F(Vc1PTest, MacroblockQuantiserEntryFollowsItsSyntax) {
 }
 
 TEST_F(Vc1PTest, EveryBlockLeavesItsMarks) {
-    // Stale DC entries and intra flags at all six block places are replaced:
-    // the flags say how the blocks were decoded, inter blocks leave DC 0
-    // (an intra block without a DC differential or predictor too).
+    // Stale DC entries and intra flags at all six block places are replaced
+    // by the row start and the macroblock: the flags say how the blocks were
+    // decoded, inter blocks leave DC 0 (an intra block without a DC
+    // differential or predictor too).
     struct Case {
         const char* what;
         bool skipped, intra;
@@ -162,6 +163,7 @@ TEST_F(Vc1PTest, EveryBlockLeavesItsMarks) {
             v->s.dc_val[0][bi[i]] = 555;
             *flags[i] = !c.intra;
         }
+        start_row();
         BitWriter bw;
         if (c.intra) {
             put_mv_index(bw, 36);  // intra, no coefficients
@@ -219,6 +221,7 @@ TEST_F(Vc1PTest, FourVectorMacroblockWithNothingCodedEndsAfterItsVectors) {
     v->dqprofile = 3;
     v->dqbilevel = 1;
     v->s.dc_val[0][v->s.block_index[0]] = 555;
+    start_row();
     v->s.current_picture_ptr->f.qscale_table[mb_pos()] = 9;
     BitWriter bw;
     put_symbol(bw, VC1_CODE_CBPCY_P0, 0);

@@ -1,8 +1,6 @@
 // VC-1 B macroblocks: the direct and skip flags, the vector type, one or two
 // differentials, the prediction from one or both references and the six
 // blocks (no overlap smoothing, no loop filter); and the B picture loop.
-#include <cstring>
-
 #include "bitstream/vc1_code_tables_generated.h"
 #include "vc1/vc1_b_macroblock.h"
 #include "vc1/vc1_direct_mv.h"
@@ -38,24 +36,6 @@ int32_t read_bmv_code(BitReader* gb) {
 struct BPicture {
     bool copies_still[2];
 };
-
-// Every macroblock of the row starts as inter, with zero DC predictors and
-// quantiser: skipped and inter macroblocks store nothing of them, intra ones
-// their flags. The block indices name the macroblock before the row.
-void clear_row(Vc1DecoderState* v) {
-    DecoderCore* s = &v->s;
-    const int32_t w = s->mb_width;
-    const int32_t xy = s->mb_y * s->mb_stride;
-    const int32_t* b = s->block_index;
-    for (int32_t i = 0; i < 4; i += 2) {
-        std::memset(v->is_intra[0] + b[i] + 2, 0, 2 * static_cast<size_t>(w));
-        std::memset(s->dc_val[0] + b[i] + 2, 0, 2 * static_cast<size_t>(w) * sizeof(int16_t));
-    }
-    for (int32_t i = 4; i < 6; i++) std::memset(s->dc_val[0] + b[i] + 1, 0, static_cast<size_t>(w) * sizeof(int16_t));
-    std::memset(v->is_intra[1] + xy, 0, static_cast<size_t>(w));
-    std::memset(v->is_intra[2] + xy, 0, static_cast<size_t>(w));
-    std::memset(s->current_picture_ptr->f.qscale_table + xy, 0, static_cast<size_t>(w));
-}
 
 void mark_intra_blocks(Vc1DecoderState* v) {
     for (int32_t n = 0; n < 6; n++) *vc1_intra_flag(v, n) = 1;
@@ -199,7 +179,7 @@ int32_t decode_b_picture(Vc1DecoderState* v) {
     for (s->mb_y = s->start_mb_y; s->mb_y < s->end_mb_y; s->mb_y++) {
         s->mb_x = 0;
         core_init_block_index(s);
-        clear_row(v);
+        vc1_clear_row_marks(v);
         for (; s->mb_x < s->mb_width; s->mb_x++) {
             core_update_block_index(s);
             decode_macroblock(v, pic);

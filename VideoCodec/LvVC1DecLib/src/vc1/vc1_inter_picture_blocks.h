@@ -25,35 +25,40 @@ inline uint8_t* vc1_intra_flag(Vc1DecoderState* v, int32_t n) {
     if (n < 4) return v->is_intra[0] + s->block_index[n];
     return v->is_intra[n - 3] + s->mb_x + s->mb_y * s->mb_stride;
 }
-// The DC store entries and intra flags of the six blocks of the macroblock
-// at mb_pos, before any of its blocks is decoded: no DC yet (intra blocks
-// write their own) and the intra flags of the mask, bit 5 - i for block i.
-// Every entry an intra block's prediction reads belongs to an earlier block,
-// so marking all six first changes nothing it sees.
-inline void vc1_mark_blocks(Vc1DecoderState* v, int32_t mb_pos, uint32_t intra) {
-    const DecoderCore* s = &v->s;
-    // Blocks 1 and 3 follow blocks 0 and 2 on their rows. The indices are
-    // read once: the byte stores below could alias them.
-    const int32_t b0 = s->block_index[0], b2 = s->block_index[2], b4 = s->block_index[4], b5 = s->block_index[5];
-    int16_t* dc = s->dc_val[0];
-    uint8_t* luma = v->is_intra[0];
-    uint8_t* cb = v->is_intra[1];
-    uint8_t* cr = v->is_intra[2];
-    dc[b0] = dc[b0 + 1] = dc[b2] = dc[b2 + 1] = dc[b4] = dc[b5] = 0;
-    if (!intra) {
-        // The luma pairs as one store each.
-        const uint16_t none = 0;
-        std::memcpy(luma + b0, &none, sizeof(none));
-        std::memcpy(luma + b2, &none, sizeof(none));
-        cb[mb_pos] = cr[mb_pos] = 0;
-        return;
+// Every macroblock of the row starts as inter, with zero DC predictors and
+// quantiser: skipped and inter macroblocks store nothing of them, intra
+// ones their flags (vc1_mark_intra_blocks) and their blocks their DC. Called
+// at the row start, while the block indices name the macroblock before it.
+inline void vc1_clear_row_marks(Vc1DecoderState* v) {
+    DecoderCore* s = &v->s;
+    const size_t w = static_cast<size_t>(s->mb_width);
+    const int32_t xy = s->mb_y * s->mb_stride;
+    const int32_t* b = s->block_index;
+    for (int32_t i = 0; i < 4; i += 2) {
+        std::memset(v->is_intra[0] + b[i] + 2, 0, 2 * w);
+        std::memset(s->dc_val[0] + b[i] + 2, 0, 2 * w * sizeof(int16_t));
     }
+    for (int32_t i = 4; i < 6; i++) std::memset(s->dc_val[0] + b[i] + 1, 0, w * sizeof(int16_t));
+    std::memset(v->is_intra[1] + xy, 0, w);
+    std::memset(v->is_intra[2] + xy, 0, w);
+    std::memset(s->current_picture_ptr->f.qscale_table + xy, 0, w);
+}
+// The intra flags of the six blocks of the macroblock at mb_pos from the
+// mask, bit 5 - i for block i, before any of its blocks is decoded (its DC
+// entries are still those of the row start). Every entry an intra block's
+// prediction reads belongs to an earlier block, so marking all six first
+// changes nothing it sees.
+inline void vc1_mark_intra_blocks(Vc1DecoderState* v, int32_t mb_pos, uint32_t intra) {
+    const DecoderCore* s = &v->s;
+    // Blocks 1 and 3 follow blocks 0 and 2 on their rows.
+    const int32_t b0 = s->block_index[0], b2 = s->block_index[2];
+    uint8_t* luma = v->is_intra[0];
     luma[b0] = static_cast<uint8_t>((intra >> 5) & 1);
     luma[b0 + 1] = static_cast<uint8_t>((intra >> 4) & 1);
     luma[b2] = static_cast<uint8_t>((intra >> 3) & 1);
     luma[b2 + 1] = static_cast<uint8_t>((intra >> 2) & 1);
-    cb[mb_pos] = static_cast<uint8_t>((intra >> 1) & 1);
-    cr[mb_pos] = static_cast<uint8_t>(intra & 1);
+    v->is_intra[1][mb_pos] = static_cast<uint8_t>((intra >> 1) & 1);
+    v->is_intra[2][mb_pos] = static_cast<uint8_t>(intra & 1);
 }
 // Whether the upper / left neighbour of block n exists and is intra (what
 // its DC/AC prediction may use).

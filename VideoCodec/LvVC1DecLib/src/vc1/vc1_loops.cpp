@@ -197,15 +197,7 @@ int32_t decode_p_picture(Vc1DecoderState* v) {
     for (s->mb_y = s->start_mb_y; s->mb_y < s->end_mb_y; s->mb_y++) {
         s->mb_x = 0;
         core_init_block_index(s);
-        for (; s->mb_x < s->mb_width; s->mb_x++) {
-            core_update_block_index(s);
-            decode_p_macroblock(v);
-            if (bitreader_past_end(&s->gb)) {
-                vc1_copy_still_run(v);
-                return -1;
-            }
-        }
-        vc1_copy_still_run(v);
+        if (decode_p_row(v) < 0) return -1;
         std::memcpy(previous, v->cbp, static_cast<size_t>(s->mb_stride) * sizeof(uint32_t));
         s->first_slice_line = 0;
     }

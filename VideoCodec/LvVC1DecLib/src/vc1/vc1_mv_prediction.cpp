@@ -1,6 +1,7 @@
 // VC-1 motion-vector differentials (MVDATA) and the motion-vector
 // prediction of P macroblocks: median of the neighbours, pullback into the
 // picture and hybrid prediction.
+#include <bit>
 #include <cstddef>
 
 #include "bitstream/vc1_code_tables_generated.h"
@@ -135,13 +136,8 @@ void vc1_mv_pullback(int32_t p[2], int32_t mb_x, int32_t mb_y, int32_t mb_width,
 
 namespace {
 
-// Motion-field entries and block vectors are int16 pairs on 4-byte
-// boundaries (the tables hold pairs only): one word moves a vector.
-typedef uint32_t __attribute__((may_alias)) MvWord;
 static_assert(offsetof(DecoderCore, mv) % 4 == 0, "block vectors move as words");
 
-inline uint32_t load_mv(const int16_t* p) { return *reinterpret_cast<const MvWord*>(p); }
-inline void store_mv(int16_t* p, uint32_t word) { *reinterpret_cast<MvWord*>(p) = word; }
 
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
 constexpr int32_t kXShift = 16, kYShift = 0;
@@ -159,12 +155,44 @@ inline uint32_t pack_mv(int32_t x, int32_t y) {
 // four block positions.
 template <bool kOneMv>
 inline void put_field(int16_t (*field)[2], int32_t xy, int32_t w, uint32_t word) {
-    store_mv(field[xy], word);
+    vc1_store_mv(field[xy], word);
     if (kOneMv) {
-        store_mv(field[xy + 1], word);
-        store_mv(field[xy + w], word);
-        store_mv(field[xy + w + 1], word);
+        vc1_store_mv(field[xy + 1], word);
+        vc1_store_mv(field[xy + w], word);
+        vc1_store_mv(field[xy + w + 1], word);
     }
+}
+
+// 64-bit hosts work on both components at once, in int16 lanes of the
+// compiler's vector type (vectors, predictors and pullback bounds stay
+// within +-16384: pictures are at most 4096 wide); 32-bit ones component by
+// component, which costs them fewer instructions.
+constexpr bool kLanes = sizeof(uintptr_t) == 8;
+typedef int16_t Lanes16 __attribute__((vector_size(16)));
+typedef uint32_t Lanes32 __attribute__((vector_size(16)));
+typedef uint64_t Lanes64 __attribute__((vector_size(16)));
+
+// Vector words a and b in lanes 0..1 and 2..3.
+inline Lanes16 lanes(uint32_t a, uint32_t b = 0) { return std::bit_cast<Lanes16>(Lanes32{a, b, 0, 0}); }
+inline Lanes16 lanes_min(Lanes16 a, Lanes16 b) { return a < b ? a : b; }
+inline Lanes16 lanes_max(Lanes16 a, Lanes16 b) { return a > b ? a : b; }
+
+// predictor() below on both components at once: the median candidates a,
+// b, c (one repeated where the others are missing), the pullback bounds,
+// and the hybrid test of u and l.
+inline uint32_t lanes_predictor(BitReader* gb, uint32_t a, uint32_t b, uint32_t c, uint32_t lo, uint32_t hi,
+                                bool hybrid, uint32_t u, uint32_t l, uint32_t mu, uint32_t ml) {
+    const Lanes16 va = lanes(a), vb = lanes(b);
+    Lanes16 p = lanes_max(lanes_min(va, vb), lanes_min(lanes_max(va, vb), lanes(c)));
+    p = lanes_min(lanes_max(p, lanes(lo)), lanes(hi));
+    const uint32_t word = std::bit_cast<Lanes32>(p)[0];
+    if (!hybrid) return word;
+    Lanes16 d = lanes(word, word) - lanes(mu, ml);
+    d = d < 0 ? -d : d;
+    // Lanes 0 and 1 hold the distance from u, 2 and 3 that from l.
+    const Lanes16 far = d + __builtin_shuffle(d, Lanes16{1, 0, 3, 2, 5, 4, 7, 6});
+    if (!std::bit_cast<Lanes64>(far > 32)[0]) return word;
+    return bitreader_read_bit(gb) ? u : l;
 }
 
 // The predictor of block n from candidates of motion field 0 that are not
@@ -176,8 +204,33 @@ inline uint32_t predictor(DecoderCore* s, const int16_t (*field)[2], int32_t n, 
     const int32_t mb_x = s->mb_x;
     const bool u_available = !(s->first_slice_line && n < 2);
     const bool l_available = !(mb_x == 0 && !(n & 1));
-    const uint32_t l = load_mv(field[xy - 1]);
-    const uint32_t u = u_available ? load_mv(field[xy - w]) : 0;
+    const uint32_t l = vc1_load_mv(field[xy - 1]);
+    const uint32_t u = u_available ? vc1_load_mv(field[xy - w]) : 0;
+    if constexpr (kLanes) {
+        uint32_t a = l, b = l, c = l;
+        if (u_available) {
+            a = b = c = u;
+            if (s->mb_width != 1) {
+                const bool last_column = mb_x == s->mb_width - 1;
+                int32_t off;
+                if (kOneMv) off = last_column ? -1 : 2;
+                else if (n == 0) off = mb_x > 0 ? -1 : 1;
+                else if (n == 1) off = last_column ? -1 : 1;
+                else if (n == 2) off = 1;
+                else off = -1;
+                b = vc1_load_mv(field[xy - w + off]);
+                c = l;
+            }
+        }
+        // The pullback keeps the block's corner at (qx, qy) within the
+        // picture's margins: a clamp of the predictor.
+        const int32_t low = kOneMv ? -60 : -28;
+        const int32_t qx = 64 * mb_x + 32 * (n & 1), qy = 64 * s->mb_y + 16 * (n & 2);
+        const bool hybrid = u_available && l_available;
+        return lanes_predictor(&s->gb, a, b, c, pack_mv(low - qx, low - qy),
+                               pack_mv(64 * s->mb_width - 4 - qx, 64 * s->mb_height - 4 - qy), hybrid, u, l,
+                               hybrid && intra_flags[xy - w] ? 0 : u, hybrid && intra_flags[xy - 1] ? 0 : l);
+    }
     int32_t px, py;
     if (!u_available) {
         px = mv_x(l);
@@ -193,7 +246,7 @@ inline uint32_t predictor(DecoderCore* s, const int16_t (*field)[2], int32_t n, 
         else if (n == 1) off = last_column ? -1 : 1;
         else if (n == 2) off = 1;
         else off = -1;
-        const uint32_t d = load_mv(field[xy - w + off]);
+        const uint32_t d = vc1_load_mv(field[xy - w + off]);
         px = median3(mv_x(u), mv_x(d), mv_x(l));
         py = median3(mv_y(u), mv_y(d), mv_y(l));
     }
@@ -215,8 +268,8 @@ inline uint32_t predictor(DecoderCore* s, const int16_t (*field)[2], int32_t n, 
 // reads no hybrid bit. Only candidates that exist are read: the first row
 // has no row above.
 inline bool zero_predictor(const DecoderCore* s, const int16_t (*field)[2], int32_t n, int32_t xy, int32_t w) {
-    const uint32_t l = load_mv(field[xy - 1]);
-    if (!(s->first_slice_line && n < 2)) return !(load_mv(field[xy - w]) | l);
+    const uint32_t l = vc1_load_mv(field[xy - 1]);
+    if (!(s->first_slice_line && n < 2)) return !(vc1_load_mv(field[xy - w]) | l);
     return (s->mb_x == 0 && !(n & 1)) || !l;
 }
 
@@ -233,14 +286,14 @@ inline void predict_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int32_t
     if (intra) {
         put_field<kOneMv>(field, xy, w, 0);
         put_field<kOneMv>(f.motion_val[1], xy, w, 0);
-        store_mv(s->mv[0][n], 0);
+        vc1_store_mv(s->mv[0][n], 0);
         return;
     }
     const uint32_t p = zero_predictor(s, field, n, xy, w) ? 0 : predictor<kOneMv>(s, field, n, xy, w, intra_flags);
     const int32_t unit = 1 - v->quarter_sample;
     const uint32_t word = pack_mv(vc1_mv_wrap_pow2(mv_x(p) + dmv_x * (1 << unit), range_x),
                                   vc1_mv_wrap_pow2(mv_y(p) + dmv_y * (1 << unit), range_y));
-    store_mv(s->mv[0][n], word);
+    vc1_store_mv(s->mv[0][n], word);
     put_field<kOneMv>(field, xy, w, word);
 }
 
@@ -253,30 +306,10 @@ void predict_vc1_motion_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int
     else predict_vector<false>(v, n & 3, dmv_x, dmv_y, range_x, range_y, intra_flags, intra);
 }
 
-namespace {
-
-__attribute__((noinline)) void predict_skipped_from_neighbours(Vc1DecoderState* v) {
+void predict_vc1_skipped_from_neighbours(Vc1DecoderState* v) {
     predict_vector<true>(v, 0, 0, 0, v->range_x, v->range_y, v->is_intra[0], false);
 }
 
-}  // namespace
-
 void predict_vc1_one_vector(Vc1DecoderState* v, int32_t dmv_x, int32_t dmv_y) {
     predict_vector<true>(v, 0, dmv_x, dmv_y, v->range_x, v->range_y, v->is_intra[0], v->s.mb_intra != 0);
-}
-
-void predict_vc1_skipped_vector(Vc1DecoderState* v) {
-    // Zero neighbours give the zero vector (a zero sum wraps to zero): the
-    // short path of still content, kept free of the full prediction's
-    // register needs.
-    DecoderCore* s = &v->s;
-    int16_t (*field)[2] = s->current_picture_ptr->f.motion_val[0];
-    const int32_t xy = s->block_index[0];
-    const int32_t w = s->b8_stride;
-    if (!zero_predictor(s, field, 0, xy, w)) {
-        predict_skipped_from_neighbours(v);
-        return;
-    }
-    store_mv(s->mv[0][0], 0);
-    put_field<true>(field, xy, w, 0);
 }

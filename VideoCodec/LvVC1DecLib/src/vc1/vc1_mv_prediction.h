@@ -30,9 +30,37 @@ void predict_vc1_motion_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int
 // The one-vector case with the picture's ranges and intra flags: every
 // coded one-vector macroblock, with few arguments to pass.
 void predict_vc1_one_vector(Vc1DecoderState* v, int32_t dmv_x, int32_t dmv_y);
+// Motion-field entries and block vectors are int16 pairs on 4-byte
+// boundaries (the tables hold pairs only): one word moves a vector.
+typedef uint32_t __attribute__((may_alias)) Vc1MvWord;
+inline uint32_t vc1_load_mv(const int16_t* p) { return *reinterpret_cast<const Vc1MvWord*>(p); }
+inline void vc1_store_mv(int16_t* p, uint32_t word) { *reinterpret_cast<Vc1MvWord*>(p) = word; }
+
+// predict_vc1_skipped_vector where the neighbours are not all zero.
+void predict_vc1_skipped_from_neighbours(Vc1DecoderState* v);
 // The same for a skipped one-vector macroblock (no differential, not
-// intra): most macroblocks of still content.
-void predict_vc1_skipped_vector(Vc1DecoderState* v);
+// intra); true when the vector is zero. Inline for most macroblocks of
+// still content: zero neighbours give the zero vector (a zero sum wraps to
+// zero), the median of two zeros and anything. Only candidates that exist
+// are read: the first row has no row above, column 0 no left neighbour.
+inline bool predict_vc1_skipped_vector(Vc1DecoderState* v) {
+    DecoderCore* s = &v->s;
+    int16_t (*field)[2] = s->current_picture_ptr->f.motion_val[0];
+    const int32_t xy = s->block_index[0];
+    const int32_t w = s->b8_stride;
+    const uint32_t l = vc1_load_mv(field[xy - 1]);
+    const bool zero = s->first_slice_line ? s->mb_x == 0 || !l : !(vc1_load_mv(field[xy - w]) | l);
+    if (!zero) {
+        predict_vc1_skipped_from_neighbours(v);
+        return false;
+    }
+    vc1_store_mv(s->mv[0][0], 0);
+    vc1_store_mv(field[xy], 0);
+    vc1_store_mv(field[xy + 1], 0);
+    vc1_store_mv(field[xy + w], 0);
+    vc1_store_mv(field[xy + w + 1], 0);
+    return true;
+}
 
 // Pure parts of the prediction, for tests: the candidate median with the
 // availability rules, and the pullback of a predictor into the picture.

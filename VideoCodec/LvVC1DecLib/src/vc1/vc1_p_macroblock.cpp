@@ -1,7 +1,8 @@
-// One macroblock of a progressive P picture: skip and four-vector flags,
+// Macroblocks of a progressive P picture: skip and four-vector flags,
 // vector differentials and prediction, quantiser, coded-block pattern and
 // transform type, then the six blocks (intra or inter on top of the
-// motion-compensated prediction) with the in-loop filter steps.
+// motion-compensated prediction) with the in-loop filter steps; and the
+// macroblock loop of a row.
 #include <bit>
 
 #include "vc1/vc1_filter_inputs.h"
@@ -140,17 +141,15 @@ bool decode_four_vector(Vc1DecoderState* v, int32_t mb_pos, MacroblockPlan* plan
 
 // A skipped macroblock: no block work at all, only the vector prediction,
 // the prediction copy and the state later macroblocks read (no DC, not
-// intra, the vectors).
-void decode_skipped(Vc1DecoderState* v, int32_t mb_pos, int32_t four_mv) {
+// intra: the row start left them; the vectors).
+inline void decode_skipped(Vc1DecoderState* v, int32_t mb_pos, int32_t four_mv) {
     DecoderCore* s = &v->s;
     DecodedFrame& f = s->current_picture_ptr->f;
-    vc1_mark_blocks(v, mb_pos, 0);
     f.qscale_table[mb_pos] = 0;
     s->mb_intra = 0;
     if (!four_mv) {
         f.mb_type[mb_pos] = MB_TYPE_SKIP;
-        predict_vc1_skipped_vector(v);
-        if (vc1_defer_still_macroblock(v)) return;
+        if (predict_vc1_skipped_vector(v) && vc1_defer_still_macroblock(v)) return;
         vc1_copy_still_run(v);
         predict_one_vector(v, 0);
         return;
@@ -163,9 +162,8 @@ void decode_skipped(Vc1DecoderState* v, int32_t mb_pos, int32_t four_mv) {
     predict_four_vector_chroma(v);
 }
 
-}  // namespace
-
-void decode_p_macroblock(Vc1DecoderState* v) {
+// row_filter: vc1_filter_row of the macroblock's row.
+inline void decode_macroblock(Vc1DecoderState* v, int32_t row_filter) {
     DecoderCore* s = &v->s;
     BitReader* gb = &s->gb;
     const int32_t mb_pos = s->mb_x + s->mb_y * s->mb_stride;
@@ -180,12 +178,35 @@ void decode_p_macroblock(Vc1DecoderState* v) {
     } else {
         vc1_copy_still_run(v);
         // Only coded blocks are filtered here.
-        const Vc1FilterInputs fi = vc1_filter_inputs(s->loop_filter, s->mb_x, s->mb_y, s->mb_width, s->mb_height,
-                                                     v->cbp, v->cbp - s->mb_stride);
+        const Vc1FilterInputs fi =
+            vc1_filter_inputs_in_row(row_filter, s->mb_x, s->mb_width, v->cbp, v->cbp - s->mb_stride);
         MacroblockPlan plan{};
         const bool coded = four_mv ? decode_four_vector(v, mb_pos, &plan) : (decode_one_vector(v, mb_pos, &plan), true);
-        vc1_mark_blocks(v, mb_pos, plan.intra);
+        if (plan.intra) vc1_mark_intra_blocks(v, mb_pos, plan.intra);
         if (coded) pattern = decode_blocks(v, &plan, fi);
     }
     v->cbp[s->mb_x] = pattern;
+}
+
+}  // namespace
+
+void decode_p_macroblock(Vc1DecoderState* v) {
+    const DecoderCore* s = &v->s;
+    decode_macroblock(v, vc1_filter_row(s->loop_filter, s->mb_y, s->mb_height));
+}
+
+int32_t decode_p_row(Vc1DecoderState* v) {
+    DecoderCore* s = &v->s;
+    vc1_clear_row_marks(v);
+    const int32_t row_filter = vc1_filter_row(s->loop_filter, s->mb_y, s->mb_height);
+    for (; s->mb_x < s->mb_width; s->mb_x++) {
+        core_update_block_index(s);
+        decode_macroblock(v, row_filter);
+        if (bitreader_past_end(&s->gb)) {
+            vc1_copy_still_run(v);
+            return -1;
+        }
+    }
+    vc1_copy_still_run(v);
+    return 0;
 }
