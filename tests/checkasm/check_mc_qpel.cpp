@@ -1,5 +1,5 @@
 // Quarter-sample prediction against its per-sample references: every slot
-// of both arrays and the four-tap passes the plain slots are made of, both
+// of the arrays and the four-tap passes the plain slots are made of, both
 // rounding modes, strides wider than the block, and the bytes around each
 // block checked untouched.
 #include <cstdio>
@@ -62,6 +62,30 @@ void check_qpel16_table(CheckRun* run, const QpelMcFn* table, McBuffers* b) {
             }
             ok = same_dst(*b);
             if (!ok) std::printf("  %s: rnd %d src_stride %d dst_stride %d differs\n", name, rnd, b->src_stride, b->dst_stride);
+        }
+        check_result(run, name, ok);
+    }
+}
+
+// The two-plane array against the reference on each plane: both blocks
+// share the strides, and each plane's surroundings must stay untouched.
+void check_qpel_pair_table(CheckRun* run, const QpelMcPairFn* table, McBuffers* cb, McBuffers* cr) {
+    char name[64];
+    for (int i = 0; i < 16; i++) {
+        std::snprintf(name, sizeof(name), "mc_bilinear_qpel_pair[%d]", i);
+        if (!check_func(run, table[i], name)) continue;
+        bool ok = true;
+        for (int it = 0; it < kIterations && ok; it++) {
+            fill_source(run, cb, 8);
+            fill_source(run, cr, 8);
+            cr->src_stride = cb->src_stride;
+            cr->dst_stride = cb->dst_stride;
+            const int rnd = it & 1;
+            table[i](cb->dst_new, cr->dst_new, cb->block(), cr->block(), cb->src_stride, cb->dst_stride, rnd);
+            for (McBuffers* b : {cb, cr})
+                ref_mc_bilinear(b->dst_ref, b->dst_stride, b->block(), b->src_stride, i & 3, i >> 2, rnd);
+            ok = same_dst(*cb) && same_dst(*cr);
+            if (!ok) std::printf("  %s: rnd %d src_stride %d dst_stride %d differs\n", name, rnd, cb->src_stride, cb->dst_stride);
         }
         check_result(run, name, ok);
     }
@@ -191,6 +215,40 @@ void bench_four_8x8(void* p) {
     }
 }
 
+struct PairBenchArg {
+    QpelMcPairFn pair;
+    QpelMcFn single;
+    McBuffers* cb;
+    McBuffers* cr;
+};
+
+void bench_pair(void* p) {
+    auto* a = static_cast<PairBenchArg*>(p);
+    a->pair(a->cb->dst_new, a->cr->dst_new, a->cb->block(), a->cr->block(), a->cb->src_stride, a->cb->dst_stride, 0);
+}
+
+void bench_two_8x8(void* p) {
+    auto* a = static_cast<PairBenchArg*>(p);
+    for (McBuffers* b : {a->cb, a->cr}) a->single(b->dst_new, b->block(), a->cb->src_stride, a->cb->dst_stride, 0);
+}
+
+// Each two-plane slot beside two calls of this level's 8x8 slot.
+void bench_pairs(CheckRun* run, const PixelOps& ops, McBuffers* cb, McBuffers* cr) {
+    fill_source(run, cb, 8);
+    fill_source(run, cr, 8);
+    cr->src_stride = cb->src_stride;
+    cr->dst_stride = cb->dst_stride;
+    for (int i : {0, 1, 2, 5, 10, 15}) {
+        char name[64];
+        std::snprintf(name, sizeof(name), "mc_bilinear_qpel_pair[%d]", i);
+        if (!check_wanted(run, name)) continue;
+        PairBenchArg a{ops.mc_bilinear_qpel_pair[i], ops.mc_bilinear_qpel[i], cb, cr};
+        const double t = check_time_ns(bench_pair, &a, 20000);
+        const double t2 = check_time_ns(bench_two_8x8, &a, 20000);
+        std::printf("  %-26s %-6s %8.1f ns (two 8x8 calls %8.1f ns)\n", name, run->level, t, t2);
+    }
+}
+
 // Each 16x16 slot beside four calls of this level's 8x8 slot.
 void bench_16x16(CheckRun* run, const PixelOps& ops, McBuffers* b) {
     fill_source(run, b, 16);
@@ -209,7 +267,7 @@ void bench_16x16(CheckRun* run, const PixelOps& ops, McBuffers* b) {
 }  // namespace
 
 void checkasm_check_mc_qpel(CheckRun* run) {
-    static McBuffers buffers;
+    static McBuffers buffers, second;
     McBuffers* b = &buffers;
     PixelOps ops{};
     mc_qpel_dsp_init(&ops);
@@ -217,9 +275,11 @@ void checkasm_check_mc_qpel(CheckRun* run) {
     check_qpel_table(run, "mc_bicubic_qpel", ops.mc_bicubic_qpel, true, b);
     check_copy(run, ops.mc_bicubic_qpel[0], b);
     check_qpel16_table(run, ops.mc_bicubic_qpel_16x16, b);
+    check_qpel_pair_table(run, ops.mc_bilinear_qpel_pair, b, &second);
     check_cubic_passes(run, b);
     if (run->bench) {
         bench_tables(run, ops, b);
         bench_16x16(run, ops, b);
+        bench_pairs(run, ops, b, &second);
     }
 }

@@ -53,7 +53,8 @@ bool check_setup() {
         return false;
     for (int i = 0; i < 16; i++)
         if (ops.mc_bilinear_qpel[i] != parts.mc_bilinear_qpel[i] || ops.mc_bicubic_qpel[i] != parts.mc_bicubic_qpel[i] ||
-            ops.mc_bicubic_qpel_16x16[i] != parts.mc_bicubic_qpel_16x16[i])
+            ops.mc_bicubic_qpel_16x16[i] != parts.mc_bicubic_qpel_16x16[i] ||
+            ops.mc_bilinear_qpel_pair[i] != parts.mc_bilinear_qpel_pair[i])
             return false;
     for (int i = 0; i < 12; i++)
         if (!ops.intrax8_ops[i] || ops.intrax8_ops[i] != parts.intrax8_ops[i]) return false;

@@ -187,6 +187,16 @@ const QpelMcFn kBicubic16x16[16] = {
     kBicubic16<0, 3>, MC_ROW(kBicubic16, 3),
 };
 
+template <int dx, int dy>
+constexpr QpelMcPairFn kBilinearPair = mc_qpel_pair_of_8x8<bilinear_qpel_c<dx, dy>>;
+
+const QpelMcPairFn kBilinearPairs[16] = {
+    mc_qpel_pair_of_8x8<mc_copy_8x8_c>, MC_ROW(kBilinearPair, 0),
+    kBilinearPair<0, 1>, MC_ROW(kBilinearPair, 1),
+    kBilinearPair<0, 2>, MC_ROW(kBilinearPair, 2),
+    kBilinearPair<0, 3>, MC_ROW(kBilinearPair, 3),
+};
+
 #undef MC_ROW
 
 }  // namespace
@@ -196,6 +206,7 @@ void mc_qpel_dsp_init(PixelOps* c) {
         c->mc_bilinear_qpel[i] = kBilinear[i];
         c->mc_bicubic_qpel[i] = kBicubic[i];
         c->mc_bicubic_qpel_16x16[i] = kBicubic16x16[i];
+        c->mc_bilinear_qpel_pair[i] = kBilinearPairs[i];
     }
     mc_qpel_dsp_init_arch(c, dsp_cpu_flags());
 }

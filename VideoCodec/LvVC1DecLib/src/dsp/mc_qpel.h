@@ -1,6 +1,7 @@
 // Quarter-sample prediction of 8x8 blocks: the bilinear (VC-1 chroma) and
 // four-tap (VC-1 luma) arrays of PixelOps, indexed dx + 4 * dy by the
-// quarter-sample fractions of the vector; and the four-tap array over 16x16.
+// quarter-sample fractions of the vector; the four-tap array over 16x16 and
+// the bilinear one over both chroma planes.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,14 @@ void mc_qpel_16x16_of_8x8(uint8_t* dst, const uint8_t* src, int src_stride, int 
     src += 8 * src_stride;
     f(dst, src, src_stride, dst_stride, rnd);
     f(dst + 8, src + 8, src_stride, dst_stride, rnd);
+}
+
+// A two-plane slot made of two calls of an 8x8 form, likewise.
+template <QpelMcFn f>
+void mc_qpel_pair_of_8x8(uint8_t* dst_cb, uint8_t* dst_cr, const uint8_t* src_cb, const uint8_t* src_cr, int src_stride,
+                         int dst_stride, int rnd) {
+    f(dst_cb, src_cb, src_stride, dst_stride, rnd);
+    f(dst_cr, src_cr, src_stride, dst_stride, rnd);
 }
 
 void mc_qpel_dsp_init(PixelOps* c);

@@ -12,10 +12,16 @@ struct CodecContext;
 #define decl_itx_add_fn(name) void(name)(uint8_t * dst, int stride, int16_t * block)
 // 8x8 prediction: dst, src, src_stride, dst_stride, rnd.
 #define decl_qpel_mc_fn(name) void(name)(uint8_t * dst, const uint8_t* src, int src_stride, int dst_stride, int rnd)
+// Both 8x8 chroma predictions of one vector: the Cb and Cr blocks, the same
+// strides and fraction.
+#define decl_qpel_mc_pair_fn(name)                                                                          \
+    void(name)(uint8_t * dst_cb, uint8_t * dst_cr, const uint8_t* src_cb, const uint8_t* src_cr, int src_stride, \
+               int dst_stride, int rnd)
 #define decl_intrax8_pred_fn(name) void(name)(const uint8_t* edge_buffer, uint8_t* dst, int stride)
 typedef decl_itx_fn(*InvTransformInPlaceFn);
 typedef decl_itx_add_fn(*InvTransformAddFn);
 typedef decl_qpel_mc_fn(*QpelMcFn);
+typedef decl_qpel_mc_pair_fn(*QpelMcPairFn);
 typedef decl_intrax8_pred_fn(*IntraX8PredFn);
 
 struct PixelOps {
@@ -32,6 +38,7 @@ struct PixelOps {
     QpelMcFn mc_bilinear_qpel[16];  // index dx + 4 * dy
     QpelMcFn mc_bicubic_qpel[16];
     QpelMcFn mc_bicubic_qpel_16x16[16];  // the same over 16x16: one call per one-vector macroblock
+    QpelMcPairFn mc_bilinear_qpel_pair[16];  // mc_bilinear_qpel on Cb and Cr in one call
     IntraX8PredFn intrax8_ops[12];
 };
 

@@ -13,6 +13,19 @@ namespace {
 
 inline int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// Both chroma blocks of one fraction i: one call where pointers have 64
+// bits (the arguments but one in registers); 32-bit ABIs pass four in
+// registers, and there two calls of the 8x8 kernel cost less.
+inline void chroma_blocks(const PixelOps* ops, int32_t i, uint8_t* dst_cb, uint8_t* dst_cr, const uint8_t* cb,
+                          const uint8_t* cr, int32_t src_stride, int32_t dst_stride, int32_t rnd) {
+    if constexpr (sizeof(void*) == 8) {
+        ops->mc_bilinear_qpel_pair[i](dst_cb, dst_cr, cb, cr, src_stride, dst_stride, rnd);
+    } else {
+        ops->mc_bilinear_qpel[i](dst_cb, cb, src_stride, dst_stride, rnd);
+        ops->mc_bilinear_qpel[i](dst_cr, cr, src_stride, dst_stride, rnd);
+    }
+}
+
 // Copies the size x size luma area at (x, y) into the edge scratch and
 // transforms it; returns where the copy of (x, y) lies.
 const uint8_t* transformed_luma(const Vc1McSource* c, const uint8_t* src, int32_t x, int32_t y, int32_t size) {
@@ -140,8 +153,8 @@ void vc1_copy_still_run(Vc1DecoderState* v) {
     if (n < LINE_COPY_RUN) {
         for (int32_t i = 0; i < n; i++) {
             s->dsp.halfpel.put_16x16(cur[0] + luma + 16 * i, c->planes[0] + luma + 16 * i, ls, ls, 0, c->rnd);
-            for (int32_t p = 1; p < 3; p++)
-                s->ops.mc_bilinear_qpel[0](cur[p] + chroma + 8 * i, c->planes[p] + chroma + 8 * i, uvls, uvls, c->rnd);
+            chroma_blocks(&s->ops, 0, cur[1] + chroma + 8 * i, cur[2] + chroma + 8 * i, c->planes[1] + chroma + 8 * i,
+                          c->planes[2] + chroma + 8 * i, uvls, uvls, c->rnd);
         }
         return;
     }
@@ -177,15 +190,45 @@ __attribute__((noinline)) void luma_16x16_transformed(const Vc1McSource* c, cons
     luma_16x16_from(c, src, dst, dst_stride, mx, my);
 }
 
-}  // namespace
-
-void vc1_mc_luma_16x16(const Vc1McSource* c, int32_t mb_x, int32_t mb_y, uint8_t* dst, int32_t dst_stride,
-                       int32_t mx, int32_t my) {
+// The bodies of vc1_mc_luma_16x16 and vc1_mc_chroma, inline in the
+// macroblock predictions: a one-vector macroblock then passes its
+// position and vector once instead of through two calls.
+inline __attribute__((always_inline)) void luma_16x16(const Vc1McSource* c, int32_t mb_x, int32_t mb_y, uint8_t* dst,
+                                                      int32_t dst_stride, int32_t mx, int32_t my) {
     int32_t x = 16 * mb_x + (mx >> 2), y = 16 * mb_y + (my >> 2);
     vc1_mc_clamp_position(c, 0, &x, &y);
     const uint8_t* src = c->planes[0] + y * c->linesize + x;
     if (c->transformed) return luma_16x16_transformed(c, src, x, y, dst, dst_stride, mx, my);
     luma_16x16_from(c, src, dst, dst_stride, mx, my);
+}
+
+__attribute__((noinline)) void chroma_transformed(const Vc1McSource* c, const uint8_t* cb, const uint8_t* cr,
+                                                  int32_t x, int32_t y, uint8_t* dst_cb, uint8_t* dst_cr,
+                                                  int32_t dst_stride, int32_t i) {
+    transformed_chroma(c, &cb, &cr, x, y);
+    chroma_blocks(c->ops, i, dst_cb, dst_cr, cb, cr, c->uvlinesize, dst_stride, c->rnd);
+}
+
+inline __attribute__((always_inline)) void chroma_8x8(const Vc1McSource* c, int32_t mb_x, int32_t mb_y,
+                                                      uint8_t* dst_cb, uint8_t* dst_cr, int32_t dst_stride,
+                                                      int32_t mx, int32_t my) {
+    const int32_t cx = vc1_chroma_mv_component(mx, c->fastuvmc);
+    const int32_t cy = vc1_chroma_mv_component(my, c->fastuvmc);
+    int32_t x = 8 * mb_x + (cx >> 2), y = 8 * mb_y + (cy >> 2);
+    vc1_mc_clamp_position(c, 1, &x, &y);
+    const int32_t off = y * c->uvlinesize + x;
+    const uint8_t* cb = c->planes[1] + off;
+    const uint8_t* cr = c->planes[2] + off;
+    const int32_t i = (cx & 3) + 4 * (cy & 3);
+    if (c->transformed) return chroma_transformed(c, cb, cr, x, y, dst_cb, dst_cr, dst_stride, i);
+    chroma_blocks(c->ops, i, dst_cb, dst_cr, cb, cr, c->uvlinesize, dst_stride, c->rnd);
+}
+
+}  // namespace
+
+void vc1_mc_luma_16x16(const Vc1McSource* c, int32_t mb_x, int32_t mb_y, uint8_t* dst, int32_t dst_stride,
+                       int32_t mx, int32_t my) {
+    luma_16x16(c, mb_x, mb_y, dst, dst_stride, mx, my);
 }
 
 void vc1_mc_luma_block(const Vc1McSource* c, int32_t mb_x, int32_t mb_y, int32_t n, uint8_t* dst,
@@ -201,31 +244,9 @@ void vc1_mc_luma_block(const Vc1McSource* c, int32_t mb_x, int32_t mb_y, int32_t
     c->ops->mc_bicubic_qpel[(mx & 3) + 4 * (my & 3)](dst, src, ls, dst_stride, c->rnd);
 }
 
-namespace {
-
-__attribute__((noinline)) void chroma_transformed(const Vc1McSource* c, const uint8_t* cb, const uint8_t* cr,
-                                                  int32_t x, int32_t y, uint8_t* dst_cb, uint8_t* dst_cr,
-                                                  int32_t dst_stride, int32_t i) {
-    transformed_chroma(c, &cb, &cr, x, y);
-    c->ops->mc_bilinear_qpel[i](dst_cb, cb, c->uvlinesize, dst_stride, c->rnd);
-    c->ops->mc_bilinear_qpel[i](dst_cr, cr, c->uvlinesize, dst_stride, c->rnd);
-}
-
-}  // namespace
-
 void vc1_mc_chroma(const Vc1McSource* c, int32_t mb_x, int32_t mb_y, uint8_t* dst_cb, uint8_t* dst_cr,
                    int32_t dst_stride, int32_t mx, int32_t my) {
-    const int32_t cx = vc1_chroma_mv_component(mx, c->fastuvmc);
-    const int32_t cy = vc1_chroma_mv_component(my, c->fastuvmc);
-    int32_t x = 8 * mb_x + (cx >> 2), y = 8 * mb_y + (cy >> 2);
-    vc1_mc_clamp_position(c, 1, &x, &y);
-    const int32_t off = y * c->uvlinesize + x;
-    const uint8_t* cb = c->planes[1] + off;
-    const uint8_t* cr = c->planes[2] + off;
-    const int32_t i = (cx & 3) + 4 * (cy & 3);
-    if (c->transformed) return chroma_transformed(c, cb, cr, x, y, dst_cb, dst_cr, dst_stride, i);
-    c->ops->mc_bilinear_qpel[i](dst_cb, cb, c->uvlinesize, dst_stride, c->rnd);
-    c->ops->mc_bilinear_qpel[i](dst_cr, cr, c->uvlinesize, dst_stride, c->rnd);
+    chroma_8x8(c, mb_x, mb_y, dst_cb, dst_cr, dst_stride, mx, my);
 }
 
 void predict_one_vector(Vc1DecoderState* v, int32_t dir) {
@@ -249,12 +270,11 @@ void predict_one_vector(Vc1DecoderState* v, int32_t dir) {
         y = 8 * s->mb_y;
         if (!c->colocated_in_bounds) vc1_mc_clamp_position(c, 1, &x, &y);
         const int32_t off = y * uvls + x;
-        s->ops.mc_bilinear_qpel[0](s->dest[1], c->planes[1] + off, uvls, uvls, c->rnd);
-        s->ops.mc_bilinear_qpel[0](s->dest[2], c->planes[2] + off, uvls, uvls, c->rnd);
+        chroma_blocks(&s->ops, 0, s->dest[1], s->dest[2], c->planes[1] + off, c->planes[2] + off, uvls, uvls, c->rnd);
         return;
     }
-    vc1_mc_luma_16x16(c, s->mb_x, s->mb_y, s->dest[0], s->linesize, mx, my);
-    vc1_mc_chroma(c, s->mb_x, s->mb_y, s->dest[1], s->dest[2], s->uvlinesize, mx, my);
+    luma_16x16(c, s->mb_x, s->mb_y, s->dest[0], s->linesize, mx, my);
+    chroma_8x8(c, s->mb_x, s->mb_y, s->dest[1], s->dest[2], s->uvlinesize, mx, my);
 }
 
 void predict_four_vector_luma(Vc1DecoderState* v, int32_t n) {
@@ -286,9 +306,9 @@ void predict_second_and_average(Vc1DecoderState* v) {
     const Vc1McSource* c = &v->mc_backward;
     if (!c->planes[0]) return;
     const int32_t mx = s->mv[1][0][0], my = s->mv[1][0][1];
-    vc1_mc_luma_16x16(c, s->mb_x, s->mb_y, v->mc_luma, 16, mx, my);
+    luma_16x16(c, s->mb_x, s->mb_y, v->mc_luma, 16, mx, my);
     s->dsp.halfpel.average_16x16(s->dest[0], v->mc_luma, s->linesize);
-    vc1_mc_chroma(c, s->mb_x, s->mb_y, v->mc_cb, v->mc_cr, 8, mx, my);
+    chroma_8x8(c, s->mb_x, s->mb_y, v->mc_cb, v->mc_cr, 8, mx, my);
     s->dsp.halfpel.average_8x8(s->dest[1], v->mc_cb, s->uvlinesize);
     s->dsp.halfpel.average_8x8(s->dest[2], v->mc_cr, s->uvlinesize);
 }

@@ -126,9 +126,14 @@ inline __attribute__((always_inline)) void hor_16to8(uint8_t* dst, const int16_t
 }
 
 // The 16x16 forms: one output row of sixteen 16-bit lanes per vector,
-// columns 0..7 in the low half and 8..15 in the high half.
+// columns 0..7 in the low half and 8..15 in the high half. Every source
+// row is asked for 64 bytes ahead as it is read: the macroblocks to the
+// right read those lines next, and otherwise every fourth one waits on
+// memory.
 
 inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+inline void prefetch_ahead(const uint8_t* row) { _mm_prefetch(reinterpret_cast<const char*>(row + 64), _MM_HINT_T0); }
 
 // Output rows a and b (sixteen 16-bit lanes each) saturated to dst and dst + stride.
 inline void store_rows16(uint8_t* dst, ptrdiff_t stride, __m256i a, __m256i b) {
@@ -141,6 +146,7 @@ inline void store_rows16(uint8_t* dst, ptrdiff_t stride, __m256i a, __m256i b) {
 // Sixteen samples from p, bytes 0..7 in the low half's low quadword and
 // 8..15 in the high half's: interleaving two such rows pairs each column.
 inline __m256i spread_row(const uint8_t* p) {
+    prefetch_ahead(p);
     return _mm256_permute4x64_epi64(_mm256_castsi128_si256(load16(p)), 0x50);
 }
 
@@ -157,6 +163,7 @@ inline __attribute__((always_inline)) void hor_clip16(uint8_t* dst, const uint8_
                                         7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15);
     const __m256i k01 = taps01<mode>(), k23 = taps23<mode>();
     auto row = [&](const uint8_t* p) {
+        prefetch_ahead(p);
         const __m256i v = halves(load16(p - 1), load16(p + 2));
         const __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(v, pa), k01),
                                              _mm256_maddubs_epi16(_mm256_shuffle_epi8(v, pb), k23));
@@ -168,24 +175,26 @@ inline __attribute__((always_inline)) void hor_clip16(uint8_t* dst, const uint8_
 // Vertical taps over the interleaved row pairs (y - 1, y) and (y + 1, y + 2)
 // of one output row, rounded and shifted.
 template <int mode>
-inline __m256i ver_taps16(__m256i upper, __m256i lower, __m256i r, __m128i shift) {
-    const __m256i v = _mm256_add_epi16(_mm256_maddubs_epi16(upper, taps01<mode>()),
-                                       _mm256_maddubs_epi16(lower, taps23<mode>()));
-    return _mm256_sra_epi16(_mm256_add_epi16(v, r), shift);
+inline __m256i ver_taps_sum(__m256i upper, __m256i lower) {
+    return _mm256_add_epi16(_mm256_maddubs_epi16(upper, taps01<mode>()), _mm256_maddubs_epi16(lower, taps23<mode>()));
+}
+
+template <int mode, int shift>
+inline __m256i ver_taps16(__m256i upper, __m256i lower, __m256i r) {
+    return _mm256_srai_epi16(_mm256_add_epi16(ver_taps_sum<mode>(upper, lower), r), shift);
 }
 
 // Vertical pass over sixteen columns from src, two output rows per step; out
 // takes each pair of rows.
-template <int mode, typename Out>
-inline __attribute__((always_inline)) void ver16(const uint8_t* src, ptrdiff_t ss, __m256i r, int shift, Out out) {
-    const __m128i sh = _mm_cvtsi32_si128(shift);
-    __m256i below = spread_row(src + ss);  // row y + 1
+template <int mode, int shift, typename Out>
+inline __attribute__((always_inline)) void ver16(const uint8_t* src, ptrdiff_t ss, __m256i r, Out out) {
+    __m256i below = spread_row(src + ss);                                      // row y + 1
     __m256i pa = _mm256_unpacklo_epi8(spread_row(src - ss), spread_row(src));  // rows y - 1, y
     __m256i pb = _mm256_unpacklo_epi8(spread_row(src), below);                 // rows y, y + 1
     for (int y = 0; y < 16; y += 2) {
         const __m256i r2 = spread_row(src + (y + 2) * ss), r3 = spread_row(src + (y + 3) * ss);
         const __m256i pc = _mm256_unpacklo_epi8(below, r2), pd = _mm256_unpacklo_epi8(r2, r3);
-        out(y, ver_taps16<mode>(pa, pc, r, sh), ver_taps16<mode>(pb, pd, r, sh));
+        out(y, ver_taps16<mode, shift>(pa, pc, r), ver_taps16<mode, shift>(pb, pd, r));
         pa = pc;
         pb = pd;
         below = r3;
@@ -197,7 +206,7 @@ inline __attribute__((always_inline)) void ver_clip16(uint8_t* dst, const uint8_
                                                       int rnd) {
     constexpr int s = cubic::Taps<mode>::shift;
     const __m256i r = _mm256_set1_epi16(static_cast<int16_t>((1 << (s - 1)) - 1 + rnd));
-    ver16<mode>(src, ss, r, s, [&](int y, __m256i a, __m256i b) { store_rows16(dst + y * ds, ds, a, b); });
+    ver16<mode, s>(src, ss, r, [&](int y, __m256i a, __m256i b) { store_rows16(dst + y * ds, ds, a, b); });
 }
 
 // Intermediate of the 16x16 two-pass form: rows 32 lanes apart, lanes
@@ -205,27 +214,34 @@ inline __attribute__((always_inline)) void ver_clip16(uint8_t* dst, const uint8_
 // columns 10..17 an eight-column one whose first five it repeats.
 inline constexpr int kTmp16Stride = 32;
 
-template <int mode>
-inline __attribute__((always_inline)) void ver_8to16_16(int16_t* tmp, const uint8_t* src, ptrdiff_t ss, int shift,
-                                                        int rnd) {
+template <int mode, int shift>
+inline __attribute__((always_inline)) void ver_8to16_16(int16_t* tmp, const uint8_t* src, ptrdiff_t ss, int rnd) {
     const __m256i r = _mm256_set1_epi16(static_cast<int16_t>((1 << (shift - 1)) + rnd - 1));
-    ver16<mode>(src - 1, ss, r, shift, [&](int y, __m256i a, __m256i b) {
+    ver16<mode, shift>(src - 1, ss, r, [&](int y, __m256i a, __m256i b) {
         _mm256_store_si256(reinterpret_cast<__m256i*>(tmp + y * kTmp16Stride), a);
         _mm256_store_si256(reinterpret_cast<__m256i*>(tmp + (y + 1) * kTmp16Stride), b);
     });
-    const __m128i r8 = _mm256_castsi256_si128(r), sh = _mm_cvtsi32_si128(shift);
-    const __m128i k01 = _mm256_castsi256_si128(taps01<mode>()), k23 = _mm256_castsi256_si128(taps23<mode>());
+    // Columns 10..17, two output rows a vector: pairs[y] interleaves rows
+    // y - 1 and y, and output rows y, y + 1 take the pairs y, y + 1 (first
+    // taps) and y + 2, y + 3 (last taps); the last taps of one step are the
+    // first of the next.
     const uint8_t* p = src + 10;
-    __m128i cur = loadl(p), below = loadl(p + ss);
-    __m128i upper = _mm_unpacklo_epi8(loadl(p - ss), cur);  // rows y - 1, y
-    for (int y = 0; y < 16; y++) {
-        const __m128i next = loadl(p + (y + 2) * ss);
-        const __m128i lower = _mm_unpacklo_epi8(below, next);  // rows y + 1, y + 2
-        const __m128i v = _mm_add_epi16(_mm_maddubs_epi16(upper, k01), _mm_maddubs_epi16(lower, k23));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(tmp + y * kTmp16Stride + 11), _mm_sra_epi16(_mm_add_epi16(v, r8), sh));
-        upper = _mm_unpacklo_epi8(cur, below);
-        cur = below;
-        below = next;
+    __m128i cur = loadl(p);
+    const __m128i first = _mm_unpacklo_epi8(loadl(p - ss), cur);
+    auto next_pair = [&](int y) {  // rows y - 1, y from the row y just read
+        const __m128i row = loadl(p + y * ss);
+        const __m128i pair = _mm_unpacklo_epi8(cur, row);
+        cur = row;
+        return pair;
+    };
+    __m256i upper = halves(first, next_pair(1));
+    for (int y = 0; y < 16; y += 2) {
+        const __m128i p2 = next_pair(y + 2);
+        const __m256i lower = halves(p2, next_pair(y + 3));
+        const __m256i v = _mm256_srai_epi16(_mm256_add_epi16(ver_taps_sum<mode>(upper, lower), r), shift);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tmp + y * kTmp16Stride + 11), _mm256_castsi256_si128(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tmp + (y + 1) * kTmp16Stride + 11), _mm256_extracti128_si256(v, 1));
+        upper = lower;
     }
 }
 
@@ -239,6 +255,11 @@ inline __attribute__((always_inline)) void hor_16to8_16(uint8_t* dst, const int1
     using T = cubic::Taps<mode>;
     const __m256i r = _mm256_set1_epi16(static_cast<int16_t>(128 * 128 + 64 - rnd));
     const __m256i bias = _mm256_set1_epi16(128);
+    // The multipliers hidden from the compiler, which would otherwise split
+    // each product into two or three shifts and adds.
+    __m256i m0 = _mm256_set1_epi16(T::t0), m1 = _mm256_set1_epi16(T::t1);
+    __m256i m2 = _mm256_set1_epi16(T::t2), m3 = _mm256_set1_epi16(T::t3);
+    __asm__("" : "+x"(m0), "+x"(m1), "+x"(m2), "+x"(m3));
     auto row = [&](const int16_t* t) {
         const __m256i a = loadu256(t), b = loadu256(t + 1), c = loadu256(t + 2), d = loadu256(t + 3);
         __m256i v;
@@ -246,10 +267,8 @@ inline __attribute__((always_inline)) void hor_16to8_16(uint8_t* dst, const int1
             const __m256i bc = _mm256_add_epi16(b, c);
             v = _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(bc, 3), bc), _mm256_add_epi16(a, d));
         } else {
-            v = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, _mm256_set1_epi16(T::t0)),
-                                                  _mm256_mullo_epi16(b, _mm256_set1_epi16(T::t1))),
-                                 _mm256_add_epi16(_mm256_mullo_epi16(c, _mm256_set1_epi16(T::t2)),
-                                                  _mm256_mullo_epi16(d, _mm256_set1_epi16(T::t3))));
+            v = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, m0), _mm256_mullo_epi16(b, m1)),
+                                 _mm256_add_epi16(_mm256_mullo_epi16(c, m2), _mm256_mullo_epi16(d, m3)));
         }
         return _mm256_sub_epi16(_mm256_srli_epi16(_mm256_add_epi16(v, r), 7), bias);
     };
@@ -262,17 +281,13 @@ inline __attribute__((always_inline)) void hor_16to8_16(uint8_t* dst, const int1
 template <int dx, int dy>
 void mc_bicubic_qpel_16x16_avx2(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd) {
     const ptrdiff_t ss = src_stride, ds = dst_stride;
-    // The reference lines of the macroblocks to the right, asked for early:
-    // otherwise every fourth macroblock's reads wait on memory.
-    for (int y = dy ? -1 : 0; y < (dy ? 18 : 16); y++)
-        _mm_prefetch(reinterpret_cast<const char*>(src + y * ss + 64), _MM_HINT_T0);
     if constexpr (dy == 0) {
         hor_clip16<dx>(dst, src, ss, ds, rnd);
     } else if constexpr (dx == 0) {
         ver_clip16<dy>(dst, src, ss, ds, rnd);
     } else {
         alignas(32) int16_t tmp[16 * kTmp16Stride];
-        ver_8to16_16<dy>(tmp, src, ss, cubic::two_pass_shift(dx, dy), rnd);
+        ver_8to16_16<dy, cubic::two_pass_shift(dx, dy)>(tmp, src, ss, rnd);
         hor_16to8_16<dx>(dst, tmp, ds, rnd);
     }
 }
@@ -357,10 +372,91 @@ void mc_bilinear_qpel_8x8_avx2(uint8_t* dst, const uint8_t* src, int src_stride,
     }
 }
 
+namespace {
+
+// Cb rows y and y + 1 in the low half, Cr's in the high half, to their
+// destinations.
+inline void store_pair_rows(uint8_t* dst_cb, uint8_t* dst_cr, ptrdiff_t stride, __m256i v) {
+    const __m128i cb = _mm256_castsi256_si128(v), cr = _mm256_extracti128_si256(v, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst_cb), cb);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(dst_cb + stride), _mm_castsi128_ps(cb));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst_cr), cr);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(dst_cr + stride), _mm_castsi128_ps(cr));
+}
+
+template <bool down>
+inline __m256i average256(__m256i a, __m256i b) {
+    const __m256i v = _mm256_avg_epu8(a, b);
+    if constexpr (!down) return v;
+    return _mm256_sub_epi8(v, _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
+}
+
+// The half positions (2, 0) and (0, 2) of both planes: rows y and y + 1 of
+// a plane in one half, the sample to the right or below in the other operand.
+template <int dx, bool down>
+inline __attribute__((always_inline)) void bilinear_half_pair(uint8_t* dst_cb, uint8_t* dst_cr, const uint8_t* src_cb,
+                                                              const uint8_t* src_cr, ptrdiff_t ss, ptrdiff_t ds) {
+    const ptrdiff_t step = dx ? 1 : ss;
+    auto rows = [&](ptrdiff_t o) {
+        return halves(two_rows(loadl(src_cb + o), loadl(src_cb + o + ss)),
+                      two_rows(loadl(src_cr + o), loadl(src_cr + o + ss)));
+    };
+    for (int y = 0; y < 8; y += 2, dst_cb += 2 * ds, dst_cr += 2 * ds) {
+        const ptrdiff_t o = y * ss;
+        store_pair_rows(dst_cb, dst_cr, ds, average256<down>(rows(o), rows(o + step)));
+    }
+}
+
+}  // namespace
+
+// Both chroma planes of one vector, Cb in the low half of each vector and
+// Cr in the high half: the same work per row as the 8x8 form's two rows,
+// one call and one set of weights for both blocks.
+template <int dx, int dy>
+void mc_bilinear_qpel_8x8_pair_avx2(uint8_t* dst_cb, uint8_t* dst_cr, const uint8_t* src_cb, const uint8_t* src_cr,
+                                    int src_stride, int dst_stride, int rnd) {
+    const ptrdiff_t ss = src_stride, ds = dst_stride;
+    if constexpr ((dx == 2 && dy == 0) || (dx == 0 && dy == 2)) {
+        if (rnd) return bilinear_half_pair<dx, true>(dst_cb, dst_cr, src_cb, src_cr, ss, ds);
+        return bilinear_half_pair<dx, false>(dst_cb, dst_cr, src_cb, src_cr, ss, ds);
+    }
+    constexpr int wa = (4 - dx) * (4 - dy), wb = dx * (4 - dy), wc = (4 - dx) * dy, wd = dx * dy;
+    const __m256i upper = _mm256_set1_epi16(static_cast<int16_t>(wb * 256 + wa));
+    const __m256i lower = _mm256_set1_epi16(static_cast<int16_t>(wd * 256 + wc));
+    const __m256i r = _mm256_set1_epi16(static_cast<int16_t>(8 - rnd));
+    // Samples x and x + 1 of row y of both planes interleaved; neither the
+    // column right of the block nor the row below is read where its weight
+    // is zero.
+    auto pairs = [&](int y) {
+        const uint8_t* b = src_cb + y * ss;
+        const uint8_t* c = src_cr + y * ss;
+        if constexpr (dx == 0)
+            return halves(_mm_unpacklo_epi8(loadl(b), _mm_setzero_si128()),
+                          _mm_unpacklo_epi8(loadl(c), _mm_setzero_si128()));
+        return halves(_mm_unpacklo_epi8(loadl(b), loadl(b + 1)), _mm_unpacklo_epi8(loadl(c), loadl(c + 1)));
+    };
+    __m256i above = pairs(0);
+    for (int y = 0; y < 8; y += 2, dst_cb += 2 * ds, dst_cr += 2 * ds) {
+        const __m256i next = pairs(y + 1);
+        __m256i v0 = _mm256_add_epi16(_mm256_maddubs_epi16(above, upper), r);
+        __m256i v1 = _mm256_add_epi16(_mm256_maddubs_epi16(next, upper), r);
+        if constexpr (dy != 0) {
+            above = pairs(y + 2);
+            v0 = _mm256_add_epi16(v0, _mm256_maddubs_epi16(next, lower));
+            v1 = _mm256_add_epi16(v1, _mm256_maddubs_epi16(above, lower));
+        } else if (y < 6) {
+            above = pairs(y + 2);
+        }
+        store_pair_rows(dst_cb, dst_cr, ds,
+                        _mm256_packus_epi16(_mm256_srli_epi16(v0, 4), _mm256_srli_epi16(v1, 4)));
+    }
+}
+
 #define MC_QPEL_AVX2_INSTANCE(dx, dy)                                                               \
     template void mc_bicubic_qpel_8x8_avx2<dx, dy>(uint8_t*, const uint8_t*, int, int, int); \
     template void mc_bicubic_qpel_16x16_avx2<dx, dy>(uint8_t*, const uint8_t*, int, int, int); \
-    template void mc_bilinear_qpel_8x8_avx2<dx, dy>(uint8_t*, const uint8_t*, int, int, int);
+    template void mc_bilinear_qpel_8x8_avx2<dx, dy>(uint8_t*, const uint8_t*, int, int, int); \
+    template void mc_bilinear_qpel_8x8_pair_avx2<dx, dy>(uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, int, int, int);
 MC_QPEL_POSITIONS(MC_QPEL_AVX2_INSTANCE)
 #undef MC_QPEL_AVX2_INSTANCE
 

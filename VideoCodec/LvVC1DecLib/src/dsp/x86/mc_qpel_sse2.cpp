@@ -10,6 +10,8 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
+
 #include "dsp/mc_cubic_taps.h"
 #include "dsp/x86/mc_qpel_two_pass.h"
 
@@ -131,6 +133,17 @@ void mc_copy_8x8_sse2(uint8_t* dst, const uint8_t* src, int src_stride, int dst_
         const __m128i a = loadl(src), b = loadl(src + src_stride);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), a);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + dst_stride), b);
+    }
+}
+
+void mc_copy_8x8_pair_sse2(uint8_t* dst_cb, uint8_t* dst_cr, const uint8_t* src_cb, const uint8_t* src_cr,
+                           int src_stride, int dst_stride, int /*rnd*/) {
+    const ptrdiff_t ss = src_stride, ds = dst_stride;
+    for (int y = 0; y < 8; y++, src_cb += ss, src_cr += ss, dst_cb += ds, dst_cr += ds) {
+        _mm_prefetch(reinterpret_cast<const char*>(src_cb + 64), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(src_cr + 64), _MM_HINT_T0);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst_cb), loadl(src_cb));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst_cr), loadl(src_cr));
     }
 }
 

@@ -8,6 +8,8 @@ void mc_bicubic_qpel_8x8_sse2(uint8_t* dst, const uint8_t* src, int src_stride, 
 template <int dx, int dy>
 void mc_bilinear_qpel_8x8_sse2(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd);
 void mc_copy_8x8_sse2(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd);
+void mc_copy_8x8_pair_sse2(uint8_t* dst_cb, uint8_t* dst_cr, const uint8_t* src_cb, const uint8_t* src_cr,
+                           int src_stride, int dst_stride, int rnd);
 void mc_put_halfpel_16x16_sse2(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int mode, int rnd);
 void mc_put_halfpel_8x8_sse2(const uint8_t* src, int src_stride, uint8_t* dst, int dst_stride, int mx, int my, int rnd);
 void mc_average_16x16_sse2(uint8_t* dst, const uint8_t* tmp, int dst_stride);
@@ -22,3 +24,6 @@ template <int dx, int dy>
 void mc_bicubic_qpel_16x16_avx2(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd);
 template <int dx, int dy>
 void mc_bilinear_qpel_8x8_avx2(uint8_t* dst, const uint8_t* src, int src_stride, int dst_stride, int rnd);
+template <int dx, int dy>
+void mc_bilinear_qpel_8x8_pair_avx2(uint8_t* dst_cb, uint8_t* dst_cr, const uint8_t* src_cb, const uint8_t* src_cr,
+                                    int src_stride, int dst_stride, int rnd);

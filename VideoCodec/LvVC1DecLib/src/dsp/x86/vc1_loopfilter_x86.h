@@ -143,8 +143,10 @@ static inline __m128i load_u16(const uint8_t* s, int n) { return _mm_unpacklo_ep
 // n (4 or 8) columns of the edge between row -1 and row 0.
 template <int n>
 static inline __attribute__((always_inline)) void horz(uint8_t* src, ptrdiff_t stride, __m128i pq) {
-    const uint8_t* above = src - 4 * stride;
-    const ptrdiff_t stride3 = 3 * stride;
+    uint8_t* above = src - 4 * stride;
+    ptrdiff_t stride3 = 3 * stride;
+    // Held in registers: every row is then one addressing form away.
+    asm("" : "+r"(above), "+r"(stride3));
     const Constants* k = constants();
 #if defined(__SSSE3__)
     auto pairs = [](const uint8_t* a, const uint8_t* b) { return _mm_unpacklo_epi8(load_bytes(a, n), load_bytes(b, n)); };
@@ -159,7 +161,7 @@ static inline __attribute__((always_inline)) void horz(uint8_t* src, ptrdiff_t s
     filter_lines(m, pq, k);
     const __m128i out = _mm_packus_epi16(m.p3, m.p4);
     if (n == 8) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(src - stride), out);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(above + stride3), out);
         _mm_storeh_pi(reinterpret_cast<__m64*>(src), _mm_castsi128_ps(out));
     } else {
         int32_t a = _mm_cvtsi128_si32(out), b = _mm_cvtsi128_si32(_mm_srli_si128(out, 8));

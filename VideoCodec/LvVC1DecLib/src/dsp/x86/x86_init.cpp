@@ -81,6 +81,8 @@ template <int dx, int dy>
 constexpr QpelMcFn kBicubic16x16Sse2 = mc_qpel_16x16_of_8x8<mc_bicubic_qpel_8x8_sse2<dx, dy>>;
 template <int dx, int dy>
 constexpr QpelMcFn kBicubic16x16Ssse3 = mc_qpel_16x16_of_8x8<mc_bicubic_qpel_8x8_ssse3<dx, dy>>;
+template <int dx, int dy>
+constexpr QpelMcPairFn kBilinearPairSse2 = mc_qpel_pair_of_8x8<mc_bilinear_qpel_8x8_sse2<dx, dy>>;
 
 }  // namespace
 
@@ -99,6 +101,8 @@ void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
     const QpelMcFn bicubic16[16] = MC_SLOTS_WITH(copy16, kBicubic16x16Sse2);
     const QpelMcFn bicubic16_ssse3[16] = MC_SLOTS_WITH(copy16, kBicubic16x16Ssse3);
     const QpelMcFn bicubic16_avx2[16] = MC_SLOTS_WITH(copy16, mc_bicubic_qpel_16x16_avx2);
+    const QpelMcPairFn bilinear_pair[16] = MC_SLOTS_WITH(mc_copy_8x8_pair_sse2, kBilinearPairSse2);
+    const QpelMcPairFn bilinear_pair_avx2[16] = MC_SLOTS_WITH(mc_copy_8x8_pair_sse2, mc_bilinear_qpel_8x8_pair_avx2);
 #undef MC_SLOTS
 #undef MC_SLOTS_WITH
 #undef MC_ROW
@@ -106,6 +110,7 @@ void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
         c->mc_bicubic_qpel[i] = bicubic[i];
         c->mc_bilinear_qpel[i] = bilinear[i];
         c->mc_bicubic_qpel_16x16[i] = bicubic16[i];
+        c->mc_bilinear_qpel_pair[i] = bilinear_pair[i];
         // pmaddubsw pays only where both passes run.
         if ((cpu_flags & DSP_CPU_FLAG_SSSE3) && (i & 3) && (i >> 2)) {
             c->mc_bicubic_qpel[i] = bicubic_ssse3[i];
@@ -115,6 +120,7 @@ void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
             c->mc_bicubic_qpel[i] = bicubic_avx2[i];
             c->mc_bilinear_qpel[i] = bilinear_avx2[i];
             c->mc_bicubic_qpel_16x16[i] = bicubic16_avx2[i];
+            c->mc_bilinear_qpel_pair[i] = bilinear_pair_avx2[i];
         }
     }
 }
