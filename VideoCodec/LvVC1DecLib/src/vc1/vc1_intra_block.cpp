@@ -12,6 +12,7 @@
 #include "bitstream/vc1_code_tables_generated.h"
 #include "dsp/sample_math.h"
 #include "vc1/vc1_coefficients.h"
+#include "vc1/vc1_inter_picture_blocks.h"
 
 namespace {
 
@@ -220,20 +221,27 @@ inline int32_t predict_dc_fixed(const Vc1DecoderState* v, int32_t n, int32_t* di
 // DC prediction from rescaled neighbours. Blocks 1 and 3 find their left
 // neighbour, blocks 2 and 3 their upper one inside their own macroblock,
 // whose quantiser needs no rescale; the upper-left one lies in the
-// macroblock both offsets together point at.
+// macroblock both offsets together point at. same_quantiser: the caller
+// knows every neighbour macroblock shares this one's quantiser.
 inline int32_t predict_dc_scaled(const DecoderCore& s, int32_t n, int32_t top_available, int32_t left_available,
-                                 int32_t* direction, int16_t** dc_slot) {
+                                 int32_t same_quantiser, int32_t* direction, int16_t** dc_slot) {
     const int32_t wrap = block_wrap(s, n);
     int16_t* dc = s.dc_val[0] + s.block_index[n];
     *dc_slot = dc;
     int32_t left = dc[-1], top_left = dc[-1 - wrap], top = dc[-wrap];
-    const int8_t* qt = s.current_picture_ptr->f.qscale_table + mb_pos(s);
-    const int32_t q1 = qt[0];
-    const int32_t left_mb = (0x35 >> n) & 1 ? -1 : 0;
-    const int32_t top_mb = (0x33 >> n) & 1 ? -s.mb_stride : 0;
+    const int8_t* qt = nullptr;
+    int32_t q1 = 0, left_mb = 0, top_mb = 0;
+    if (!same_quantiser) {
+        qt = s.current_picture_ptr->f.qscale_table + mb_pos(s);
+        q1 = qt[0];
+        left_mb = (0x35 >> n) & 1 ? -1 : 0;
+        top_mb = (0x33 >> n) & 1 ? -s.mb_stride : 0;
+    }
     if (top_available && left_available) {
-        const int32_t ql = qt[left_mb], qu = qt[top_mb], qd = qt[left_mb + top_mb];
-        if ((ql ^ q1) | (qu ^ q1) | (qd ^ q1)) rescale_neighbours(&left, &top, &top_left, ql, qu, qd, q1);
+        if (!same_quantiser) {
+            const int32_t ql = qt[left_mb], qu = qt[top_mb], qd = qt[left_mb + top_mb];
+            if ((ql ^ q1) | (qu ^ q1) | (qd ^ q1)) rescale_neighbours(&left, &top, &top_left, ql, qu, qd, q1);
+        }
         const int32_t a = top - top_left, b = top_left - left;
         if ((a < 0 ? -a : a) <= (b < 0 ? -b : b)) {
             *direction = VC1_DC_FROM_LEFT;
@@ -244,10 +252,11 @@ inline int32_t predict_dc_scaled(const DecoderCore& s, int32_t n, int32_t top_av
     }
     if (top_available) {
         *direction = VC1_DC_FROM_TOP;
-        return rescale_dc(top, qt[top_mb], q1);
+        return same_quantiser ? top : rescale_dc(top, qt[top_mb], q1);
     }
     *direction = VC1_DC_FROM_LEFT;
-    return left_available ? rescale_dc(left, qt[left_mb], q1) : 0;
+    if (!left_available) return 0;
+    return same_quantiser ? left : rescale_dc(left, qt[left_mb], q1);
 }
 
 // AC prediction rescaling for the Advanced-profile and in-inter variants:
@@ -340,8 +349,9 @@ template <Variant kVariant>
 // the DC store and block[0], then the coefficients. A block without AC
 // coefficients or prediction (most of them) only clears its AC store.
 template <Variant kVariant>
-inline int32_t decode_intra_block(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded, int32_t coding_set,
-                                  int32_t mquant) {
+[[gnu::always_inline]] inline int32_t decode_intra_block(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t coded,
+                                                         int32_t coding_set, int32_t mquant,
+                                                         int32_t same_quantiser = 0) {
     DecoderCore& s = v->s;
     int32_t q, dc_scale, direction, use_pred;
     int16_t* slot;
@@ -360,7 +370,7 @@ inline int32_t decode_intra_block(Vc1DecoderState* v, int16_t* block, int32_t n,
             dc_scale = n < 4 ? s.y_dc_scale : s.c_dc_scale;
         }
         const int32_t top = v->top_available, left = v->left_available;
-        predictor = predict_dc_scaled(s, n, top, left, &direction, &slot);
+        predictor = predict_dc_scaled(s, n, top, left, same_quantiser, &direction, &slot);
         if (kVariant == kInInter) {
             if (!top) direction = VC1_DC_FROM_LEFT;
             if (!left) direction = VC1_DC_FROM_TOP;
@@ -388,6 +398,17 @@ inline int32_t decode_intra_block(Vc1DecoderState* v, int16_t* block, int32_t n,
     return VC1_INTRA_DC_ONLY;
 }
 
+inline int32_t coded_flag_prediction(Vc1DecoderState* v, int32_t n, uint8_t** coded_slot) {
+    DecoderCore& s = v->s;
+    const int32_t wrap = s.b8_stride;
+    uint8_t* slot = s.coded_block + s.block_index[n];
+    const int32_t a = slot[-1];
+    int32_t b = slot[-1 - wrap], c = slot[-wrap];
+    if (v->profile == VC1_PROFILE_ADVANCED && s.first_slice_line && n < 2) b = c = 0;
+    *coded_slot = slot;
+    return b == c ? a : c;
+}
+
 }  // namespace
 
 int32_t predict_dc_default(Vc1DecoderState* v, int32_t n, int32_t* direction, int16_t** dc_slot) {
@@ -397,18 +418,11 @@ int32_t predict_dc_default(Vc1DecoderState* v, int32_t n, int32_t* direction, in
 int32_t predict_dc_rescaled(Vc1DecoderState* v, int32_t q, int32_t n, int32_t top_available,
                             int32_t left_available, int32_t* direction, int16_t** dc_slot) {
     (void)q;  // the macroblock's own quantiser comes from the quantiser table
-    return predict_dc_scaled(v->s, n, top_available, left_available, direction, dc_slot);
+    return predict_dc_scaled(v->s, n, top_available, left_available, 0, direction, dc_slot);
 }
 
 int32_t predict_coded_flag(Vc1DecoderState* v, int32_t n, uint8_t** coded_slot) {
-    DecoderCore& s = v->s;
-    const int32_t wrap = s.b8_stride;
-    uint8_t* slot = s.coded_block + s.block_index[n];
-    const int32_t a = slot[-1];
-    int32_t b = slot[-1 - wrap], c = slot[-wrap];
-    if (v->profile == VC1_PROFILE_ADVANCED && s.first_slice_line && n < 2) b = c = 0;
-    *coded_slot = slot;
-    return b == c ? a : c;
+    return coded_flag_prediction(v, n, coded_slot);
 }
 
 int32_t decode_intra_block_fixed_q(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
@@ -426,17 +440,110 @@ int32_t decode_intra_block_in_inter(Vc1DecoderState* v, int16_t block[64], int32
     return decode_intra_block<kInInter>(v, block, n, coded, coding_set, mquant);
 }
 
+namespace {
+
+// The value of every sample of a block left with its DC alone.
+inline uint8_t dc_only_sample(const Vc1DecoderState* v, int32_t dc, int32_t offset) {
+    int32_t x = vc1_dc_only_transform(dc) + offset;
+    if (v->rangeredfrm) x = 2 * x - 128;
+    return sample_math::clip_u8(x);
+}
+
+// A block without coefficients made whole for the transform.
+inline void expand_dc_only_block(const DecoderCore& s, int16_t* block, int32_t result) {
+    const int16_t dc = result == VC1_INTRA_DC_ONLY ? block[0] : 0;
+    s.dsp.store.clear(block);
+    block[0] = dc;
+}
+
+}  // namespace
+
 bool vc1_store_dc_only_block(Vc1DecoderState* v, int16_t block[64], int32_t result, int32_t offset, uint8_t* dst,
                              int32_t stride) {
     DecoderCore& s = v->s;
-    const int32_t dc = result == VC1_INTRA_DC_ONLY ? block[0] : 0;
     if (s.ops.inv_transform_8x8 == s.dsp.simple_idct.idct) {
-        s.dsp.store.clear(block);
-        block[0] = static_cast<int16_t>(dc);
+        expand_dc_only_block(s, block, result);
         return false;
     }
-    int32_t x = vc1_dc_only_transform(dc) + offset;
-    if (v->rangeredfrm) x = 2 * x - 128;
-    fill_block(dst, stride, sample_math::clip_u8(x));
+    fill_block(dst, stride, dc_only_sample(v, result == VC1_INTRA_DC_ONLY ? block[0] : 0, offset));
     return true;
+}
+
+namespace {
+
+// Pixels of an I-picture block through the transform: the offset as a
+// 16-bit add (the levels wrap there), range reduction, the clamped store.
+[[gnu::noinline]] void store_transformed_block(Vc1DecoderState* v, int16_t* block, int32_t offset,
+                                               const Vc1BlockPlace& place) {
+    DecoderCore& s = v->s;
+    s.ops.inv_transform_8x8(block);
+    if (offset)
+        for (int32_t i = 0; i < 64; i++) block[i] = static_cast<int16_t>(block[i] + 128);
+    if (v->rangeredfrm)
+        for (int32_t i = 0; i < 64; i++) block[i] = static_cast<int16_t>(2 * block[i] - 128);
+    s.dsp.store.store_clamped(block, place.dst, place.stride);
+}
+
+template <Variant kVariant>
+void decode_intra_blocks(Vc1DecoderState* v, int32_t cbp, int32_t offset) {
+    DecoderCore& s = v->s;
+    // Neighbour macroblocks of this one's quantiser (nearly always all of
+    // them) need no DC rescale: one test for the six blocks.
+    int32_t same = 0;
+    if (kVariant == kAdvancedI) {
+        const int8_t* qt = s.current_picture_ptr->f.qscale_table + mb_pos(s);
+        const int32_t q1 = qt[0];
+        const bool left = s.mb_x > 0, top = !s.first_slice_line;
+        same = (!left || qt[-1] == q1) && (!top || qt[-s.mb_stride] == q1) &&
+               (!left || !top || qt[-1 - s.mb_stride] == q1);
+    }
+    for (int32_t k = 0; k < 6; k++) {
+        int32_t coded = (cbp >> (5 - k)) & 1;
+        if (k < 4) {
+            uint8_t* slot;
+            coded ^= coded_flag_prediction(v, k, &slot);
+            *slot = static_cast<uint8_t>(coded);
+        }
+        if (kVariant == kAdvancedI) {
+            v->top_available = !s.first_slice_line || k == 2 || k == 3;
+            v->left_available = s.mb_x > 0 || k == 1 || k == 3;
+        }
+        int16_t* block = s.blocks[k];
+        const int32_t set = k < 4 ? v->coding_set_intra : v->coding_set_inter;
+        const int32_t result = decode_intra_block<kVariant>(v, block, k, coded, set, v->mquant, same);
+        const Vc1BlockPlace place = vc1_block_place(&s, k);
+        if (result != VC1_INTRA_COEFFICIENTS && vc1_store_dc_only_block(v, block, result, offset, place.dst, place.stride))
+            continue;
+        store_transformed_block(v, block, offset, place);
+    }
+}
+
+// The same for an intra block of a P or B picture: range reduction doubles
+// the transform's output, the store adds the 128 with saturation.
+[[gnu::noinline]] void store_transformed_block_in_inter(Vc1DecoderState* v, int16_t* block,
+                                                        const Vc1BlockPlace& place) {
+    DecoderCore& s = v->s;
+    s.ops.inv_transform_8x8(block);
+    if (v->rangeredfrm)
+        for (int32_t k = 0; k < 64; k++) block[k] = static_cast<int16_t>(2 * block[k]);
+    s.dsp.store.store_signed_clamped(block, place.dst, place.stride);
+}
+
+}  // namespace
+
+void vc1_decode_intra_blocks_fixed_q(Vc1DecoderState* v, int32_t cbp, int32_t offset) {
+    decode_intra_blocks<kFixedQ>(v, cbp, offset);
+}
+
+void vc1_decode_intra_blocks_adv(Vc1DecoderState* v, int32_t cbp) { decode_intra_blocks<kAdvancedI>(v, cbp, 128); }
+
+void reconstruct_intra_block_in_inter(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
+                                      int32_t mquant, const Vc1BlockPlace& place) {
+    v->top_available = vc1_intra_above(v, n);
+    v->left_available = vc1_intra_left(v, n);
+    const int32_t set = n < 4 ? v->coding_set_intra : v->coding_set_inter;
+    const int32_t result = decode_intra_block<kInInter>(v, block, n, coded, set, mquant);
+    if (result != VC1_INTRA_COEFFICIENTS && vc1_store_dc_only_block(v, block, result, 128, place.dst, place.stride))
+        return;
+    store_transformed_block_in_inter(v, block, place);
 }

@@ -36,6 +36,13 @@ int32_t decode_intra_block_adv_i(Vc1DecoderState* v, int16_t block[64], int32_t 
 int32_t decode_intra_block_in_inter(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
                                     int32_t mquant, int32_t coding_set);
 
+// The six blocks of the current macroblock of an I or BI picture, Simple /
+// Main or Advanced profile: coded flags from cbp (bit 5 - k for block k, the
+// luma ones predicted), coefficients, pixels at the core's place. offset:
+// 128, or 0 for pictures whose levels carry it (no overlap smoothing).
+void vc1_decode_intra_blocks_fixed_q(Vc1DecoderState* v, int32_t cbp, int32_t offset);
+void vc1_decode_intra_blocks_adv(Vc1DecoderState* v, int32_t cbp);
+
 // The value every output of the 8x8 transform takes for a block whose only
 // nonzero coefficient is the DC (its first pass wraps to 16 bits).
 inline int32_t vc1_dc_only_transform(int32_t dc) {

@@ -4,7 +4,6 @@
 
 #include "bitstream/vc1_code_tables_generated.h"
 #include "vc1/vc1_coefficients.h"
-#include "vc1/vc1_inter_picture_blocks.h"
 #include "vc1/vc1_intra_block.h"
 #include "vc1/vc1_mc_predict.h"
 #include "vc1/vc1_p_macroblock.h"
@@ -52,35 +51,6 @@ void mark_intra_macroblock(Vc1DecoderState* v, int32_t quant) {
     f.motion_val[1][s->block_index[0]][1] = 0;
 }
 
-// Coded flag of block k: the CBPCY bit, predicted for luma blocks.
-int32_t coded_flag(Vc1DecoderState* v, int32_t cbp, int32_t k) {
-    int32_t coded = (cbp >> (5 - k)) & 1;
-    if (k < 4) {
-        uint8_t* slot = nullptr;
-        coded ^= predict_coded_flag(v, k, &slot);
-        if (slot) *slot = static_cast<uint8_t>(coded);
-    }
-    return coded;
-}
-
-void add_128(int16_t* block) {
-    for (int32_t i = 0; i < 64; i++) block[i] = static_cast<int16_t>(block[i] + 128);
-}
-
-// Pixels of intra block n of an I or BI picture from what its decoder left:
-// the transform, the offset of 128 where the picture's levels do not carry
-// it, range reduction and the clamped store.
-void store_intra_block(Vc1DecoderState* v, int16_t* block, int32_t n, int32_t result, int32_t offset) {
-    DecoderCore* s = &v->s;
-    const Vc1BlockPlace place = vc1_block_place(s, n);
-    if (result != VC1_INTRA_COEFFICIENTS && vc1_store_dc_only_block(v, block, result, offset, place.dst, place.stride))
-        return;
-    s->ops.inv_transform_8x8(block);
-    if (offset) add_128(block);
-    if (v->rangeredfrm)
-        for (int32_t i = 0; i < 64; i++) block[i] = static_cast<int16_t>(2 * block[i] - 128);
-    s->dsp.store.store_clamped(block, place.dst, place.stride);
-}
 }  // namespace
 
 void vc1_set_inter_coding_sets(Vc1DecoderState* v) {
@@ -134,13 +104,7 @@ int32_t decode_i_picture_fixed_q(Vc1DecoderState* v) {
             mark_intra_macroblock(v, v->pquant);
             const int32_t cbp = read_intra_cbpcy(gb);
             s->ac_pred = static_cast<int32_t>(bitreader_read_bit(gb));
-            auto block = [&](int32_t k, int32_t coded, int32_t coding_set) {
-                const int32_t result = decode_intra_block_fixed_q(v, s->blocks[k], k, coded, coding_set);
-                store_intra_block(v, s->blocks[k], k, result, smooth ? 128 : 0);
-            };
-            // Luma blocks first (their coded flags predicted), then chroma.
-            for (int32_t k = 0; k < 4; k++) block(k, coded_flag(v, cbp, k), v->coding_set_intra);
-            for (int32_t k = 4; k < 6; k++) block(k, coded_flag(v, cbp, k), v->coding_set_inter);
+            vc1_decode_intra_blocks_fixed_q(v, cbp, smooth ? 128 : 0);
             if (smooth) overlap_intra_macroblock(v);
             if (bitreader_past_end(gb)) return -1;
         }
@@ -171,15 +135,7 @@ int32_t decode_i_picture_adv(Vc1DecoderState* v) {
             v->mquant = clamp_quant(read_mquant(v));
             mark_intra_macroblock(v, v->mquant);
             s->y_dc_scale = s->c_dc_scale = vc1_dc_step(v->mquant);
-            auto block = [&](int32_t k, int32_t coded, int32_t coding_set) {
-                v->top_available = !s->first_slice_line || k == 2 || k == 3;
-                v->left_available = s->mb_x > 0 || k == 1 || k == 3;
-                const int32_t result = decode_intra_block_adv_i(v, s->blocks[k], k, coded, coding_set, v->mquant);
-                store_intra_block(v, s->blocks[k], k, result, 128);
-            };
-            // Luma blocks first (their coded flags predicted), then chroma.
-            for (int32_t k = 0; k < 4; k++) block(k, coded_flag(v, cbp, k), v->coding_set_intra);
-            for (int32_t k = 4; k < 6; k++) block(k, coded_flag(v, cbp, k), v->coding_set_inter);
+            vc1_decode_intra_blocks_adv(v, cbp);
             if (v->mb_overlap) overlap_intra_macroblock(v);
             if (bitreader_past_end(gb)) return -1;
         }
