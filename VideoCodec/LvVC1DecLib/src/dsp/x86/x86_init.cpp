@@ -15,6 +15,7 @@
 #include "dsp/x86/h263_deblock_sse2.h"
 #include "dsp/x86/mc_halfpel_avx2.h"
 #include "dsp/x86/mc_qpel_sse2.h"
+#include "dsp/x86/picture_edges_avx2.h"
 #include "dsp/x86/picture_edges_sse2.h"
 #include "dsp/x86/vc1_itx_avx2.h"
 #include "dsp/x86/vc1_itx_sse2.h"
@@ -137,6 +138,7 @@ void mc_halfpel_dsp_init_arch(McHalfpelDSPContext* c, unsigned cpu_flags) {
 void picture_edges_dsp_init_arch(PictureEdgesDSPContext* c, unsigned cpu_flags) {
     if (!(cpu_flags & DSP_CPU_FLAG_SSE2)) return;
     c->fill_borders = fill_borders_sse2;
+    if (cpu_flags & DSP_CPU_FLAG_AVX2) c->fill_borders = fill_borders_avx2;
 }
 
 void h263_deblock_dsp_init_arch(H263DeblockDSPContext* c, unsigned cpu_flags) {
