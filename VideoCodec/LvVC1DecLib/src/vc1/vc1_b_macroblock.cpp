@@ -25,17 +25,30 @@ int32_t flag_of(Vc1DecoderState* v, int32_t raw, const uint8_t* plane, int32_t x
     return raw ? static_cast<int32_t>(bitreader_read_bit(&v->s.gb)) : plane[xy];
 }
 
-// 0 -> 0, 10 -> 1, 11 -> 2.
+// 0 -> 0, 10 -> 1, 11 -> 2, from one look at two bits.
 int32_t read_bmv_code(BitReader* gb) {
-    if (!bitreader_read_bit(gb)) return 0;
-    return 1 + static_cast<int32_t>(bitreader_read_bit(gb));
+    const uint32_t two = bitreader_index(gb, 2);
+    bitreader_skip_code(gb, two < 2 ? 1 : 2);
+    return two < 2 ? 0 : static_cast<int32_t>(two) - 1;
 }
 
 // What stays fixed over the picture: whether a zero vector copies the
-// forward / backward reference as it is.
+// forward / backward reference as it is, the co-located vectors (null:
+// none) and the vector type of each BMVTYPE code.
 struct BPicture {
     bool copies_still[2];
+    const int16_t (*colocated)[2];
+    int32_t types[3];
 };
+
+BPicture b_picture(Vc1DecoderState* v) {
+    const PictureSlot* next = v->s.next_picture_ptr;
+    BPicture pic = {{vc1_copies_still(&v->mc_forward), vc1_copies_still(&v->mc_backward)},
+                    next ? next->f.motion_val[1] : nullptr,
+                    {}};
+    for (int32_t code = 0; code < 3; code++) pic.types[code] = vc1_b_mv_type(code, v->bfraction);
+    return pic;
+}
 
 void mark_intra_blocks(Vc1DecoderState* v) {
     for (int32_t n = 0; n < 6; n++) *vc1_intra_flag(v, n) = 1;
@@ -82,8 +95,8 @@ inline void decode_skipped(Vc1DecoderState* v, const BPicture& pic, int32_t dire
     DecoderCore* s = &v->s;
     s->mb_intra = 0;
     v->mquant = v->pquant;
-    const int32_t type = direct ? VC1_BMV_INTERPOLATED : vc1_b_mv_type(read_bmv_code(&s->gb), v->bfraction);
-    const bool still = predict_skipped_b_vectors(v, direct, type);
+    const int32_t type = direct ? VC1_BMV_INTERPOLATED : pic.types[read_bmv_code(&s->gb)];
+    const bool still = predict_skipped_b_vectors(v, pic.colocated, direct, type);
     const int32_t dir = type == VC1_BMV_BACKWARD;
     if (still && type != VC1_BMV_INTERPOLATED && pic.copies_still[dir]) {
         vc1_join_still_b_run(v, dir);
@@ -174,7 +187,7 @@ void decode_macroblock(Vc1DecoderState* v, const BPicture& pic) {
 int32_t decode_b_picture(Vc1DecoderState* v) {
     DecoderCore* s = &v->s;
     vc1_set_inter_coding_sets(v);
-    const BPicture pic = {{vc1_copies_still(&v->mc_forward), vc1_copies_still(&v->mc_backward)}};
+    const BPicture pic = b_picture(v);
     s->first_slice_line = 1;
     for (s->mb_y = s->start_mb_y; s->mb_y < s->end_mb_y; s->mb_y++) {
         s->mb_x = 0;

@@ -68,21 +68,23 @@ inline Vc1BCandidates vc1_b_candidates(Vc1DecoderState* v, int32_t dir) {
 // Zero left and upper candidates (still content) predict zero, the median
 // of two zeros and anything, which needs no pullback.
 inline bool vc1_b_predicts_zero(const Vc1DecoderState* v, const Vc1BCandidates& c) {
-    const bool l_zero = !(c.l[0] | c.l[1]);
-    return v->s.first_slice_line ? l_zero : l_zero && !(c.u[0] | c.u[1]);
+    const bool l_zero = !vc1_load_mv(c.l);
+    return v->s.first_slice_line ? l_zero : l_zero && !vc1_load_mv(c.u);
 }
 
 // predict_b_vectors of a skipped macroblock (not intra, no differentials)
 // whose vectors are not all zero.
 void vc1_moving_skipped_b_vectors(Vc1DecoderState* v, int32_t direct, int32_t type);
 
-// The same for any skipped macroblock; true when every vector is zero. Inline:
-// most skipped macroblocks are still, and this is all their vector work.
-inline bool predict_skipped_b_vectors(Vc1DecoderState* v, int32_t direct, int32_t type) {
+// The same for any skipped macroblock; true when every vector is zero.
+// colocated is the next reference's motion field 1 (null: none, all zero).
+// Inline: most skipped macroblocks are still, and this is all their vector
+// work.
+inline bool predict_skipped_b_vectors(Vc1DecoderState* v, const int16_t (*colocated)[2], int32_t direct,
+                                      int32_t type) {
     DecoderCore* s = &v->s;
     const int32_t xy = s->block_index[0];
-    const PictureSlot* next = s->next_picture_ptr;
-    bool still = !next || !next->f.motion_val[1] || !(next->f.motion_val[1][xy][0] | next->f.motion_val[1][xy][1]);
+    bool still = !colocated || !vc1_load_mv(colocated[xy]);
     if (still && !direct) {
         if (type != VC1_BMV_BACKWARD) still = vc1_b_predicts_zero(v, vc1_b_candidates(v, 0));
         if (still && type != VC1_BMV_FORWARD) still = vc1_b_predicts_zero(v, vc1_b_candidates(v, 1));
@@ -92,8 +94,9 @@ inline bool predict_skipped_b_vectors(Vc1DecoderState* v, int32_t direct, int32_
         return false;
     }
     DecodedFrame& cur = s->current_picture_ptr->f;
-    s->mv[0][0][0] = s->mv[0][0][1] = s->mv[1][0][0] = s->mv[1][0][1] = 0;
-    cur.motion_val[0][xy][0] = cur.motion_val[0][xy][1] = 0;
-    cur.motion_val[1][xy][0] = cur.motion_val[1][xy][1] = 0;
+    vc1_store_mv(s->mv[0][0], 0);
+    vc1_store_mv(s->mv[1][0], 0);
+    vc1_store_mv(cur.motion_val[0][xy], 0);
+    vc1_store_mv(cur.motion_val[1][xy], 0);
     return true;
 }
