@@ -226,6 +226,18 @@ void vc1_inv_transform_8x8_add_sse2(uint8_t* dst, int stride, int16_t* block) {
     transform_8x8_sparse(v, [dst, stride](int y, __m128i row) { add_row8(dst + y * stride, row); });
 }
 
+// The in-place result plus 128, saturated into the picture (intra blocks).
+void vc1_inv_transform_8x8_store_signed_sse2(uint8_t* dst, int stride, int16_t* block) {
+    __m128i v[8];
+    for (int y = 0; y < 8; y++) v[y] = int16x8::load_row(block + 8 * y);
+    const __m128i offset = _mm_set1_epi16(128);
+    transform_8x8_sparse(v, [dst, stride, offset](int y, __m128i row) {
+        // At most 23040 + 128: no wrap.
+        const __m128i w = _mm_add_epi16(row, offset);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + y * stride), _mm_packus_epi16(w, w));
+    });
+}
+
 void vc1_inv_transform_8x4_add_sse2(uint8_t* dst, int stride, int16_t* block) { transform_add<8, 4>(dst, stride, block); }
 void vc1_inv_transform_4x8_add_sse2(uint8_t* dst, int stride, int16_t* block) { transform_add<4, 8>(dst, stride, block); }
 void vc1_inv_transform_4x4_add_sse2(uint8_t* dst, int stride, int16_t* block) { transform_add<4, 4>(dst, stride, block); }
