@@ -14,6 +14,8 @@
 
 #include <immintrin.h>
 
+#include "dsp/sample_math.h"
+
 namespace {
 
 // Vector constants, read from memory through a pointer the compiler cannot
@@ -151,7 +153,7 @@ inline __m256i load_pixels2(const uint8_t* a, const uint8_t* b) {
 
 // Adds the 16-bit residual rows in res's halves to rows dst and
 // dst + stride, saturating.
-inline void add_residual2(uint8_t* dst, int stride, __m256i res) {
+inline void add_residual2(uint8_t* dst, ptrdiff_t stride, __m256i res) {
     const __m256i sum = _mm256_adds_epi16(load_pixels2(dst, dst + stride), res);
     const __m256i bytes = _mm256_packus_epi16(sum, sum);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bytes));
@@ -164,7 +166,9 @@ inline __m256i narrow_rows2(__m256i u, __m256i v) { return _mm256_permute4x64_ep
 
 // Adds the residual rows u and v to rows dst and dst + stride, saturating as
 // the plain form's clip does.
-inline void add_rows2(uint8_t* dst, int stride, __m256i u, __m256i v) { add_residual2(dst, stride, narrow_rows2(u, v)); }
+inline void add_rows2(uint8_t* dst, ptrdiff_t stride, __m256i u, __m256i v) {
+    add_residual2(dst, stride, narrow_rows2(u, v));
+}
 
 inline __m256i madd(__m256i v, __m256i k) { return _mm256_madd_epi16(v, k); }
 inline __m256i add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
@@ -279,15 +283,20 @@ inline __attribute__((always_inline)) void transform_8x8(__m256i r04, __m256i r2
         columns8(q04, q26, q13, interleave(row_pass8(r57, k)), k, emit);
 }
 
+// Only the DC of the row pairs 0/4, 2/6, 1/3, 5/7 is nonzero: every output
+// of a pass is the same.
+inline bool lone_dc(__m256i r04, __m256i r26, __m256i r13, __m256i r57) {
+    const __m256i ac = _mm256_or_si256(_mm256_or_si256(r26, r13), _mm256_or_si256(r57, _mm256_srli_si256(r04, 2)));
+    const __m256i rest = _mm256_or_si256(ac, _mm256_permute2x128_si256(r04, r04, 0x81));
+    return _mm256_testz_si256(rest, rest);
+}
+
 }  // namespace
 
 void vc1_inv_transform_8x8_avx2(int16_t* block) {
     const __m256i r04 = load2(block, block + 32), r26 = load2(block + 16, block + 48);
     const __m256i r13 = load2(block + 8, block + 24), r57 = load2(block + 40, block + 56);
-    // A lone DC: every output of a pass is the same.
-    const __m256i ac = _mm256_or_si256(_mm256_or_si256(r26, r13), _mm256_or_si256(r57, _mm256_srli_si256(r04, 2)));
-    const __m256i rest = _mm256_or_si256(ac, _mm256_permute2x128_si256(r04, r04, 0x81));
-    if (_mm256_testz_si256(rest, rest)) {
+    if (lone_dc(r04, r26, r13, r57)) {
         const int mid = static_cast<int16_t>((12 * block[0] + 4) >> 3);
         const __m256i top = _mm256_set1_epi16(static_cast<int16_t>((12 * mid + 64) >> 7));
         const __m256i bottom = _mm256_set1_epi16(static_cast<int16_t>((12 * mid + 65) >> 7));
@@ -304,22 +313,33 @@ void vc1_inv_transform_8x8_avx2(int16_t* block) {
 void vc1_inv_transform_8x8_add_avx2(uint8_t* dst, int stride, int16_t* block) {
     const __m256i r04 = load2(block, block + 32), r26 = load2(block + 16, block + 48);
     const __m256i r13 = load2(block + 8, block + 24), r57 = load2(block + 40, block + 56);
-    transform_8x8(r04, r26, r13, r57,
-                  [&](int y, __m256i u, __m256i v) { add_rows2(dst + y * stride, stride, u, v); });
+    // 64-bit row offsets: the compiler otherwise widens each product.
+    const ptrdiff_t s = stride;
+    transform_8x8(r04, r26, r13, r57, [&](int y, __m256i u, __m256i v) { add_rows2(dst + y * s, s, u, v); });
 }
 
 // The in-place result plus 128, saturated into the picture (intra blocks;
-// a lone DC takes the caller's fill instead).
+// a lone DC is common: AC prediction that brought nothing).
 void vc1_inv_transform_8x8_store_signed_avx2(uint8_t* dst, int stride, int16_t* block) {
     const __m256i r04 = load2(block, block + 32), r26 = load2(block + 16, block + 48);
     const __m256i r13 = load2(block + 8, block + 24), r57 = load2(block + 40, block + 56);
+    const ptrdiff_t s = stride;
+    if (lone_dc(r04, r26, r13, r57)) {
+        // At most 23040 + 128: no wrap before the saturation.
+        const int mid = static_cast<int16_t>((12 * block[0] + 4) >> 3);
+        const uint64_t top = 0x0101010101010101u * sample_math::clip_u8(((12 * mid + 64) >> 7) + 128);
+        const uint64_t bottom = 0x0101010101010101u * sample_math::clip_u8(((12 * mid + 65) >> 7) + 128);
+        for (int y = 0; y < 4; y++) __builtin_memcpy(dst + y * s, &top, 8);
+        for (int y = 4; y < 8; y++) __builtin_memcpy(dst + y * s, &bottom, 8);
+        return;
+    }
     const __m256i offset = ld(constants()->w128);
     transform_8x8(r04, r26, r13, r57, [&](int y, __m256i u, __m256i v) {
         // At most 23040 + 128: no wrap.
         const __m256i w = _mm256_add_epi16(narrow_rows2(u, v), offset);
         const __m256i bytes = _mm256_packus_epi16(w, w);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + y * stride), _mm256_castsi256_si128(bytes));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + (y + 1) * stride), _mm256_extracti128_si256(bytes, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + y * s), _mm256_castsi256_si128(bytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + y * s + s), _mm256_extracti128_si256(bytes, 1));
     });
 }
 
