@@ -62,9 +62,16 @@ inline void vc1_mark_intra_blocks(Vc1DecoderState* v, int32_t mb_pos, uint32_t i
     v->is_intra[2][mb_pos] = static_cast<uint8_t>(intra & 1);
 }
 // Whether the upper / left neighbour of block n exists and is intra (what
-// its DC/AC prediction may use).
-bool vc1_intra_above(Vc1DecoderState* v, int32_t n);
-bool vc1_intra_left(Vc1DecoderState* v, int32_t n);
+// its DC/AC prediction may use). Inline: every intra block asks.
+inline bool vc1_intra_above(Vc1DecoderState* v, int32_t n) {
+    const DecoderCore* s = &v->s;
+    const bool exists = n == 2 || n == 3 || !s->first_slice_line;
+    return exists && vc1_intra_flag(v, n)[-(n < 4 ? s->b8_stride : s->mb_stride)];
+}
+inline bool vc1_intra_left(Vc1DecoderState* v, int32_t n) {
+    const bool exists = n == 1 || n == 3 || v->s.mb_x > 0;
+    return exists && vc1_intra_flag(v, n)[-1];
+}
 // An intra block of a P or B macroblock: coefficients with prediction from
 // intra neighbours, the transform, the range-reduction doubling and the
 // store at its place.
