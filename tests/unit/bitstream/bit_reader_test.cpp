@@ -124,8 +124,8 @@ uint32_t model_bits(const Bytes& data, int64_t pos) {
 
 // Code-length skips through the reader and through a cursor of it, over
 // buffers too short for word refills and long ones, up to and past the end:
-// both see the bits of the zero-padded buffer, and the cursor hands its
-// position back.
+// both see the bits of the zero-padded buffer, the end is seen where it
+// lies, and the cursor hands its position back.
 TEST(BitReader, CodeSkipsOfReaderAndCursorFollowTheBits) {
     uint32_t seed = 7;
     auto next = [&]() { return seed = seed * 1103515245u + 12345u; };
@@ -142,6 +142,7 @@ TEST(BitReader, CodeSkipsOfReaderAndCursorFollowTheBits) {
         int64_t pos = 0;
         for (int32_t k = 0; k < 30; ++k) {
             const uint32_t n = 1 + (next() >> 16) % 25;
+            ASSERT_EQ(bitreader_past_end(&plain), pos > size * 8) << "skip " << k;
             ASSERT_EQ(bitreader_peek(&plain, 25), model_bits(data, pos)) << "skip " << k;
             ASSERT_EQ(bitcursor_index(&c, 25), model_bits(data, pos)) << "skip " << k;
             bitreader_skip_code(&plain, n);

@@ -284,6 +284,9 @@ inline int32_t bitreader_bits_left(const BitReader* br) {
 // bitreader_bits_left(br) < 0, in 32-bit arithmetic while the position
 // allows it: the macroblock loops ask after every macroblock.
 inline bool bitreader_past_end(const BitReader* br) {
+    // Before the last byte is loaded at most 8 * (end - start - 1) bits
+    // are read, which size_in_bits covers.
+    if (__builtin_expect(br->next_byte < br->end, 1)) return false;
     const uint32_t bytes = static_cast<uint32_t>(br->next_byte - br->start) + static_cast<uint32_t>(br->overrun);
     if (bytes < (1u << 28))
         return static_cast<int32_t>(8 * bytes) - BITREADER_WINDOW_BITS + br->empty > br->size_in_bits;

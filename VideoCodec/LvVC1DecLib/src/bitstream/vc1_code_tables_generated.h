@@ -196,3 +196,13 @@ struct Vc1AcFastEntry {
 };
 extern const Vc1AcFastEntry vc1_ac_fast[VC1_AC_CODING_SETS][1 << VC1_AC_FAST_BITS];
 
+// The second step for the codes of up to VC1_AC_LONG_BITS bits with their
+// sign: by the first VC1_AC_FAST_BITS bits, 0 or the start of a table in
+// vc1_ac_long (offset << 3) and the bits it is indexed by after those (1..7);
+// its entries count all bits in their length, 0 where the full lookup
+// decides.
+constexpr int32_t VC1_AC_LONG_BITS = 14;
+constexpr int32_t VC1_AC_LONG_ENTRIES = 322;
+extern const uint16_t vc1_ac_long_start[VC1_AC_CODING_SETS][1 << VC1_AC_FAST_BITS];
+extern const Vc1AcFastEntry vc1_ac_long[VC1_AC_CODING_SETS][VC1_AC_LONG_ENTRIES];
+

@@ -54,14 +54,28 @@ constexpr uint8_t VC1_AC_EMPTY_CODE_RUN = 255;
 // escapes, read with the decoder's reader.
 Vc1AcEvent read_run_level_full(Vc1DecoderState* v, int32_t coding_set);
 
+// The second step for a code the one-step table leaves, from the same
+// window (at least VC1_AC_LONG_BITS valid bits); null where the full lookup
+// decides (the escape, the longest codes, no code).
+inline const Vc1AcFastEntry* vc1_ac_long_entry(BitWindow window, int32_t coding_set) {
+    const uint32_t index = static_cast<uint32_t>(window >> (BITREADER_WINDOW_BITS - VC1_AC_FAST_BITS));
+    const uint32_t start = vc1_ac_long_start[coding_set][index];
+    if (!start) return nullptr;
+    const uint32_t bits = start & 7;
+    const Vc1AcFastEntry* e = &vc1_ac_long[coding_set][(start >> 3) + static_cast<uint32_t>(
+                                                           (window << VC1_AC_FAST_BITS) >> (BITREADER_WINDOW_BITS - bits))];
+    return e->length ? e : nullptr;
+}
+static_assert(VC1_AC_LONG_BITS <= BITREADER_REFILLED_BITS);
+
 // One event of the coding set (0..7, unchecked) read with a cursor of the
 // decoder's reader; fast is vc1_ac_fast[coding_set]. Inline because the
-// one-step table decodes most events.
+// table steps decode most events.
 inline Vc1AcEvent read_run_level(BitCursor* c, Vc1DecoderState* v, const Vc1AcFastEntry* fast, int32_t coding_set) {
-    const Vc1AcFastEntry& e = fast[bitcursor_index(c, VC1_AC_FAST_BITS)];
-    if (e.length) {
-        bitcursor_skip_code(c, &v->s.gb, e.length);
-        return {e.level, e.run, e.last};
+    const Vc1AcFastEntry* e = &fast[bitcursor_index(c, VC1_AC_FAST_BITS)];
+    if (__builtin_expect(e->length || (e = vc1_ac_long_entry(c->window, coding_set)), 1)) {
+        bitcursor_skip_code(c, &v->s.gb, e->length);
+        return {e->level, e->run, e->last};
     }
     bitreader_set_cursor(&v->s.gb, *c);
     const Vc1AcEvent full = read_run_level_full(v, coding_set);

@@ -9,16 +9,21 @@ namespace {
 
 const uint8_t kScan4x4[16] = {0, 8, 16, 1, 9, 24, 17, 2, 10, 18, 25, 3, 11, 26, 19, 27};
 
-enum {
-    TT_8X8 = 0,
-    TT_8X4_BOTTOM = 1,
-    TT_8X4_TOP = 2,
-    TT_8X4 = 3,
-    TT_4X8_RIGHT = 4,
-    TT_4X8_LEFT = 5,
-    TT_4X8 = 6,
-    TT_4X4 = 7,
+// Transform types (the TTMB and TTBLK values 0..7): 8x8; 8x4 bottom, top,
+// both; 4x8 right, left, both; 4x4. Each has a shape and the halves it codes
+// when no half code follows (bit 0 the top or left half, bit 1 the other).
+enum : uint8_t { SHAPE_8X8, SHAPE_8X4, SHAPE_4X8, SHAPE_4X4 };
+struct TransformType {
+    uint8_t shape;
+    uint8_t halves;
 };
+constexpr TransformType kTransformTypes[8] = {
+    {SHAPE_8X8, 3}, {SHAPE_8X4, 2}, {SHAPE_8X4, 1}, {SHAPE_8X4, 3},
+    {SHAPE_4X8, 2}, {SHAPE_4X8, 1}, {SHAPE_4X8, 3}, {SHAPE_4X4, 0},
+};
+// Sub-block pattern (bit 3 top left .. bit 0 bottom right) of the coded
+// halves, by shape.
+constexpr uint8_t kHalvesPattern[3][4] = {{0xF, 0xF, 0xF, 0xF}, {0, 0xC, 0x3, 0xF}, {0, 0xA, 0x5, 0xF}};
 
 // 0 -> 0, 10 -> 1, 11 -> 2.
 int32_t read_ternary(BitReader* gb) {
@@ -41,9 +46,10 @@ EventSource event_source(const Vc1DecoderState* v, int32_t mquant) {
     return {vc1_ac_fast[set], set, 2 * mquant + (mquant == v->pquant ? v->halfpq : 0), v->pquantizer ? 0 : mquant};
 }
 
-// Two one-step codes fit the bits a refill leaves: the loop refills after
-// every second event, off the path from one code to the next.
-static_assert(BITREADER_REFILLED_BITS >= 2 * VC1_AC_FAST_BITS);
+// After a refill the window holds a second-step code and the one-step
+// index of the next: the loop refills after every second event, off the
+// path from one code to the next, and before a second step of the second.
+static_assert(BITREADER_REFILLED_BITS >= VC1_AC_LONG_BITS + VC1_AC_FAST_BITS);
 
 // Coefficients of one transform into out (scan positions 0..last_pos).
 // Returns one past the lowest row (of the 8-wide block) holding a
@@ -59,23 +65,30 @@ inline __attribute__((always_inline)) int32_t decode_coefficients(Vc1DecoderStat
     // One event; false when the block ends. fresh: nothing dropped since
     // the last refill.
     auto event = [&](bool fresh) __attribute__((always_inline)) {
-        const Vc1AcFastEntry& f = src.fast[bitcursor_index(&c, VC1_AC_FAST_BITS)];
         int32_t run, last, value;
-        if (__builtin_expect(f.length != 0, 1)) {
-            bitcursor_drop(&c, f.length);
-            run = f.run;
-            last = f.last;
-            // One-step levels are never zero: the sign alone picks the step.
-            const int32_t sign = f.level >> 31;
-            value = f.level * src.scale + ((src.add ^ sign) - sign);
+        auto take = [&](const Vc1AcFastEntry* f) __attribute__((always_inline)) {
+            bitcursor_drop(&c, f->length);
+            run = f->run;
+            last = f->last;
+            // Table levels are never zero: the sign alone picks the step.
+            const int32_t sign = f->level >> 31;
+            value = f->level * src.scale + ((src.add ^ sign) - sign);
+        };
+        const Vc1AcFastEntry* f = &src.fast[bitcursor_index(&c, VC1_AC_FAST_BITS)];
+        if (__builtin_expect(f->length != 0, 1)) {
+            take(f);
         } else {
             if (!fresh) bitcursor_refill(&c, gb);
-            bitreader_set_cursor(gb, c);
-            const Vc1AcEvent e = read_run_level_full(v, src.set);
-            c = bitreader_cursor(gb);
-            run = e.run;
-            last = e.last;
-            value = vc1_dequantise_level(e.level, src.scale, src.add);
+            if ((f = vc1_ac_long_entry(c.window, src.set))) {
+                take(f);
+            } else {
+                bitreader_set_cursor(gb, c);
+                const Vc1AcEvent e = read_run_level_full(v, src.set);
+                c = bitreader_cursor(gb);
+                run = e.run;
+                last = e.last;
+                value = vc1_dequantise_level(e.level, src.scale, src.add);
+            }
         }
         i += run;
         // An empty code or a run past the end: what was decoded stays.
@@ -113,47 +126,32 @@ int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int
     const int32_t tt = table_index(v);
     s->dsp.store.clear(block);
 
-    int32_t type;
+    int32_t type = ttmb & 7;
     if (ttmb == -1) {
         const int32_t sym = bitreader_get_vlc(gb, vc1_ttblk_vlc[tt], VC1_TTBLK_VLC_BITS, VC1_TTBLK_VLC_DEPTH);
-        type = sym < 0 ? static_cast<int32_t>(TT_8X8) : vc1_ttblk_to_ttmb_row[tt][sym & 7];
-    } else {
-        type = ttmb & 7;
+        type = sym < 0 ? 0 : vc1_ttblk_to_ttmb_row[tt][sym & 7] & 7;
     }
-
-    // Coded parts: bit 0 the first half (top or left), bit 1 the second.
-    int32_t halves = 3;
-    int32_t subblocks = 0;
-    if (type == TT_4X4) {
-        const int32_t sym = bitreader_get_vlc(gb, vc1_subblkpat_vlc[tt], VC1_SUBBLKPAT_VLC_BITS, VC1_SUBBLKPAT_VLC_DEPTH);
-        subblocks = sym < 0 ? 0 : (sym + 1) & 0xF;
-    } else if (type != TT_8X8) {
-        const bool signalled = v->ttmbf || (ttmb != -1 && (ttmb & 8) && !first_block) ||
-                               (!v->res_rtm_flag && !first_block);
-        if (signalled) {
-            static const int32_t kHalves[3] = {3, 2, 1};
-            halves = kHalves[read_ternary(gb)];
-        } else if (type == TT_8X4_BOTTOM || type == TT_4X8_RIGHT) {
-            halves = 2;
-        } else if (type == TT_8X4_TOP || type == TT_4X8_LEFT) {
-            halves = 1;
-        }
-        if (type == TT_8X4_BOTTOM || type == TT_8X4_TOP) type = TT_8X4;
-        if (type == TT_4X8_RIGHT || type == TT_4X8_LEFT) type = TT_4X8;
-    }
-
+    const TransformType t = kTransformTypes[type];
+    int32_t halves = t.halves;
     int32_t pat;
-    if (type == TT_8X8) pat = 0xF;
-    else if (type == TT_8X4) pat = ((halves & 1) ? 0xC : 0) | ((halves & 2) ? 0x3 : 0);
-    else if (type == TT_4X8) pat = ((halves & 1) ? 0xA : 0) | ((halves & 2) ? 0x5 : 0);
-    else pat = subblocks;
+    if (t.shape == SHAPE_4X4) {
+        const int32_t sym = bitreader_get_vlc(gb, vc1_subblkpat_vlc[tt], VC1_SUBBLKPAT_VLC_BITS, VC1_SUBBLKPAT_VLC_DEPTH);
+        pat = sym < 0 ? 0 : (sym + 1) & 0xF;
+    } else {
+        if (t.shape != SHAPE_8X8 && (v->ttmbf || (ttmb != -1 && (ttmb & 8) && !first_block) ||
+                                     (!v->res_rtm_flag && !first_block))) {
+            static const uint8_t kHalves[3] = {3, 2, 1};
+            halves = kHalves[read_ternary(gb)];
+        }
+        pat = kHalvesPattern[t.shape][halves];
+    }
 
     const EventSource src = event_source(v, mquant);
     const int32_t pq = v->pquant;
     const PixelOps& ops = s->ops;
     const Vc1LoopFilterDSPContext& lf = s->dsp.vc1_lf;
 
-    if (type == TT_8X8) {
+    if (t.shape == SHAPE_8X8) {
         const int32_t rows = decode_coefficients(v, src, block, vc1_inter_8x8_scan, 63);
         if (!rows) {
             ops.inv_transform_8x8_dc_add(dst, stride, block);
@@ -165,7 +163,7 @@ int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int
             if (pl & 0xC) lf.loop_filter_horz(dst, stride, 8, pq);
             if (pu & 0xA) lf.loop_filter_vert(dst, stride, 8, pq);
         }
-    } else if (type == TT_8X4) {
+    } else if (t.shape == SHAPE_8X4) {
         for (int32_t j = 0; j < 2; j++) {
             if (!(halves & (1 << j))) continue;
             const int32_t off = 32 * j;
@@ -182,7 +180,7 @@ int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int
                 if (pu & (2u << j)) lf.loop_filter_vert(d, stride, 4, pq);
             }
         }
-    } else if (type == TT_4X8) {
+    } else if (t.shape == SHAPE_4X8) {
         for (int32_t j = 0; j < 2; j++) {
             if (!(halves & (1 << j))) continue;
             const int32_t off = 4 * j;
@@ -201,7 +199,7 @@ int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int
         }
     } else {
         for (int32_t j = 0; j < 4; j++) {
-            if (!(subblocks & (8 >> j))) continue;
+            if (!(pat & (8 >> j))) continue;
             const int32_t off = 4 * (j & 1) + 32 * (j >> 1);
             uint8_t* d = dst + 4 * (j & 1) + 4 * (j >> 1) * stride;
             const int32_t rows = decode_coefficients(v, src, block + off, kScan4x4, 15);
