@@ -161,42 +161,21 @@ void bilinear_qpel_c(uint8_t* dst, const uint8_t* src, int src_stride, int dst_s
 }
 
 #define MC_ROW(kind, dy) kind<1, dy>, kind<2, dy>, kind<3, dy>
-
-// Index 0 of both arrays is the integer position: a copy.
-const QpelMcFn kBicubic[16] = {
-    mc_copy_8x8_c,               MC_ROW(bicubic_qpel_c, 0),
-    bicubic_qpel_c<0, 1>, MC_ROW(bicubic_qpel_c, 1),
-    bicubic_qpel_c<0, 2>, MC_ROW(bicubic_qpel_c, 2),
-    bicubic_qpel_c<0, 3>, MC_ROW(bicubic_qpel_c, 3),
-};
-
-const QpelMcFn kBilinear[16] = {
-    mc_copy_8x8_c,                MC_ROW(bilinear_qpel_c, 0),
-    bilinear_qpel_c<0, 1>, MC_ROW(bilinear_qpel_c, 1),
-    bilinear_qpel_c<0, 2>, MC_ROW(bilinear_qpel_c, 2),
-    bilinear_qpel_c<0, 3>, MC_ROW(bilinear_qpel_c, 3),
-};
+#define MC_TABLE(copy, kind) \
+    {copy, MC_ROW(kind, 0), kind<0, 1>, MC_ROW(kind, 1), kind<0, 2>, MC_ROW(kind, 2), kind<0, 3>, MC_ROW(kind, 3)}
 
 template <int dx, int dy>
 constexpr QpelMcFn kBicubic16 = mc_qpel_16x16_of_8x8<bicubic_qpel_c<dx, dy>>;
-
-const QpelMcFn kBicubic16x16[16] = {
-    mc_qpel_16x16_of_8x8<mc_copy_8x8_c>, MC_ROW(kBicubic16, 0),
-    kBicubic16<0, 1>, MC_ROW(kBicubic16, 1),
-    kBicubic16<0, 2>, MC_ROW(kBicubic16, 2),
-    kBicubic16<0, 3>, MC_ROW(kBicubic16, 3),
-};
-
 template <int dx, int dy>
 constexpr QpelMcPairFn kBilinearPair = mc_qpel_pair_of_8x8<bilinear_qpel_c<dx, dy>>;
 
-const QpelMcPairFn kBilinearPairs[16] = {
-    mc_qpel_pair_of_8x8<mc_copy_8x8_c>, MC_ROW(kBilinearPair, 0),
-    kBilinearPair<0, 1>, MC_ROW(kBilinearPair, 1),
-    kBilinearPair<0, 2>, MC_ROW(kBilinearPair, 2),
-    kBilinearPair<0, 3>, MC_ROW(kBilinearPair, 3),
-};
+// Index 0 of every array is the integer position: a copy.
+const QpelMcFn kBicubic[16] = MC_TABLE(mc_copy_8x8_c, bicubic_qpel_c);
+const QpelMcFn kBilinear[16] = MC_TABLE(mc_copy_8x8_c, bilinear_qpel_c);
+const QpelMcFn kBicubic16x16[16] = MC_TABLE(mc_qpel_16x16_of_8x8<mc_copy_8x8_c>, kBicubic16);
+const QpelMcPairFn kBilinearPairs[16] = MC_TABLE(mc_qpel_pair_of_8x8<mc_copy_8x8_c>, kBilinearPair);
 
+#undef MC_TABLE
 #undef MC_ROW
 
 }  // namespace
