@@ -66,11 +66,21 @@ int32_t vc1_decode_bitplane(uint8_t* plane, int32_t* is_raw, Vc1DecoderState* v)
                 i++;
             };
             if (total & 1) put(bit(gb));
+            // A code takes at most 3 bits: several per refill, through a
+            // cursor that the flag stores cannot alias. The table is
+            // complete: every entry is a code.
+            constexpr int32_t kCodesPerRefill = BITREADER_REFILLED_BITS / VC1_NORM2_VLC_BITS;
+            BitCursor c = bitreader_cursor(gb);
             while (i < total) {
-                const int32_t code = bitreader_get_vlc(gb, vc1_vlc_bitplane_norm2, 3, 1);
-                put(static_cast<uint8_t>(code & 1));
-                put(static_cast<uint8_t>((code >> 1) & 1));
+                for (int32_t k = 0; k < kCodesPerRefill && i < total; k++) {
+                    const VlcEntry& e = vc1_vlc_bitplane_norm2[bitcursor_index(&c, VC1_NORM2_VLC_BITS)];
+                    bitcursor_drop(&c, static_cast<uint32_t>(e.length));
+                    put(static_cast<uint8_t>(e.symbol & 1));
+                    put(static_cast<uint8_t>((e.symbol >> 1) & 1));
+                }
+                bitcursor_refill(&c, gb);
             }
+            bitreader_set_cursor(gb, c);
             break;
         }
         case IMODE_NORM6:

@@ -127,6 +127,104 @@ inline __attribute__((always_inline)) void columns4(__m256i q02, __m256i q13, Em
     emit(2, out(add(t2, t4)), out(sub(t1, t3)));
 }
 
+// Vector constants of the 8x4 and 4x8 forms, read from memory through a
+// pointer the compiler cannot see through: it otherwise builds each one in
+// two or three instructions a call.
+struct alignas(32) Constants {
+    // Eight-point row pass: the pairs of row_pass8, both halves.
+    int16_t r8_04[16], r8_26[16], r8_15[16], r8_37[16];
+    // Four-point row pass of a broadcast row: outputs 0, 1 | 2, 3.
+    int16_t r4[16];
+    // Four-point column pass of (m0, m2) and (m1, m3) pairs.
+    int16_t c4_t1[16], c4_t2[16], c4_t3[16], c4_t4[16];
+    // Eight-point column pass of two columns of (m0, m4), (m2, m6) pairs and
+    // of (m1, m3), (m5, m7) pairs.
+    int16_t c8_t13[16], c8_t24[16], c8_b0[16], c8_b1[16], c8_b2[16], c8_b3[16];
+    int32_t round4[8], round64[8], one[8];
+    int32_t row_order[8];
+};
+
+#define QOR_X2(...) __VA_ARGS__, __VA_ARGS__
+#define QOR_X4(...) QOR_X2(QOR_X2(__VA_ARGS__))
+#define QOR_X8(...) QOR_X2(QOR_X4(__VA_ARGS__))
+constexpr Constants kConstants = {
+    {QOR_X2(12, 12, 12, -12, 12, -12, 12, 12)},
+    {QOR_X2(16, 6, 6, -16, -6, 16, -16, -6)},
+    {QOR_X2(16, 9, 15, -16, 9, 4, 4, 15)},
+    {QOR_X2(15, 4, -4, -9, -16, 15, -9, -16)},
+    {17, 22, 17, 10, 17, 10, -17, -22, 17, -10, -17, 22, 17, -22, 17, -10},
+    {QOR_X8(17, 17)},
+    {QOR_X8(17, -17)},
+    {QOR_X8(22, 10)},
+    {QOR_X8(-10, 22)},
+    {QOR_X2(12, 12, 12, 12, 16, 6, 16, 6)},
+    {QOR_X2(12, -12, 12, -12, 6, -16, 6, -16)},
+    {QOR_X2(16, 15, 16, 15, 9, 4, 9, 4)},
+    {QOR_X2(15, -4, 15, -4, -16, -9, -16, -9)},
+    {QOR_X2(9, -16, 9, -16, 4, 15, 4, 15)},
+    {QOR_X2(4, -9, 4, -9, 15, -16, 15, -16)},
+    {QOR_X8(4)},
+    {QOR_X8(64)},
+    {QOR_X8(1)},
+    {0, 4, 1, 5, 2, 6, 3, 7},
+};
+#undef QOR_X8
+#undef QOR_X4
+#undef QOR_X2
+
+inline const Constants* constants() {
+    const Constants* k = &kConstants;
+    asm("" : "+r"(k));
+    return k;
+}
+template <typename T>
+inline __m256i ld(const T (&v)[32 / sizeof(T)]) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
+}
+
+// Eight-point row pass of the rows in v's halves, before the shift: outputs
+// 0..3 and 4..7 as 32-bit lanes, rounding included.
+struct RowPass8 {
+    __m256i lo, hi;
+};
+inline __attribute__((always_inline)) RowPass8 row_pass8_halves(__m256i v, const Constants* k) {
+    const __m256i u = _mm256_unpacklo_epi16(v, _mm256_srli_si256(v, 8));
+    const __m256i p04 = _mm256_shuffle_epi32(u, 0x00), p15 = _mm256_shuffle_epi32(u, 0x55);
+    const __m256i p26 = _mm256_shuffle_epi32(u, 0xAA), p37 = _mm256_shuffle_epi32(u, 0xFF);
+    const __m256i a = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(p04, ld(k->r8_04)), _mm256_madd_epi16(p26, ld(k->r8_26))), ld(k->round4));
+    const __m256i b = _mm256_add_epi32(_mm256_madd_epi16(p15, ld(k->r8_15)), _mm256_madd_epi16(p37, ld(k->r8_37)));
+    return {_mm256_add_epi32(a, b), _mm256_shuffle_epi32(_mm256_sub_epi32(a, b), 0x1B)};
+}
+
+// Row-pass sums (rounding included) of lanes a and b, as the 16-bit pairs
+// (a >> 3, b >> 3) the column pass multiplies: each keeps the low 16 bits,
+// as the plain form's store into int16_t does.
+inline __m256i pair_words(__m256i a, __m256i b) {
+    return _mm256_blend_epi16(_mm256_srli_epi32(a, 3), _mm256_slli_epi32(b, 13), 0xAA);
+}
+
+// Four rows of four bytes as the dwords of one vector, and back.
+inline __m128i load_rows4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d) {
+    int32_t w[4];
+    __builtin_memcpy(&w[0], a, 4);
+    __builtin_memcpy(&w[1], b, 4);
+    __builtin_memcpy(&w[2], c, 4);
+    __builtin_memcpy(&w[3], d, 4);
+    __m128i v = _mm_cvtsi32_si128(w[0]);
+    v = _mm_insert_epi32(v, w[1], 1);
+    v = _mm_insert_epi32(v, w[2], 2);
+    return _mm_insert_epi32(v, w[3], 3);
+}
+inline void store_rows4(uint8_t* a, uint8_t* b, uint8_t* c, uint8_t* d, __m128i v) {
+    const int32_t w[4] = {_mm_cvtsi128_si32(v), _mm_extract_epi32(v, 1), _mm_extract_epi32(v, 2),
+                          _mm_extract_epi32(v, 3)};
+    __builtin_memcpy(a, &w[0], 4);
+    __builtin_memcpy(b, &w[1], 4);
+    __builtin_memcpy(c, &w[2], 4);
+    __builtin_memcpy(d, &w[3], 4);
+}
+
 // Rows a and b of four coefficients in the two halves.
 inline __m256i load2x4(const int16_t* a, const int16_t* b) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a))),
@@ -207,14 +305,57 @@ void vc1_inv_transform_8x8_add_avx2(uint8_t* dst, int stride, int16_t* block) {
 }
 
 void vc1_inv_transform_8x4_add_avx2(uint8_t* dst, int stride, int16_t* block) {
-    columns4(interleave(row_pass8(load2(block, block + 16))), interleave(row_pass8(load2(block + 8, block + 24))),
-             [&](int y, __m256i u, __m256i v) { add_rows2(dst + y * stride, stride, u, v); });
+    const Constants* k = constants();
+    // Rows 0/1 and 2/3 are adjacent: one load each.
+    const RowPass8 r01 = row_pass8_halves(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block)), k);
+    const RowPass8 r23 = row_pass8_halves(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 16)), k);
+    // (m0, m2) and (m1, m3) pairs of columns 0..3, then of 4..7.
+    const __m256i lo = pair_words(r01.lo, r23.lo), hi = pair_words(r01.hi, r23.hi);
+    const __m256i q02 = _mm256_permute2x128_si256(lo, hi, 0x20), q13 = _mm256_permute2x128_si256(lo, hi, 0x31);
+    const __m256i t1 = add(madd(q02, ld(k->c4_t1)), ld(k->round64)), t2 = add(madd(q02, ld(k->c4_t2)), ld(k->round64));
+    const __m256i t3 = madd(q13, ld(k->c4_t3)), t4 = madd(q13, ld(k->c4_t4));
+    auto out = [](__m256i v) { return _mm256_srai_epi32(v, 7); };
+    add_rows2(dst, stride, out(add(t1, t3)), out(sub(t2, t4)));
+    add_rows2(dst + 2 * stride, stride, out(add(t2, t4)), out(sub(t1, t3)));
 }
 
+// 4x8: rows are broadcast, so that one pmaddwd gives a row's eight products
+// and phaddd its four sums; the column pass keeps two columns of two rows
+// in each half, which fills every lane.
 void vc1_inv_transform_4x8_add_avx2(uint8_t* dst, int stride, int16_t* block) {
-    auto rows = [block](int a, int b) { return interleave(row_pass4(load2x4(block + 8 * a, block + 8 * b))); };
-    columns8(rows(0, 4), rows(2, 6), rows(1, 3), rows(5, 7),
-             [&](int y, __m256i u, __m256i v) { add_rows2x4(dst + y * stride, stride, u, v); });
+    const Constants* k = constants();
+    auto row = [&](int y) {
+        const __m256i v = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(block + 8 * y)));
+        return madd(v, ld(k->r4));
+    };
+    // Outputs 0, 1 of rows a and b in the low half, 2, 3 in the high half.
+    auto rows = [&](int a, int b) { return add(_mm256_hadd_epi32(row(a), row(b)), ld(k->round4)); };
+    // (m0, m4) and (m2, m6) pairs, (m1, m3) and (m5, m7) pairs.
+    const __m256i e = pair_words(rows(0, 2), rows(4, 6)), o = pair_words(rows(1, 5), rows(3, 7));
+    const __m256i x1 = madd(e, ld(k->c8_t13)), x2 = madd(e, ld(k->c8_t24));
+    // t1, t2 rounded (for outputs 0/1 and 3/2), then t3, t4.
+    const __m256i t12 = add(_mm256_unpacklo_epi64(x1, x2), ld(k->round64)), t34 = _mm256_unpackhi_epi64(x1, x2);
+    const __m256i a01 = add(t12, t34), a32 = sub(t12, t34);
+    auto odd = [&](const int16_t(&u)[16], const int16_t(&v)[16]) {
+        const __m256i y0 = madd(o, ld(u)), y1 = madd(o, ld(v));
+        return add(_mm256_unpacklo_epi64(y0, y1), _mm256_unpackhi_epi64(y0, y1));
+    };
+    const __m256i b01 = odd(k->c8_b0, k->c8_b1), b32 = odd(k->c8_b3, k->c8_b2);
+    // The lower half of the outputs rounds up by one more.
+    const __m256i one = ld(k->one);
+    auto out = [](__m256i v) { return _mm256_srai_epi32(v, 7); };
+    const __m256i order = ld(k->row_order);
+    // Rows 0, 1 | 3, 2 and rows 7, 6 | 4, 5, four words a row.
+    const __m256i top = _mm256_permutevar8x32_epi32(_mm256_packs_epi32(out(add(a01, b01)), out(add(a32, b32))), order);
+    const __m256i bottom = _mm256_permutevar8x32_epi32(
+        _mm256_packs_epi32(out(sub(add(a01, one), b01)), out(sub(add(a32, one), b32))), order);
+    const ptrdiff_t s = stride;
+    uint8_t* const d4 = dst + 4 * s;
+    const __m256i p0 = _mm256_cvtepu8_epi16(load_rows4(dst, dst + s, dst + 3 * s, dst + 2 * s));
+    const __m256i p1 = _mm256_cvtepu8_epi16(load_rows4(d4 + 3 * s, d4 + 2 * s, d4, d4 + s));
+    const __m256i bytes = _mm256_packus_epi16(_mm256_adds_epi16(p0, top), _mm256_adds_epi16(p1, bottom));
+    store_rows4(dst, dst + s, d4 + 3 * s, d4 + 2 * s, _mm256_castsi256_si128(bytes));
+    store_rows4(dst + 3 * s, dst + 2 * s, d4, d4 + s, _mm256_extracti128_si256(bytes, 1));
 }
 
 void vc1_inv_transform_4x4_add_avx2(uint8_t* dst, int stride, int16_t* block) {
