@@ -105,6 +105,58 @@ TEST_F(Vc1InterBlockTest, DcOnlyKernelOnlyForScanPositionZero) {
     }
 }
 
+// Events of every lookup path back to back, at every bit alignment: the
+// coefficient loop refills after every second event, so a second-step code
+// after another one must not read bits the window does not hold yet. A
+// misread shifts the bit position.
+TEST_F(Vc1InterBlockTest, LongCodesBackToBackReadEveryBit) {
+    const Vc1AcCodingSet& set = vc1_ac_coding_sets[1];
+    const Vc1CodeList& list = vc1_code_lists[VC1_CODE_AC_HIGH_MOTION_INTER];
+    // The longest code of lo..hi bits with its sign that does not end the
+    // block and has a short run.
+    auto code_of = [&](int lo, int hi) {
+        int best = -1;
+        for (int i = 0; i < set.first_last_index; i++)
+            if (set.run[i] <= 2 && list.lengths[i] + 1 >= lo && list.lengths[i] + 1 <= hi &&
+                (best < 0 || list.lengths[i] > list.lengths[best]))
+                best = i;
+        return best;
+    };
+    const int one_step = code_of(2, VC1_AC_FAST_BITS);
+    const int second_step = code_of(VC1_AC_FAST_BITS + 1, VC1_AC_LONG_BITS);
+    const int full = code_of(VC1_AC_LONG_BITS + 1, 32);
+    ASSERT_GE(one_step, 0);
+    ASSERT_GE(second_step, 0);
+    ASSERT_GE(full, 0);
+    struct Case {
+        const char* what;
+        std::vector<int> codes;
+    } cases[] = {
+        {"second-step codes back to back", {second_step, second_step, second_step, second_step, second_step}},
+        {"one-step and second-step codes in turn", {one_step, second_step, one_step, second_step, second_step}},
+        {"full lookups between second-step codes", {second_step, full, second_step, full, second_step}},
+    };
+    for (const Case& c : cases)
+        for (int pad = 0; pad < 8; pad++) {
+            at(1, 1);
+            v->coding_set_inter = 1;
+            BitWriter bw;
+            bw.put(0, pad);
+            for (size_t k = 0; k < c.codes.size(); k++) {
+                put_symbol(bw, VC1_CODE_AC_HIGH_MOTION_INTER, c.codes[k]);
+                bw.put(1, 1);
+            }
+            put_last_event(bw);
+            const int bits = bw.bits;
+            bw.put(0x5A5A, 16);
+            feed(bw);
+            bitreader_skip(&v->s.gb, pad);
+            int16_t block[64];
+            decode_inter_block(v.get(), block, 0, 4, 0, 1, &luma_at(16, 16), v->s.linesize, 0, 0, 0);
+            EXPECT_EQ(consumed(), bits) << c.what << ", " << pad << " bits in";
+        }
+}
+
 }  // namespace
 
 namespace {

@@ -50,7 +50,8 @@ inline void vc1_clear_row_marks(Vc1DecoderState* v) {
 // changes nothing it sees.
 inline void vc1_mark_intra_blocks(Vc1DecoderState* v, int32_t mb_pos, uint32_t intra) {
     const DecoderCore* s = &v->s;
-    // Blocks 1 and 3 follow blocks 0 and 2 on their rows.
+    // Blocks 1 and 3 follow blocks 0 and 2 on their rows. The indices are
+    // read once: the byte stores below could alias them.
     const int32_t b0 = s->block_index[0], b2 = s->block_index[2];
     uint8_t* luma = v->is_intra[0];
     luma[b0] = static_cast<uint8_t>((intra >> 5) & 1);

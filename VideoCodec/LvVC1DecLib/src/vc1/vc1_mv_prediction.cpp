@@ -138,7 +138,6 @@ namespace {
 
 static_assert(offsetof(DecoderCore, mv) % 4 == 0, "block vectors move as words");
 
-
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
 constexpr int32_t kXShift = 16, kYShift = 0;
 #else
@@ -177,6 +176,17 @@ inline Lanes16 lanes(uint32_t a, uint32_t b = 0) { return std::bit_cast<Lanes16>
 inline Lanes16 lanes_min(Lanes16 a, Lanes16 b) { return a < b ? a : b; }
 inline Lanes16 lanes_max(Lanes16 a, Lanes16 b) { return a > b ? a : b; }
 
+// Offset from the upper candidate of block n to its third one (upper right
+// or upper left) in motion field 0.
+template <bool kOneMv>
+inline int32_t third_candidate_offset(int32_t n, int32_t mb_x, int32_t mb_width) {
+    const bool last_column = mb_x == mb_width - 1;
+    if (kOneMv) return last_column ? -1 : 2;
+    if (n == 0) return mb_x > 0 ? -1 : 1;
+    if (n == 1) return last_column ? -1 : 1;
+    return n == 2 ? 1 : -1;
+}
+
 // predictor() below on both components at once: the median candidates a,
 // b, c (one repeated where the others are missing), the pullback bounds,
 // and the hybrid test of u and l.
@@ -196,7 +206,7 @@ inline uint32_t lanes_predictor(BitReader* gb, uint32_t a, uint32_t b, uint32_t 
 }
 
 // The predictor of block n from candidates of motion field 0 that are not
-// all zero (zero_predictor below said no; on the first row that means L
+// all zero (vc1_predicts_zero said no; on the first row that means L
 // exists), pulled back and with the hybrid choice made.
 template <bool kOneMv>
 inline uint32_t predictor(DecoderCore* s, const int16_t (*field)[2], int32_t n, int32_t xy, int32_t w,
@@ -211,14 +221,7 @@ inline uint32_t predictor(DecoderCore* s, const int16_t (*field)[2], int32_t n, 
         if (u_available) {
             a = b = c = u;
             if (s->mb_width != 1) {
-                const bool last_column = mb_x == s->mb_width - 1;
-                int32_t off;
-                if (kOneMv) off = last_column ? -1 : 2;
-                else if (n == 0) off = mb_x > 0 ? -1 : 1;
-                else if (n == 1) off = last_column ? -1 : 1;
-                else if (n == 2) off = 1;
-                else off = -1;
-                b = vc1_load_mv(field[xy - w + off]);
+                b = vc1_load_mv(field[xy - w + third_candidate_offset<kOneMv>(n, mb_x, s->mb_width)]);
                 c = l;
             }
         }
@@ -239,14 +242,7 @@ inline uint32_t predictor(DecoderCore* s, const int16_t (*field)[2], int32_t n, 
         px = mv_x(u);
         py = mv_y(u);
     } else {
-        const bool last_column = mb_x == s->mb_width - 1;
-        int32_t off;
-        if (kOneMv) off = last_column ? -1 : 2;
-        else if (n == 0) off = mb_x > 0 ? -1 : 1;
-        else if (n == 1) off = last_column ? -1 : 1;
-        else if (n == 2) off = 1;
-        else off = -1;
-        const uint32_t d = vc1_load_mv(field[xy - w + off]);
+        const uint32_t d = vc1_load_mv(field[xy - w + third_candidate_offset<kOneMv>(n, mb_x, s->mb_width)]);
         px = median3(mv_x(u), mv_x(d), mv_x(l));
         py = median3(mv_y(u), mv_y(d), mv_y(l));
     }
@@ -261,16 +257,6 @@ inline uint32_t predictor(DecoderCore* s, const int16_t (*field)[2], int32_t n, 
         if (far_u > 32 || far_l > 32) return bitreader_read_bit(&s->gb) ? u : l;
     }
     return pack_mv(px, py);
-}
-
-// Whether the predictor of block n is zero without further work: the
-// median of two zeros and anything is zero, and zero needs no pullback and
-// reads no hybrid bit. Only candidates that exist are read: the first row
-// has no row above.
-inline bool zero_predictor(const DecoderCore* s, const int16_t (*field)[2], int32_t n, int32_t xy, int32_t w) {
-    const uint32_t l = vc1_load_mv(field[xy - 1]);
-    if (!(s->first_slice_line && n < 2)) return !(vc1_load_mv(field[xy - w]) | l);
-    return (s->mb_x == 0 && !(n & 1)) || !l;
 }
 
 // The prediction with the vector count fixed, plus the differential in
@@ -289,7 +275,7 @@ inline void predict_vector(Vc1DecoderState* v, int32_t n, int32_t dmv_x, int32_t
         vc1_store_mv(s->mv[0][n], 0);
         return;
     }
-    const uint32_t p = zero_predictor(s, field, n, xy, w) ? 0 : predictor<kOneMv>(s, field, n, xy, w, intra_flags);
+    const uint32_t p = vc1_predicts_zero(s, field, n, xy, w) ? 0 : predictor<kOneMv>(s, field, n, xy, w, intra_flags);
     const int32_t unit = 1 - v->quarter_sample;
     const uint32_t word = pack_mv(vc1_mv_wrap_pow2(mv_x(p) + dmv_x * (1 << unit), range_x),
                                   vc1_mv_wrap_pow2(mv_y(p) + dmv_y * (1 << unit), range_y));

@@ -36,21 +36,29 @@ typedef uint32_t __attribute__((may_alias)) Vc1MvWord;
 inline uint32_t vc1_load_mv(const int16_t* p) { return *reinterpret_cast<const Vc1MvWord*>(p); }
 inline void vc1_store_mv(int16_t* p, uint32_t word) { *reinterpret_cast<Vc1MvWord*>(p) = word; }
 
+// Whether the predictor of block n (its index xy in motion field 0, w the
+// field's stride) is zero without further work: the median of two zeros and
+// anything is zero, and zero needs no pullback and reads no hybrid bit. Only
+// candidates that exist are read: the first row has no row above, column 0
+// no left neighbour.
+inline bool vc1_predicts_zero(const DecoderCore* s, const int16_t (*field)[2], int32_t n, int32_t xy, int32_t w) {
+    const uint32_t l = vc1_load_mv(field[xy - 1]);
+    if (!(s->first_slice_line && n < 2)) return !(vc1_load_mv(field[xy - w]) | l);
+    return (s->mb_x == 0 && !(n & 1)) || !l;
+}
+
 // predict_vc1_skipped_vector where the neighbours are not all zero.
 void predict_vc1_skipped_from_neighbours(Vc1DecoderState* v);
 // The same for a skipped one-vector macroblock (no differential, not
 // intra); true when the vector is zero. Inline for most macroblocks of
-// still content: zero neighbours give the zero vector (a zero sum wraps to
-// zero), the median of two zeros and anything. Only candidates that exist
-// are read: the first row has no row above, column 0 no left neighbour.
+// still content: a zero predictor gives the zero vector (a zero sum wraps
+// to zero).
 inline bool predict_vc1_skipped_vector(Vc1DecoderState* v) {
     DecoderCore* s = &v->s;
     int16_t (*field)[2] = s->current_picture_ptr->f.motion_val[0];
     const int32_t xy = s->block_index[0];
     const int32_t w = s->b8_stride;
-    const uint32_t l = vc1_load_mv(field[xy - 1]);
-    const bool zero = s->first_slice_line ? s->mb_x == 0 || !l : !(vc1_load_mv(field[xy - w]) | l);
-    if (!zero) {
+    if (!vc1_predicts_zero(s, field, 0, xy, w)) {
         predict_vc1_skipped_from_neighbours(v);
         return false;
     }
