@@ -345,9 +345,10 @@ void vc1_inv_transform_8x8_store_signed_avx2(uint8_t* dst, int stride, int16_t* 
 
 void vc1_inv_transform_8x4_add_avx2(uint8_t* dst, int stride, int16_t* block) {
     const Constants* k = constants();
-    // Rows 0/1 and 2/3 are adjacent: one load each.
-    const RowPass8 r01 = row_pass8_halves(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block)), k);
-    const RowPass8 r23 = row_pass8_halves(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 16)), k);
+    // Row by row: a 32-byte load over two rows stalls where the rows were
+    // just stored apart.
+    const RowPass8 r01 = row_pass8_halves(load2(block, block + 8), k);
+    const RowPass8 r23 = row_pass8_halves(load2(block + 16, block + 24), k);
     // (m0, m2) and (m1, m3) pairs of columns 0..3, then of 4..7.
     const __m256i lo = pair_words(r01.lo, r23.lo), hi = pair_words(r01.hi, r23.hi);
     const __m256i q02 = _mm256_permute2x128_si256(lo, hi, 0x20), q13 = _mm256_permute2x128_si256(lo, hi, 0x31);
