@@ -31,7 +31,7 @@ bool check_scan(CheckRun* run) {
 
 // The record holds each family's slots as that family fills them, and the
 // inverse DCT swap replaces every transform slot, the DC-only ones by the
-// full transforms.
+// full transforms, and leaves no signed store.
 bool check_setup() {
     PixelOps ops;
     std::memset(&ops, 0xA5, sizeof ops);
@@ -43,6 +43,7 @@ bool check_setup() {
     mc_qpel_dsp_init(&parts);
     intrax8_pred_dsp_init(&parts);
     if (ops.inv_transform_8x8 != parts.inv_transform_8x8 || ops.inv_transform_8x8_add != parts.inv_transform_8x8_add ||
+        ops.inv_transform_8x8_store_signed != parts.inv_transform_8x8_store_signed ||
         ops.inv_transform_8x4_add != parts.inv_transform_8x4_add ||
         ops.inv_transform_4x8_add != parts.inv_transform_4x8_add ||
         ops.inv_transform_4x4_add != parts.inv_transform_4x4_add ||
@@ -62,6 +63,7 @@ bool check_setup() {
     simple_idct_dsp_init(&idct);
     vc1_itx_use_idct(&ops, &idct);
     return ops.inv_transform_8x8 == idct.idct && ops.inv_transform_8x8_add == idct.idct_add &&
+           !ops.inv_transform_8x8_store_signed &&
            ops.inv_transform_8x4_add == idct.idct_8x4_add &&
            ops.inv_transform_4x8_add == idct.idct_4x8_add && ops.inv_transform_4x4_add == idct.idct_4x4_add &&
            ops.inv_transform_8x8_dc_add == idct.idct_add && ops.inv_transform_8x4_dc_add == idct.idct_8x4_add &&

@@ -90,6 +90,29 @@ bool check_8x8(CheckRun* run, void (*lib)(int16_t*)) {
     return true;
 }
 
+// The signed store: the transform plus 128, saturated, over the whole
+// destination with its guard area.
+bool check_store_signed(CheckRun* run, AddFn lib) {
+    for (int it = 0; it < kIterations; it++) {
+        alignas(16) int16_t c0[64], c1[64];
+        fill_coeffs(run, c0, it);
+        std::memcpy(c1, c0, sizeof c0);
+        uint8_t d0[kRows * kStride], d1[kRows * kStride];
+        for (auto& v : d0) v = static_cast<uint8_t>(check_rand(run));
+        std::memcpy(d1, d0, sizeof d0);
+        const int at = 2 * kStride + 2;
+        lib(d0 + at, kStride, c0);
+        ref_vc1_inv_transform_8x8(c1);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                const int v = c1[8 * y + x] + 128;
+                d1[at + y * kStride + x] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+            }
+        if (std::memcmp(d0, d1, sizeof d0)) return false;
+    }
+    return true;
+}
+
 struct BenchArg {
     AddFn fn;
     int16_t coeffs[64];
@@ -146,6 +169,15 @@ void checkasm_check_vc1_itx(CheckRun* run) {
             a.fn = ops.inv_transform_8x8;
             std::printf("  %-27s/%d %8.1f ns\n", "vc1_inv_transform_8x8", pattern,
                         check_time_ns(bench_in_place, &a, 200000));
+        }
+    }
+    if (check_func(run, ops.inv_transform_8x8_store_signed, "vc1_inv_transform_8x8_store_signed")) {
+        check_result(run, "vc1_inv_transform_8x8_store_signed", check_store_signed(run, ops.inv_transform_8x8_store_signed));
+        if (run->bench) {
+            BenchArg a{};
+            fill_coeffs(run, a.coeffs, 0);
+            a.fn = ops.inv_transform_8x8_store_signed;
+            std::printf("  %-30s %8.1f ns\n", "vc1_inv_transform_8x8_store_signed", check_time_ns(bench_call, &a, 200000));
         }
     }
     for (const auto& e : entries) {

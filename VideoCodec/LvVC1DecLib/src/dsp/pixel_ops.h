@@ -28,6 +28,9 @@ struct PixelOps {
     uint8_t coeff_permutation[64];
     InvTransformInPlaceFn inv_transform_8x8;
     InvTransformAddFn inv_transform_8x8_add;  // the same added to dst with saturation (inter blocks)
+    // The same stored as saturate(value + 128) (intra blocks); null while
+    // the simple inverse DCT replaces the transform (no such form there).
+    InvTransformAddFn inv_transform_8x8_store_signed;
     InvTransformAddFn inv_transform_8x4_add;
     InvTransformAddFn inv_transform_4x8_add;
     InvTransformAddFn inv_transform_4x4_add;

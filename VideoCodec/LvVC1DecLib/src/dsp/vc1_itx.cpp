@@ -126,6 +126,18 @@ void inv_transform_8x4_add_c(uint8_t* dst, int stride, int16_t* block) { transfo
 void inv_transform_4x8_add_c(uint8_t* dst, int stride, int16_t* block) { transform_add(dst, stride, block, 4, 8); }
 void inv_transform_4x4_add_c(uint8_t* dst, int stride, int16_t* block) { transform_add(dst, stride, block, 4, 4); }
 
+// The in-place form and a saturating store of value + 128.
+void inv_transform_8x8_store_signed_c(uint8_t* dst, int stride, int16_t* block) {
+    KERNEL_EXPECTS(dst && block);
+    const int used = row_pass(block, 8, 8);
+    for (int x = 0; x < 8; x++) {
+        int32_t out[8] = {};
+        if (used) column(block, x, 8, used, out);
+        uint8_t* d = dst + x;
+        for (int y = 0; y < 8; y++, d += stride) *d = clip_u8(out[y] + 128);
+    }
+}
+
 void inv_transform_8x8_dc_add_c(uint8_t* dst, int stride, int16_t* block) {
     const int x = (3 * block[0] + 1) >> 1;
     dc_add(dst, stride, 8, 8, (3 * x + 16) >> 5);
@@ -151,6 +163,7 @@ void inv_transform_4x4_dc_add_c(uint8_t* dst, int stride, int16_t* block) {
 void vc1_itx_dsp_init(PixelOps* c) {
     c->inv_transform_8x8 = inv_transform_8x8_c;
     c->inv_transform_8x8_add = inv_transform_8x8_add_c;
+    c->inv_transform_8x8_store_signed = inv_transform_8x8_store_signed_c;
     c->inv_transform_8x4_add = inv_transform_8x4_add_c;
     c->inv_transform_4x8_add = inv_transform_4x8_add_c;
     c->inv_transform_4x4_add = inv_transform_4x4_add_c;
@@ -165,6 +178,7 @@ void vc1_itx_use_idct(PixelOps* c, const SimpleIdctDSPContext* idct) {
     c->inv_transform_8x8 = idct->idct;
     // Its column results fit in 16 bits: adding them unwrapped is the same.
     c->inv_transform_8x8_add = idct->idct_add;
+    c->inv_transform_8x8_store_signed = nullptr;
     c->inv_transform_8x4_add = idct->idct_8x4_add;
     c->inv_transform_4x8_add = idct->idct_4x8_add;
     c->inv_transform_4x4_add = idct->idct_4x4_add;

@@ -476,6 +476,10 @@ namespace {
 [[gnu::noinline]] void store_transformed_block(Vc1DecoderState* v, int16_t* block, int32_t offset,
                                                const Vc1BlockPlace& place) {
     DecoderCore& s = v->s;
+    if (offset && !v->rangeredfrm && s.ops.inv_transform_8x8_store_signed) {
+        s.ops.inv_transform_8x8_store_signed(place.dst, place.stride, block);
+        return;
+    }
     s.ops.inv_transform_8x8(block);
     if (offset)
         for (int32_t i = 0; i < 64; i++) block[i] = static_cast<int16_t>(block[i] + 128);
@@ -523,6 +527,10 @@ void decode_intra_blocks(Vc1DecoderState* v, int32_t cbp, int32_t offset) {
 [[gnu::noinline]] void store_transformed_block_in_inter(Vc1DecoderState* v, int16_t* block,
                                                         const Vc1BlockPlace& place) {
     DecoderCore& s = v->s;
+    if (!v->rangeredfrm && s.ops.inv_transform_8x8_store_signed) {
+        s.ops.inv_transform_8x8_store_signed(place.dst, place.stride, block);
+        return;
+    }
     s.ops.inv_transform_8x8(block);
     if (v->rangeredfrm)
         for (int32_t k = 0; k < 64; k++) block[k] = static_cast<int16_t>(2 * block[k]);

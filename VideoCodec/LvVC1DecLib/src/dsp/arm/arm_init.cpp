@@ -84,6 +84,7 @@ void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
     if (cpu_flags & DSP_CPU_FLAG_ARMV5TE) {
         c->inv_transform_8x8 = vc1_inv_transform_8x8_armv5te;
         c->inv_transform_8x8_add = vc1_inv_transform_8x8_add_armv5te;
+        c->inv_transform_8x8_store_signed = vc1_inv_transform_8x8_store_signed_armv5te;
         c->inv_transform_8x4_add = vc1_inv_transform_8x4_add_armv5te;
         c->inv_transform_4x8_add = vc1_inv_transform_4x8_add_armv5te;
         c->inv_transform_4x4_add = vc1_inv_transform_4x4_add_armv5te;
@@ -93,6 +94,7 @@ void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
     if (cpu_flags & DSP_CPU_FLAG_ARMV6) {
         c->inv_transform_8x8 = vc1_inv_transform_8x8_armv6;
         c->inv_transform_8x8_add = vc1_inv_transform_8x8_add_armv6;
+        c->inv_transform_8x8_store_signed = vc1_inv_transform_8x8_store_signed_armv6;
         c->inv_transform_8x4_add = vc1_inv_transform_8x4_add_armv6;
         c->inv_transform_4x8_add = vc1_inv_transform_4x8_add_armv6;
         c->inv_transform_4x4_add = vc1_inv_transform_4x4_add_armv6;
@@ -106,6 +108,7 @@ void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
     if (!(cpu_flags & DSP_CPU_FLAG_NEON)) return;
     c->inv_transform_8x8 = vc1_inv_transform_8x8_neon;
     c->inv_transform_8x8_add = vc1_inv_transform_8x8_add_neon;
+    c->inv_transform_8x8_store_signed = vc1_inv_transform_8x8_store_signed_neon;
     c->inv_transform_8x4_add = vc1_inv_transform_8x4_add_neon;
     c->inv_transform_4x8_add = vc1_inv_transform_4x8_add_neon;
     c->inv_transform_4x4_add = vc1_inv_transform_4x4_add_neon;

@@ -203,4 +203,11 @@ void vc1_inv_transform_4x4_add_armv5te(uint8_t* dst, int stride, int16_t* block)
     transform_add<4, 4>(dst, stride, block);
 }
 
+// The in-place form, then the signed store.
+void vc1_inv_transform_8x8_store_signed_armv5te(uint8_t* dst, int stride, int16_t* block) {
+    vc1_inv_transform_8x8_armv5te(block);
+    for (int y = 0; y < 8; y++, block += 8, dst += stride)
+        for (int x = 0; x < 8; x++) dst[x] = clamp_armv5::low_byte(block[x] + 128);
+}
+
 #endif

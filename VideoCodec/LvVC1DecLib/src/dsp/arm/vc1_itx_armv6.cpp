@@ -8,6 +8,8 @@
 
 #include "dsp/arm/vc1_itx_armv6.h"
 
+#include "dsp/arm/block_store_armv6.h"
+
 #include <arm_acle.h>
 
 #include <cstring>
@@ -202,6 +204,12 @@ void vc1_inv_transform_4x8_add_armv6(uint8_t* dst, int stride, int16_t* block) {
 }
 void vc1_inv_transform_4x4_add_armv6(uint8_t* dst, int stride, int16_t* block) {
     transform_add<4, 4>(dst, stride, block);
+}
+
+// The in-place form, then the signed store of four samples a word.
+void vc1_inv_transform_8x8_store_signed_armv6(uint8_t* dst, int stride, int16_t* block) {
+    vc1_inv_transform_8x8_armv6(block);
+    store_signed_clamped_armv6(block, dst, stride);
 }
 
 #endif

@@ -165,6 +165,14 @@ void vc1_inv_transform_8x8_add_neon(uint8_t* dst, int stride, int16_t* block) {
     transform_8x8(block, [dst, stride](int y, int16x8_t row) { add_row8(dst + y * stride, row); });
 }
 
+void vc1_inv_transform_8x8_store_signed_neon(uint8_t* dst, int stride, int16_t* block) {
+    KERNEL_EXPECTS(dst && block);
+    // At most 23040 + 128: no wrap.
+    transform_8x8(block, [dst, stride](int y, int16x8_t row) {
+        vst1_u8(dst + y * stride, vqmovun_s16(vaddq_s16(row, vdupq_n_s16(128))));
+    });
+}
+
 void vc1_inv_transform_8x4_add_neon(uint8_t* dst, int stride, int16_t* block) {
     KERNEL_EXPECTS(dst && block);
     int16x8_t v[8];

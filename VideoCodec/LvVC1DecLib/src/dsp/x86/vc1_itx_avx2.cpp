@@ -14,122 +14,13 @@
 
 #include <immintrin.h>
 
+#include "dsp/sample_math.h"
+
 namespace {
 
-// The constant pair (ak, bk) in 32-bit lane k of each half, for pmaddwd of
-// one input pair of a row against its four outputs.
-inline __m256i pairs4(int a0, int b0, int a1, int b1, int a2, int b2, int a3, int b3) {
-    const __m128i v = _mm_setr_epi16(static_cast<int16_t>(a0), static_cast<int16_t>(b0), static_cast<int16_t>(a1),
-                                     static_cast<int16_t>(b1), static_cast<int16_t>(a2), static_cast<int16_t>(b2),
-                                     static_cast<int16_t>(a3), static_cast<int16_t>(b3));
-    return _mm256_broadcastsi128_si256(v);
-}
-
-inline __m256i pair(int a, int b) { return _mm256_set1_epi32(static_cast<int32_t>((b * 65536) + (a & 0xFFFF))); }
-
-// The low 16 bits of the 32-bit lanes of lo and hi, as words 0..3 and 4..7
-// of each half.
-inline __m256i wrap16(__m256i lo, __m256i hi) {
-    const __m256i low = _mm256_set1_epi32(0xFFFF);
-    return _mm256_packus_epi32(_mm256_and_si256(lo, low), _mm256_and_si256(hi, low));
-}
-
-// Eight-point row pass of the two rows in v's halves: (sum + 4) >> 3 as
-// 16-bit words.
-inline __attribute__((always_inline)) __m256i row_pass8(__m256i v) {
-    // (x0, x4), (x1, x5), (x2, x6), (x3, x7) as 32-bit lanes.
-    const __m256i u = _mm256_unpacklo_epi16(v, _mm256_srli_si256(v, 8));
-    const __m256i p04 = _mm256_shuffle_epi32(u, 0x00), p15 = _mm256_shuffle_epi32(u, 0x55);
-    const __m256i p26 = _mm256_shuffle_epi32(u, 0xAA), p37 = _mm256_shuffle_epi32(u, 0xFF);
-    // a0..a3 (with the rounding of both outputs they make) and b0..b3.
-    const __m256i a = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(p04, pairs4(12, 12, 12, -12, 12, -12, 12, 12)),
-                                                        _mm256_madd_epi16(p26, pairs4(16, 6, 6, -16, -6, 16, -16, -6))),
-                                       _mm256_set1_epi32(4));
-    const __m256i b = _mm256_add_epi32(_mm256_madd_epi16(p15, pairs4(16, 9, 15, -16, 9, 4, 4, 15)),
-                                       _mm256_madd_epi16(p37, pairs4(15, 4, -4, -9, -16, 15, -9, -16)));
-    const __m256i lo = _mm256_srai_epi32(_mm256_add_epi32(a, b), 3);
-    // a3 - b3 .. a0 - b0: outputs 4..7.
-    const __m256i hi = _mm256_srai_epi32(_mm256_shuffle_epi32(_mm256_sub_epi32(a, b), 0x1B), 3);
-    return wrap16(lo, hi);
-}
-
-// The words of the rows in v's halves interleaved: (r, s) pairs of the
-// columns 0..3 in the low half, 4..7 in the high half.
-inline __m256i interleave(__m256i v) {
-    const __m256i mix = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,  //
-                                         0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-    return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0xD8), mix);
-}
-
-inline __m256i load2(const int16_t* a, const int16_t* b) {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
-}
-
-// Rows a and b of eight bytes as the two halves of sixteen 16-bit lanes.
-inline __m256i load_pixels2(const uint8_t* a, const uint8_t* b) {
-    const __m128 lo = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
-    return _mm256_cvtepu8_epi16(_mm_castps_si128(_mm_loadh_pi(lo, reinterpret_cast<const __m64*>(b))));
-}
-
-// Adds the 16-bit residual rows in res's halves to rows dst and
-// dst + stride, saturating.
-inline void add_residual2(uint8_t* dst, int stride, __m256i res) {
-    const __m256i sum = _mm256_adds_epi16(load_pixels2(dst, dst + stride), res);
-    const __m256i bytes = _mm256_packus_epi16(sum, sum);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bytes));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + stride), _mm256_extracti128_si256(bytes, 1));
-}
-
-// Rows u and v of a result (eight 32-bit lanes each, columns 0..3 in the
-// low half) as the two halves of sixteen 16-bit lanes.
-inline __m256i narrow_rows2(__m256i u, __m256i v) { return _mm256_permute4x64_epi64(_mm256_packs_epi32(u, v), 0xD8); }
-
-// Adds the residual rows u and v to rows dst and dst + stride, saturating as
-// the plain form's clip does.
-inline void add_rows2(uint8_t* dst, int stride, __m256i u, __m256i v) { add_residual2(dst, stride, narrow_rows2(u, v)); }
-
-inline __m256i madd(__m256i v, __m256i k) { return _mm256_madd_epi16(v, k); }
-inline __m256i add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
-inline __m256i sub(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
-
-// The eight-point column pass of the row pairs 0/4, 2/6, 1/3 and 5/7
-// (interleaved): emit(y, row y, row y + 1) with eight 32-bit lanes a row,
-// columns 0..3 in the low half. kRows57: rows 5 and 7 may be nonzero (else
-// q57 is not read).
-template <bool kRows57 = true, typename Emit>
-inline __attribute__((always_inline)) void columns8(__m256i q04, __m256i q26, __m256i q13, __m256i q57, Emit emit) {
-    const __m256i t1 = madd(q04, pair(12, 12)), t2 = madd(q04, pair(12, -12));
-    const __m256i t3 = madd(q26, pair(16, 6)), t4 = madd(q26, pair(6, -16));
-    const __m256i a0 = add(t1, t3), a1 = add(t2, t4), a2 = sub(t2, t4), a3 = sub(t1, t3);
-    auto odd = [&](int a, int b, int c, int d) {
-        const __m256i v = madd(q13, pair(a, b));
-        return kRows57 ? add(v, madd(q57, pair(c, d))) : v;
-    };
-    const __m256i b0 = odd(16, 15, 9, 4), b1 = odd(15, -4, -16, -9), b2 = odd(9, -16, 4, 15), b3 = odd(4, -9, 15, -16);
-    // The lower half of the outputs rounds up by one.
-    const __m256i top = _mm256_set1_epi32(64), bottom = _mm256_set1_epi32(65);
-    auto out = [](__m256i v, __m256i bias) { return _mm256_srai_epi32(add(v, bias), 7); };
-    emit(0, out(add(a0, b0), top), out(add(a1, b1), top));
-    emit(2, out(add(a2, b2), top), out(add(a3, b3), top));
-    emit(4, out(sub(a3, b3), bottom), out(sub(a2, b2), bottom));
-    emit(6, out(sub(a1, b1), bottom), out(sub(a0, b0), bottom));
-}
-
-// The four-point column pass of the row pairs 0/2 and 1/3 (interleaved).
-template <typename Emit>
-inline __attribute__((always_inline)) void columns4(__m256i q02, __m256i q13, Emit emit) {
-    const __m256i t1 = madd(q02, pair(17, 17)), t2 = madd(q02, pair(17, -17));
-    const __m256i t3 = madd(q13, pair(22, 10)), t4 = madd(q13, pair(-10, 22));
-    const __m256i bias = _mm256_set1_epi32(64);
-    auto out = [&](__m256i v) { return _mm256_srai_epi32(add(v, bias), 7); };
-    emit(0, out(add(t1, t3)), out(sub(t2, t4)));
-    emit(2, out(add(t2, t4)), out(sub(t1, t3)));
-}
-
-// Vector constants of the 8x4 and 4x8 forms, read from memory through a
-// pointer the compiler cannot see through: it otherwise builds each one in
-// two or three instructions a call.
+// Vector constants, read from memory through a pointer the compiler cannot
+// see through: it otherwise builds each one in two or three instructions a
+// call.
 struct alignas(32) Constants {
     // Eight-point row pass: the pairs of row_pass8, both halves.
     int16_t r8_04[16], r8_26[16], r8_15[16], r8_37[16];
@@ -140,7 +31,14 @@ struct alignas(32) Constants {
     // Eight-point column pass of two columns of (m0, m4), (m2, m6) pairs and
     // of (m1, m3), (m5, m7) pairs.
     int16_t c8_t13[16], c8_t24[16], c8_b0[16], c8_b1[16], c8_b2[16], c8_b3[16];
-    int32_t round4[8], round64[8], one[8];
+    // Eight-point column pass of interleaved row pairs: (ak, bk) in every
+    // 32-bit lane.
+    int16_t p8_t1[16], p8_t2[16], p8_t3[16], p8_t4[16];
+    int16_t p8_b0[16], p8_b0_57[16], p8_b1[16], p8_b1_57[16], p8_b2[16], p8_b2_57[16], p8_b3[16], p8_b3_57[16];
+    // Four-point row pass of (x0, x2), (x1, x3) pairs.
+    int16_t r4_02[16], r4_13[16];
+    int32_t round4[8], round64[8], round65[8], one[8], low16[8];
+    int16_t w128[16];
     int32_t row_order[8];
 };
 
@@ -163,9 +61,26 @@ constexpr Constants kConstants = {
     {QOR_X2(15, -4, 15, -4, -16, -9, -16, -9)},
     {QOR_X2(9, -16, 9, -16, 4, 15, 4, 15)},
     {QOR_X2(4, -9, 4, -9, 15, -16, 15, -16)},
+    {QOR_X8(12, 12)},
+    {QOR_X8(12, -12)},
+    {QOR_X8(16, 6)},
+    {QOR_X8(6, -16)},
+    {QOR_X8(16, 15)},
+    {QOR_X8(9, 4)},
+    {QOR_X8(15, -4)},
+    {QOR_X8(-16, -9)},
+    {QOR_X8(9, -16)},
+    {QOR_X8(4, 15)},
+    {QOR_X8(4, -9)},
+    {QOR_X8(15, -16)},
+    {QOR_X2(17, 17, 17, -17, 17, -17, 17, 17)},
+    {QOR_X2(22, 10, 10, -22, -10, 22, -22, -10)},
     {QOR_X8(4)},
     {QOR_X8(64)},
+    {QOR_X8(65)},
     {QOR_X8(1)},
+    {QOR_X8(0xFFFF)},
+    {QOR_X8(128, 128)},
     {0, 4, 1, 5, 2, 6, 3, 7},
 };
 #undef QOR_X8
@@ -204,6 +119,99 @@ inline __m256i pair_words(__m256i a, __m256i b) {
     return _mm256_blend_epi16(_mm256_srli_epi32(a, 3), _mm256_slli_epi32(b, 13), 0xAA);
 }
 
+// The low 16 bits of the 32-bit lanes of lo and hi, as words 0..3 and 4..7
+// of each half.
+inline __m256i wrap16(__m256i lo, __m256i hi, const Constants* k) {
+    return _mm256_packus_epi32(_mm256_and_si256(lo, ld(k->low16)), _mm256_and_si256(hi, ld(k->low16)));
+}
+
+// Eight-point row pass of the two rows in v's halves: (sum + 4) >> 3 as
+// 16-bit words.
+inline __attribute__((always_inline)) __m256i row_pass8(__m256i v, const Constants* k) {
+    const RowPass8 r = row_pass8_halves(v, k);
+    return wrap16(_mm256_srai_epi32(r.lo, 3), _mm256_srai_epi32(r.hi, 3), k);
+}
+
+// The words of the rows in v's halves interleaved: (r, s) pairs of the
+// columns 0..3 in the low half, 4..7 in the high half.
+inline __m256i interleave(__m256i v) {
+    const __m256i mix = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,  //
+                                         0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    return _mm256_shuffle_epi8(_mm256_permute4x64_epi64(v, 0xD8), mix);
+}
+
+inline __m256i load2(const int16_t* a, const int16_t* b) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+}
+
+// Rows a and b of eight bytes as the two halves of sixteen 16-bit lanes.
+inline __m256i load_pixels2(const uint8_t* a, const uint8_t* b) {
+    const __m128 lo = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
+    return _mm256_cvtepu8_epi16(_mm_castps_si128(_mm_loadh_pi(lo, reinterpret_cast<const __m64*>(b))));
+}
+
+// Adds the 16-bit residual rows in res's halves to rows dst and
+// dst + stride, saturating.
+inline void add_residual2(uint8_t* dst, ptrdiff_t stride, __m256i res) {
+    const __m256i sum = _mm256_adds_epi16(load_pixels2(dst, dst + stride), res);
+    const __m256i bytes = _mm256_packus_epi16(sum, sum);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(bytes));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + stride), _mm256_extracti128_si256(bytes, 1));
+}
+
+// Rows u and v of a result (eight 32-bit lanes each, columns 0..3 in the
+// low half) as the two halves of sixteen 16-bit lanes.
+inline __m256i narrow_rows2(__m256i u, __m256i v) { return _mm256_permute4x64_epi64(_mm256_packs_epi32(u, v), 0xD8); }
+
+// Adds the residual rows u and v to rows dst and dst + stride, saturating as
+// the plain form's clip does.
+inline void add_rows2(uint8_t* dst, ptrdiff_t stride, __m256i u, __m256i v) {
+    add_residual2(dst, stride, narrow_rows2(u, v));
+}
+
+inline __m256i madd(__m256i v, __m256i k) { return _mm256_madd_epi16(v, k); }
+inline __m256i add(__m256i a, __m256i b) { return _mm256_add_epi32(a, b); }
+inline __m256i sub(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
+
+// The eight-point column pass of the row pairs 0/4, 2/6, 1/3 and 5/7
+// (interleaved): emit(y, row y, row y + 1) with eight 32-bit lanes a row,
+// columns 0..3 in the low half. kRows57: rows 5 and 7 may be nonzero (else
+// q57 is not read).
+template <bool kRows57 = true, typename Emit>
+inline __attribute__((always_inline)) void columns8(__m256i q04, __m256i q26, __m256i q13, __m256i q57,
+                                                    const Constants* k, Emit emit) {
+    // The lower half of the outputs rounds up by one: t1 and t2 carry the
+    // upper half's rounding.
+    const __m256i t1 = add(madd(q04, ld(k->p8_t1)), ld(k->round64));
+    const __m256i t2 = add(madd(q04, ld(k->p8_t2)), ld(k->round64));
+    const __m256i t3 = madd(q26, ld(k->p8_t3)), t4 = madd(q26, ld(k->p8_t4));
+    const __m256i a0 = add(t1, t3), a1 = add(t2, t4), a2 = sub(t2, t4), a3 = sub(t1, t3);
+    auto odd = [&](const int16_t(&u)[16], const int16_t(&v)[16]) {
+        const __m256i r = madd(q13, ld(u));
+        return kRows57 ? add(r, madd(q57, ld(v))) : r;
+    };
+    const __m256i b0 = odd(k->p8_b0, k->p8_b0_57), b1 = odd(k->p8_b1, k->p8_b1_57);
+    const __m256i b2 = odd(k->p8_b2, k->p8_b2_57), b3 = odd(k->p8_b3, k->p8_b3_57);
+    const __m256i one = ld(k->one);
+    auto out = [](__m256i v) { return _mm256_srai_epi32(v, 7); };
+    auto low = [&](__m256i a, __m256i b) { return out(add(sub(a, b), one)); };
+    emit(0, out(add(a0, b0)), out(add(a1, b1)));
+    emit(2, out(add(a2, b2)), out(add(a3, b3)));
+    emit(4, low(a3, b3), low(a2, b2));
+    emit(6, low(a1, b1), low(a0, b0));
+}
+
+// The four-point column pass of the row pairs 0/2 and 1/3 (interleaved).
+template <typename Emit>
+inline __attribute__((always_inline)) void columns4(__m256i q02, __m256i q13, const Constants* k, Emit emit) {
+    const __m256i t1 = add(madd(q02, ld(k->c4_t1)), ld(k->round64)), t2 = add(madd(q02, ld(k->c4_t2)), ld(k->round64));
+    const __m256i t3 = madd(q13, ld(k->c4_t3)), t4 = madd(q13, ld(k->c4_t4));
+    auto out = [](__m256i v) { return _mm256_srai_epi32(v, 7); };
+    emit(0, out(add(t1, t3)), out(sub(t2, t4)));
+    emit(2, out(add(t2, t4)), out(sub(t1, t3)));
+}
+
 // Four rows of four bytes as the dwords of one vector, and back.
 inline __m128i load_rows4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d) {
     int32_t w[4];
@@ -233,13 +241,12 @@ inline __m256i load2x4(const int16_t* a, const int16_t* b) {
 
 // Four-point row pass of the two rows in v's halves (four coefficients
 // each): words 0..3 of each half, words 4..7 zero.
-inline __attribute__((always_inline)) __m256i row_pass4(__m256i v) {
+inline __attribute__((always_inline)) __m256i row_pass4(__m256i v, const Constants* k) {
     // (x0, x2), (x1, x3) as 32-bit lanes 0 and 1.
     const __m256i u = _mm256_unpacklo_epi16(v, _mm256_srli_si256(v, 4));
     const __m256i p02 = _mm256_shuffle_epi32(u, 0x00), p13 = _mm256_shuffle_epi32(u, 0x55);
-    const __m256i sums = _mm256_add_epi32(_mm256_madd_epi16(p02, pairs4(17, 17, 17, -17, 17, -17, 17, 17)),
-                                          _mm256_madd_epi16(p13, pairs4(22, 10, 10, -22, -10, 22, -22, -10)));
-    return wrap16(_mm256_srai_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(4)), 3), _mm256_setzero_si256());
+    const __m256i sums = _mm256_add_epi32(_mm256_madd_epi16(p02, ld(k->r4_02)), _mm256_madd_epi16(p13, ld(k->r4_13)));
+    return wrap16(_mm256_srai_epi32(_mm256_add_epi32(sums, ld(k->round4)), 3), _mm256_setzero_si256(), k);
 }
 
 // Rows a and b of four bytes as eight 16-bit lanes.
@@ -265,14 +272,23 @@ inline void add_rows2x4(uint8_t* dst, int stride, __m256i u, __m256i v) {
 template <typename Emit>
 inline __attribute__((always_inline)) void transform_8x8(__m256i r04, __m256i r26, __m256i r13, __m256i r57,
                                                          Emit emit) {
-    const __m256i q04 = interleave(row_pass8(r04)), q26 = interleave(row_pass8(r26));
-    const __m256i q13 = interleave(row_pass8(r13));
+    const Constants* k = constants();
+    const __m256i q04 = interleave(row_pass8(r04, k)), q26 = interleave(row_pass8(r26, k));
+    const __m256i q13 = interleave(row_pass8(r13, k));
     // Most blocks end within their first rows: rows 5 and 7 and their
     // intermediate are zero.
     if (_mm256_testz_si256(r57, r57))
-        columns8<false>(q04, q26, q13, r57, emit);
+        columns8<false>(q04, q26, q13, r57, k, emit);
     else
-        columns8(q04, q26, q13, interleave(row_pass8(r57)), emit);
+        columns8(q04, q26, q13, interleave(row_pass8(r57, k)), k, emit);
+}
+
+// Only the DC of the row pairs 0/4, 2/6, 1/3, 5/7 is nonzero: every output
+// of a pass is the same.
+inline bool lone_dc(__m256i r04, __m256i r26, __m256i r13, __m256i r57) {
+    const __m256i ac = _mm256_or_si256(_mm256_or_si256(r26, r13), _mm256_or_si256(r57, _mm256_srli_si256(r04, 2)));
+    const __m256i rest = _mm256_or_si256(ac, _mm256_permute2x128_si256(r04, r04, 0x81));
+    return _mm256_testz_si256(rest, rest);
 }
 
 }  // namespace
@@ -280,10 +296,7 @@ inline __attribute__((always_inline)) void transform_8x8(__m256i r04, __m256i r2
 void vc1_inv_transform_8x8_avx2(int16_t* block) {
     const __m256i r04 = load2(block, block + 32), r26 = load2(block + 16, block + 48);
     const __m256i r13 = load2(block + 8, block + 24), r57 = load2(block + 40, block + 56);
-    // A lone DC: every output of a pass is the same.
-    const __m256i ac = _mm256_or_si256(_mm256_or_si256(r26, r13), _mm256_or_si256(r57, _mm256_srli_si256(r04, 2)));
-    const __m256i rest = _mm256_or_si256(ac, _mm256_permute2x128_si256(r04, r04, 0x81));
-    if (_mm256_testz_si256(rest, rest)) {
+    if (lone_dc(r04, r26, r13, r57)) {
         const int mid = static_cast<int16_t>((12 * block[0] + 4) >> 3);
         const __m256i top = _mm256_set1_epi16(static_cast<int16_t>((12 * mid + 64) >> 7));
         const __m256i bottom = _mm256_set1_epi16(static_cast<int16_t>((12 * mid + 65) >> 7));
@@ -300,8 +313,34 @@ void vc1_inv_transform_8x8_avx2(int16_t* block) {
 void vc1_inv_transform_8x8_add_avx2(uint8_t* dst, int stride, int16_t* block) {
     const __m256i r04 = load2(block, block + 32), r26 = load2(block + 16, block + 48);
     const __m256i r13 = load2(block + 8, block + 24), r57 = load2(block + 40, block + 56);
-    transform_8x8(r04, r26, r13, r57,
-                  [&](int y, __m256i u, __m256i v) { add_rows2(dst + y * stride, stride, u, v); });
+    // 64-bit row offsets: the compiler otherwise widens each product.
+    const ptrdiff_t s = stride;
+    transform_8x8(r04, r26, r13, r57, [&](int y, __m256i u, __m256i v) { add_rows2(dst + y * s, s, u, v); });
+}
+
+// The in-place result plus 128, saturated into the picture (intra blocks;
+// a lone DC is common: AC prediction that brought nothing).
+void vc1_inv_transform_8x8_store_signed_avx2(uint8_t* dst, int stride, int16_t* block) {
+    const __m256i r04 = load2(block, block + 32), r26 = load2(block + 16, block + 48);
+    const __m256i r13 = load2(block + 8, block + 24), r57 = load2(block + 40, block + 56);
+    const ptrdiff_t s = stride;
+    if (lone_dc(r04, r26, r13, r57)) {
+        // At most 23040 + 128: no wrap before the saturation.
+        const int mid = static_cast<int16_t>((12 * block[0] + 4) >> 3);
+        const uint64_t top = 0x0101010101010101u * sample_math::clip_u8(((12 * mid + 64) >> 7) + 128);
+        const uint64_t bottom = 0x0101010101010101u * sample_math::clip_u8(((12 * mid + 65) >> 7) + 128);
+        for (int y = 0; y < 4; y++) __builtin_memcpy(dst + y * s, &top, 8);
+        for (int y = 4; y < 8; y++) __builtin_memcpy(dst + y * s, &bottom, 8);
+        return;
+    }
+    const __m256i offset = ld(constants()->w128);
+    transform_8x8(r04, r26, r13, r57, [&](int y, __m256i u, __m256i v) {
+        // At most 23040 + 128: no wrap.
+        const __m256i w = _mm256_add_epi16(narrow_rows2(u, v), offset);
+        const __m256i bytes = _mm256_packus_epi16(w, w);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + y * s), _mm256_castsi256_si128(bytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + y * s + s), _mm256_extracti128_si256(bytes, 1));
+    });
 }
 
 void vc1_inv_transform_8x4_add_avx2(uint8_t* dst, int stride, int16_t* block) {
@@ -359,8 +398,9 @@ void vc1_inv_transform_4x8_add_avx2(uint8_t* dst, int stride, int16_t* block) {
 }
 
 void vc1_inv_transform_4x4_add_avx2(uint8_t* dst, int stride, int16_t* block) {
-    columns4(interleave(row_pass4(load2x4(block, block + 16))), interleave(row_pass4(load2x4(block + 8, block + 24))),
-             [&](int y, __m256i u, __m256i v) { add_rows2x4(dst + y * stride, stride, u, v); });
+    const Constants* k = constants();
+    columns4(interleave(row_pass4(load2x4(block, block + 16), k)), interleave(row_pass4(load2x4(block + 8, block + 24), k)),
+             k, [&](int y, __m256i u, __m256i v) { add_rows2x4(dst + y * stride, stride, u, v); });
 }
 
 #endif

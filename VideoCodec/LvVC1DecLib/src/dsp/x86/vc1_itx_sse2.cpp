@@ -10,6 +10,7 @@
 
 #include <emmintrin.h>
 
+#include "dsp/sample_math.h"
 #include "dsp/x86/int16x8_sse2.h"
 
 namespace {
@@ -224,6 +225,28 @@ void vc1_inv_transform_8x8_add_sse2(uint8_t* dst, int stride, int16_t* block) {
     __m128i v[8];
     for (int y = 0; y < 8; y++) v[y] = int16x8::load_row(block + 8 * y);
     transform_8x8_sparse(v, [dst, stride](int y, __m128i row) { add_row8(dst + y * stride, row); });
+}
+
+// The in-place result plus 128, saturated into the picture (intra blocks).
+void vc1_inv_transform_8x8_store_signed_sse2(uint8_t* dst, int stride, int16_t* block) {
+    __m128i v[8];
+    for (int y = 0; y < 8; y++) v[y] = int16x8::load_row(block + 8 * y);
+    // A lone DC is common: AC prediction that brought nothing.
+    if (int16x8::dc_only(v)) {
+        // At most 23040 + 128: no wrap before the saturation.
+        const int mid = static_cast<int16_t>((12 * block[0] + 4) >> 3);
+        const uint64_t top = 0x0101010101010101u * sample_math::clip_u8(((12 * mid + 64) >> 7) + 128);
+        const uint64_t bottom = 0x0101010101010101u * sample_math::clip_u8(((12 * mid + 65) >> 7) + 128);
+        for (int y = 0; y < 4; y++) __builtin_memcpy(dst + y * stride, &top, 8);
+        for (int y = 4; y < 8; y++) __builtin_memcpy(dst + y * stride, &bottom, 8);
+        return;
+    }
+    const __m128i offset = _mm_set1_epi16(128);
+    transform_8x8_sparse(v, [dst, stride, offset](int y, __m128i row) {
+        // At most 23040 + 128: no wrap.
+        const __m128i w = _mm_add_epi16(row, offset);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + y * stride), _mm_packus_epi16(w, w));
+    });
 }
 
 void vc1_inv_transform_8x4_add_sse2(uint8_t* dst, int stride, int16_t* block) { transform_add<8, 4>(dst, stride, block); }

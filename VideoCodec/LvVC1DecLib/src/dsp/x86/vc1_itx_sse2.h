@@ -5,6 +5,7 @@
 
 void vc1_inv_transform_8x8_sse2(int16_t* block);
 void vc1_inv_transform_8x8_add_sse2(uint8_t* dst, int stride, int16_t* block);
+void vc1_inv_transform_8x8_store_signed_sse2(uint8_t* dst, int stride, int16_t* block);
 void vc1_inv_transform_8x4_add_sse2(uint8_t* dst, int stride, int16_t* block);
 void vc1_inv_transform_4x8_add_sse2(uint8_t* dst, int stride, int16_t* block);
 void vc1_inv_transform_4x4_add_sse2(uint8_t* dst, int stride, int16_t* block);

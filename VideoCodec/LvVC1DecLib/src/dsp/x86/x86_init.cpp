@@ -47,6 +47,7 @@ void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
     if (!(cpu_flags & DSP_CPU_FLAG_SSE2)) return;
     c->inv_transform_8x8 = vc1_inv_transform_8x8_sse2;
     c->inv_transform_8x8_add = vc1_inv_transform_8x8_add_sse2;
+    c->inv_transform_8x8_store_signed = vc1_inv_transform_8x8_store_signed_sse2;
     c->inv_transform_8x4_add = vc1_inv_transform_8x4_add_sse2;
     c->inv_transform_4x8_add = vc1_inv_transform_4x8_add_sse2;
     c->inv_transform_4x4_add = vc1_inv_transform_4x4_add_sse2;
@@ -57,6 +58,7 @@ void vc1_itx_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
     if (!(cpu_flags & DSP_CPU_FLAG_AVX2)) return;
     c->inv_transform_8x8 = vc1_inv_transform_8x8_avx2;
     c->inv_transform_8x8_add = vc1_inv_transform_8x8_add_avx2;
+    c->inv_transform_8x8_store_signed = vc1_inv_transform_8x8_store_signed_avx2;
     c->inv_transform_8x4_add = vc1_inv_transform_8x4_add_avx2;
     c->inv_transform_4x8_add = vc1_inv_transform_4x8_add_avx2;
     c->inv_transform_4x4_add = vc1_inv_transform_4x4_add_avx2;
