@@ -31,8 +31,6 @@ int32_t read_ternary(BitReader* gb) {
     return 1 + static_cast<int32_t>(bitreader_read_bit(gb));
 }
 
-int32_t table_index(const Vc1DecoderState* v) { return v->tt_index < 0 || v->tt_index > 2 ? 1 : v->tt_index; }
-
 // What the events of every transform of a block are read and dequantised with.
 struct EventSource {
     const Vc1AcFastEntry* fast;
@@ -109,21 +107,13 @@ inline __attribute__((always_inline)) int32_t decode_coefficients(Vc1DecoderStat
 
 }  // namespace
 
-int32_t read_p_cbpcy(Vc1DecoderState* v) {
-    return bitreader_get_vlc(&v->s.gb, vc1_cbpcy_p_vlc[v->cbptab & 3], VC1_CBPCY_VLC_BITS, VC1_CBPCY_VLC_DEPTH);
-}
-
-int32_t read_ttmb(Vc1DecoderState* v) {
-    return bitreader_get_vlc(&v->s.gb, vc1_ttmb_vlc[table_index(v)], VC1_TTMB_VLC_BITS, VC1_TTMB_VLC_DEPTH);
-}
-
 int32_t decode_inter_block(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t mquant, int32_t ttmb,
                            int32_t first_block, uint8_t* dst, int32_t stride, int32_t filter, uint32_t pl,
                            uint32_t pu) {
     (void)n;
     DecoderCore* s = &v->s;
     BitReader* gb = &s->gb;
-    const int32_t tt = table_index(v);
+    const int32_t tt = vc1_tt_table(v);
     s->dsp.store.clear(block);
 
     int32_t type = ttmb & 7;

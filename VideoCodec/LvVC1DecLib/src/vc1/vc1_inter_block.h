@@ -4,13 +4,25 @@
 
 #include <cstdint>
 
+#include "bitstream/vc1_code_tables_generated.h"
 #include "vc1/vc1_state.h"
 
+// Transform-type table of the picture's quantiser range; a damaged index
+// reads as the middle one.
+inline int32_t vc1_tt_table(const Vc1DecoderState* v) {
+    return v->tt_index < 0 || v->tt_index > 2 ? 1 : v->tt_index;
+}
+
 // Coded-block pattern of an inter-capable macroblock (table by CBPTAB).
-int32_t read_p_cbpcy(Vc1DecoderState* v);
+// Inline, like the macroblock reads around it: one code each.
+inline int32_t read_p_cbpcy(Vc1DecoderState* v) {
+    return bitreader_get_vlc(&v->s.gb, vc1_cbpcy_p_vlc[v->cbptab & 3], VC1_CBPCY_VLC_BITS, VC1_CBPCY_VLC_DEPTH);
+}
 // Macroblock transform type (TTMB symbol: type in bits 0..2, bit 3 set when
 // it applies to every coded block).
-int32_t read_ttmb(Vc1DecoderState* v);
+inline int32_t read_ttmb(Vc1DecoderState* v) {
+    return bitreader_get_vlc(&v->s.gb, vc1_ttmb_vlc[vc1_tt_table(v)], VC1_TTMB_VLC_BITS, VC1_TTMB_VLC_DEPTH);
+}
 
 // Residual of inter block n on top of the prediction at dst; ttmb is the
 // macroblock's current transform type or -1, filter/pl/pu the loop-filter
