@@ -1,14 +1,17 @@
 // Eight 16-bit lanes in SSE2, the vocabulary of the separable inverse
 // transforms: 8x8 transposition, pmaddwd of interleaved input pairs into
-// 32-bit sums, and the narrowing that wraps to 16 bits as a store into
-// int16_t does.
+// 32-bit sums, the narrowing that wraps to 16 bits as a store into int16_t
+// does, and the signed store of a lone DC's block.
 #pragma once
 
 #if defined(__SSE2__)
 
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
+
+#include "dsp/sample_math.h"
 
 namespace int16x8 {
 
@@ -64,6 +67,18 @@ inline bool dc_only(const __m128i rows[8]) {
     const __m128i ac = _mm_or_si128(_mm_or_si128(_mm_or_si128(rows[1], rows[2]), _mm_or_si128(rows[3], rows[4])),
                                     _mm_or_si128(_mm_or_si128(rows[5], rows[6]), rows[7]));
     return all_zero(_mm_or_si128(ac, _mm_srli_si128(rows[0], 2)));
+}
+
+// The 8x8 result of a lone DC plus 128, saturated into the picture: every
+// output of a pass is the same, the lower rows round up by one. At most
+// 23040 + 128: no wrap before the saturation.
+inline void store_signed_dc(uint8_t* dst, int stride, int16_t dc) {
+    const int mid = static_cast<int16_t>((12 * dc + 4) >> 3);
+    const uint64_t top = 0x0101010101010101u * sample_math::clip_u8(((12 * mid + 64) >> 7) + 128);
+    const uint64_t bottom = 0x0101010101010101u * sample_math::clip_u8(((12 * mid + 65) >> 7) + 128);
+    const ptrdiff_t s = stride;
+    for (int y = 0; y < 4; y++) __builtin_memcpy(dst + y * s, &top, 8);
+    for (int y = 4; y < 8; y++) __builtin_memcpy(dst + y * s, &bottom, 8);
 }
 
 }  // namespace int16x8

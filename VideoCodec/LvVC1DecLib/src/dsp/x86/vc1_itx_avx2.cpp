@@ -14,7 +14,7 @@
 
 #include <immintrin.h>
 
-#include "dsp/sample_math.h"
+#include "dsp/x86/int16x8_sse2.h"
 
 namespace {
 
@@ -325,12 +325,7 @@ void vc1_inv_transform_8x8_store_signed_avx2(uint8_t* dst, int stride, int16_t* 
     const __m256i r13 = load2(block + 8, block + 24), r57 = load2(block + 40, block + 56);
     const ptrdiff_t s = stride;
     if (lone_dc(r04, r26, r13, r57)) {
-        // At most 23040 + 128: no wrap before the saturation.
-        const int mid = static_cast<int16_t>((12 * block[0] + 4) >> 3);
-        const uint64_t top = 0x0101010101010101u * sample_math::clip_u8(((12 * mid + 64) >> 7) + 128);
-        const uint64_t bottom = 0x0101010101010101u * sample_math::clip_u8(((12 * mid + 65) >> 7) + 128);
-        for (int y = 0; y < 4; y++) __builtin_memcpy(dst + y * s, &top, 8);
-        for (int y = 4; y < 8; y++) __builtin_memcpy(dst + y * s, &bottom, 8);
+        int16x8::store_signed_dc(dst, stride, block[0]);
         return;
     }
     const __m256i offset = ld(constants()->w128);

@@ -10,7 +10,6 @@
 
 #include <emmintrin.h>
 
-#include "dsp/sample_math.h"
 #include "dsp/x86/int16x8_sse2.h"
 
 namespace {
@@ -233,12 +232,7 @@ void vc1_inv_transform_8x8_store_signed_sse2(uint8_t* dst, int stride, int16_t* 
     for (int y = 0; y < 8; y++) v[y] = int16x8::load_row(block + 8 * y);
     // A lone DC is common: AC prediction that brought nothing.
     if (int16x8::dc_only(v)) {
-        // At most 23040 + 128: no wrap before the saturation.
-        const int mid = static_cast<int16_t>((12 * block[0] + 4) >> 3);
-        const uint64_t top = 0x0101010101010101u * sample_math::clip_u8(((12 * mid + 64) >> 7) + 128);
-        const uint64_t bottom = 0x0101010101010101u * sample_math::clip_u8(((12 * mid + 65) >> 7) + 128);
-        for (int y = 0; y < 4; y++) __builtin_memcpy(dst + y * stride, &top, 8);
-        for (int y = 4; y < 8; y++) __builtin_memcpy(dst + y * stride, &bottom, 8);
+        int16x8::store_signed_dc(dst, stride, block[0]);
         return;
     }
     const __m128i offset = _mm_set1_epi16(128);
