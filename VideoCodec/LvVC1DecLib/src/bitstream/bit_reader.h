@@ -206,13 +206,7 @@ inline uint32_t bitreader_index(const BitReader* br, int32_t bits) {
     return static_cast<uint32_t>(br->window >> (BITREADER_WINDOW_BITS - bits));
 }
 
-// The same two on a cursor of br.
-inline void bitcursor_skip_code(BitCursor* c, BitReader* br, uint32_t n) {
-    c->window <<= n;
-    c->empty += static_cast<int32_t>(n);
-    bitreader_refill_fields(c, br);
-}
-
+// The same on a cursor of br.
 inline uint32_t bitcursor_index(const BitCursor* c, int32_t bits) {
     return static_cast<uint32_t>(c->window >> (BITREADER_WINDOW_BITS - bits));
 }
@@ -226,6 +220,12 @@ inline void bitcursor_drop(BitCursor* c, uint32_t n) {
 }
 
 inline void bitcursor_refill(BitCursor* c, BitReader* br) { bitreader_refill_fields(c, br); }
+
+// Drops a code's n bits from a cursor of br and refills, as bitreader_skip_code does.
+inline void bitcursor_skip_code(BitCursor* c, BitReader* br, uint32_t n) {
+    bitcursor_drop(c, n);
+    bitcursor_refill(c, br);
+}
 
 // Next n bits without consuming them, 0 <= n <= 25.
 inline uint32_t bitreader_peek(const BitReader* br, int32_t n) {

@@ -157,6 +157,8 @@ constexpr QpelMcFn kBicubic16x16Armv6 = mc_qpel_16x16_of_8x8<mc_bicubic_qpel_8x8
 #if defined(__ARM_NEON)
 template <int dx, int dy>
 constexpr QpelMcFn kBicubic16x16Neon = mc_qpel_16x16_of_8x8<mc_bicubic_qpel_8x8_neon<dx, dy>>;
+template <int dx, int dy>
+constexpr QpelMcPairFn kBilinearPairNeon = mc_qpel_pair_of_8x8<mc_bilinear_qpel_8x8_neon<dx, dy>>;
 #endif
 
 }  // namespace
@@ -199,10 +201,14 @@ void mc_qpel_dsp_init_arch(PixelOps* c, unsigned cpu_flags) {
         const QpelMcFn bicubic16[15] = MC_SLOTS(kBicubic16x16Neon);
         c->mc_bicubic_qpel[0] = c->mc_bilinear_qpel[0] = mc_copy_8x8_neon;
         c->mc_bicubic_qpel_16x16[0] = mc_qpel_16x16_of_8x8<mc_copy_8x8_neon>;
+        // The two-plane chroma slot, which 64-bit builds call.
+        const QpelMcPairFn bilinear_pair[15] = MC_SLOTS(kBilinearPairNeon);
+        c->mc_bilinear_qpel_pair[0] = mc_qpel_pair_of_8x8<mc_copy_8x8_neon>;
         for (int i = 1; i < 16; i++) {
             c->mc_bicubic_qpel[i] = bicubic[i - 1];
             c->mc_bilinear_qpel[i] = bilinear[i - 1];
             c->mc_bicubic_qpel_16x16[i] = bicubic16[i - 1];
+            c->mc_bilinear_qpel_pair[i] = bilinear_pair[i - 1];
         }
     }
 #endif

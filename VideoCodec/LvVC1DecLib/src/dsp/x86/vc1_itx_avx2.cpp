@@ -1,10 +1,11 @@
-// AVX2 forms of the VC-1 inverse transforms (8x8 in place, 8x4, 4x8 and
-// 4x4 added to the picture). No transposition: the row pass takes two rows
-// per vector and forms each row's input pairs in place (pshufd of
-// interleaved words), pmaddwd giving its even and odd sums; it pairs the
-// rows that the column pass multiplies together (0/4, 2/6, 1/3, 5/7 for
-// eight points, 0/2, 1/3 for four), so that its vectors interleave into
-// those products directly. Products and sums are 32-bit, so every 16-bit
+// AVX2 forms of the VC-1 inverse transforms (8x8 in place, added to the
+// picture, and stored with +128; 8x4, 4x8 and 4x4 added to the picture).
+// No transposition: the row pass takes two rows per vector and forms each
+// row's input pairs in place (pshufd of interleaved words), pmaddwd giving
+// its even and odd sums; the 8x8 and 4x4 forms pair the rows that the column
+// pass multiplies together (0/4, 2/6, 1/3, 5/7 for eight points, 0/2, 1/3 for
+// four), so that its vectors interleave into those products directly (8x4
+// and 4x8 say their own order where they are). Products and sums are 32-bit, so every 16-bit
 // input gives the plain form's result; the intermediate wraps to 16 bits as
 // stores into int16_t do, the column results fit in 16 bits (packssdw is
 // exact) and saturate on their way into the 8-bit store.
@@ -37,7 +38,7 @@ struct alignas(32) Constants {
     int16_t p8_b0[16], p8_b0_57[16], p8_b1[16], p8_b1_57[16], p8_b2[16], p8_b2_57[16], p8_b3[16], p8_b3_57[16];
     // Four-point row pass of (x0, x2), (x1, x3) pairs.
     int16_t r4_02[16], r4_13[16];
-    int32_t round4[8], round64[8], round65[8], one[8], low16[8];
+    int32_t round4[8], round64[8], one[8], low16[8];
     int16_t w128[16];
     int32_t row_order[8];
 };
@@ -77,7 +78,6 @@ constexpr Constants kConstants = {
     {QOR_X2(22, 10, 10, -22, -10, 22, -22, -10)},
     {QOR_X8(4)},
     {QOR_X8(64)},
-    {QOR_X8(65)},
     {QOR_X8(1)},
     {QOR_X8(0xFFFF)},
     {QOR_X8(128, 128)},
