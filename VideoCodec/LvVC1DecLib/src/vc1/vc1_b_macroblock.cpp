@@ -192,16 +192,7 @@ int32_t decode_b_picture(Vc1DecoderState* v) {
     for (s->mb_y = s->start_mb_y; s->mb_y < s->end_mb_y; s->mb_y++) {
         s->mb_x = 0;
         core_init_block_index(s);
-        vc1_clear_row_marks(v);
-        for (; s->mb_x < s->mb_width; s->mb_x++) {
-            core_update_block_index(s);
-            decode_macroblock(v, pic);
-            if (bitreader_past_end(&s->gb)) {
-                vc1_copy_still_run(v);
-                return -1;
-            }
-        }
-        vc1_copy_still_run(v);
+        if (vc1_decode_row(v, [&]() __attribute__((always_inline)) { decode_macroblock(v, pic); }) < 0) return -1;
         s->first_slice_line = 0;
     }
     return 0;

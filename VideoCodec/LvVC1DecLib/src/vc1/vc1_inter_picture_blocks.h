@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/block_index.h"
+#include "vc1/vc1_mc_predict.h"
 #include "vc1/vc1_state.h"
 
 // Where block n of the current macroblock lands.
@@ -77,3 +79,23 @@ inline bool vc1_intra_left(Vc1DecoderState* v, int32_t n) {
 // store at its place.
 void reconstruct_intra_block_in_inter(Vc1DecoderState* v, int16_t block[64], int32_t n, int32_t coded,
                                       int32_t mquant, const Vc1BlockPlace& place);
+
+// The rest of a P or B macroblock row from s->mb_x on, decode() doing one
+// macroblock: -1 as soon as a macroblock needed bits past the unit. The
+// pending still run is copied on both ways out. Forced inline, with the
+// callers' lambdas, so that the macroblock stays inlined into its row loop.
+template <typename DecodeMacroblock>
+inline __attribute__((always_inline)) int32_t vc1_decode_row(Vc1DecoderState* v, DecodeMacroblock decode) {
+    DecoderCore* s = &v->s;
+    vc1_clear_row_marks(v);
+    for (; s->mb_x < s->mb_width; s->mb_x++) {
+        core_update_block_index(s);
+        decode();
+        if (bitreader_past_end(&s->gb)) {
+            vc1_copy_still_run(v);
+            return -1;
+        }
+    }
+    vc1_copy_still_run(v);
+    return 0;
+}

@@ -196,17 +196,7 @@ void decode_p_macroblock(Vc1DecoderState* v) {
 }
 
 int32_t decode_p_row(Vc1DecoderState* v) {
-    DecoderCore* s = &v->s;
-    vc1_clear_row_marks(v);
+    const DecoderCore* s = &v->s;
     const int32_t row_filter = vc1_filter_row(s->loop_filter, s->mb_y, s->mb_height);
-    for (; s->mb_x < s->mb_width; s->mb_x++) {
-        core_update_block_index(s);
-        decode_macroblock(v, row_filter);
-        if (bitreader_past_end(&s->gb)) {
-            vc1_copy_still_run(v);
-            return -1;
-        }
-    }
-    vc1_copy_still_run(v);
-    return 0;
+    return vc1_decode_row(v, [&]() __attribute__((always_inline)) { decode_macroblock(v, row_filter); });
 }
